@@ -1,0 +1,30 @@
+// The three ';'-separated CSV backups of memories.db: memories, settings and the EiBi table.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace talvane {
+
+// Fields of one record (no line end); quotes toggle quoting anywhere, "" inside quotes is one
+// quote, a ';' outside quotes separates fields. Never fails; at least one field.
+std::vector<std::string> split_csv_line(std::string_view line);
+
+// Wraps the text in quotes (doubling its quotes) when it holds ';', '"', LF or CR.
+std::string escape_csv_field(std::string_view text);
+
+// Cuts a file's text into records: a record ends at a line feed (an optional carriage return
+// before it is dropped) that lies outside quotes, so quoted line breaks stay in their field.
+std::vector<std::string> split_csv_records(std::string_view text);
+
+Status export_memories_csv(const std::string& file_name);
+Status import_memories_csv(const std::string& file_name);
+Status export_settings_csv(const std::string& file_name);
+Status import_settings_csv(const std::string& file_name);
+Status export_eibi_csv(const std::string& file_name);
+Status import_eibi_csv(const std::string& file_name);
+
+} // namespace talvane

@@ -1,0 +1,61 @@
+// Serial ports on POSIX termios: 8N1, raw, no flow control, reads that wait at most a short
+// timeout. Pseudo-terminals open like any tty, which the tests and virtual ports rely on.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "platform/result.hpp"
+
+namespace talvane {
+
+struct ReadOutcome {
+    enum class Kind { Data, Timeout, Error };
+    Kind kind = Kind::Timeout;
+    std::size_t count = 0; // bytes read, for Data
+    std::string error;     // the system's text, for Error
+};
+
+class SerialPort {
+public:
+    // Opens the port at the given rate. DTR and RTS are dropped right after opening (Linux
+    // raises them, and some radios key the transmitter on them); the input queue is kept.
+    static Result<SerialPort> open(const std::string& name, std::uint32_t baud_rate,
+                                   int read_timeout_ms = 10);
+
+    SerialPort() = default;
+    SerialPort(SerialPort&& other) noexcept;
+    SerialPort& operator=(SerialPort&& other) noexcept;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
+    ~SerialPort();
+
+    bool is_open() const { return fd_ >= 0; }
+
+    // Waits up to the read timeout for bytes. A hang-up (device unplugged, or the other end
+    // of a pseudo-terminal closed) is an Error, never a Timeout.
+    ReadOutcome read(std::span<std::uint8_t> buffer);
+
+    // Writes every byte or fails with the system's text.
+    Status write_all(std::span<const std::uint8_t> bytes);
+
+    // Waits until the written bytes have left the port.
+    Status flush();
+
+    void close();
+
+private:
+    explicit SerialPort(int fd, int read_timeout_ms) : fd_(fd), read_timeout_ms_(read_timeout_ms) {}
+
+    int fd_ = -1;
+    int read_timeout_ms_ = 10;
+};
+
+// The system's serial ports (/dev/ttyUSB*, /dev/ttyACM*, ...), in the order the system lists
+// them; an error text when the list cannot be read.
+Result<std::vector<std::string>> list_serial_ports();
+
+} // namespace talvane
