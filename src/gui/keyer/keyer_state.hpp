@@ -1,0 +1,67 @@
+// The call launcher's data: twenty call memories, the beacon loop's phase and the chosen
+// output sound card.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/audio_devices.hpp"
+#include "platform/clock.hpp"
+
+namespace talvane {
+
+inline constexpr const char* kAutomaticSoundCard = "Sélection automatique";
+inline constexpr std::size_t kKeyerSlotCount = 20;
+
+struct KeyerSlot {
+    std::string label;
+    std::string mp3path;
+    float duration = 5.0f;  // seconds of transmission
+    float interval = 10.0f; // seconds of listening
+    bool datamode = true;
+
+    friend bool operator==(const KeyerSlot&, const KeyerSlot&) = default;
+};
+
+enum class BeaconPhase : std::uint8_t { Starting = 0, Transmitting = 1, Listening = 2 };
+
+// The open sound output while a call plays; dropping it stops the sound.
+class AudioOutput {
+public:
+    virtual ~AudioOutput() = default;
+};
+
+struct KeyerState {
+    BeaconPhase phase = BeaconPhase::Starting;
+    Instant phase_started{};
+    Duration phase_length{};
+    std::unique_ptr<AudioOutput> audio_output;
+    std::array<KeyerSlot, kKeyerSlotCount> slots;
+    std::string audio_status = "Recherche...";
+    std::string keyer_chosen_device = kAutomaticSoundCard;
+    std::optional<std::string> error_text;
+    std::size_t selected_slot = 0;
+    bool window_open = false;
+    bool running = false;
+};
+
+// Twenty slots labelled "Slot Mémoire #1" .. "#20", then the routing status line.
+KeyerState new_keyer_state(const AudioDevices& devices);
+
+void refresh_audio_status(KeyerState& keyer, const AudioDevices& devices);
+
+// The first device whose lower-cased name holds "codec", "icom" or "7300".
+std::optional<AudioOutputDevice> auto_pick_sound_card(const AudioDevices& devices);
+
+// The device a label names: the automatic choice, or "N. name" by enumeration number.
+std::optional<AudioOutputDevice> find_sound_card(const std::string& label,
+                                                 const AudioDevices& devices);
+
+// "Sélection automatique" followed by one "N. name" label per nameable device.
+std::vector<std::string> list_sound_card_labels(const AudioDevices& devices);
+
+} // namespace talvane

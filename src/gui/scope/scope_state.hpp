@@ -1,0 +1,68 @@
+// The spectrum scope's state: the averaged spectrum line, the history of raw lines and the
+// RGBA waterfall image recoloured from it, with the user's scope settings.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "platform/clock.hpp"
+
+namespace talvane {
+
+struct Rgba {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    friend bool operator==(const Rgba&, const Rgba&) = default;
+};
+
+// The waterfall palettes, in the order of the palette chooser; values above 5 are grey.
+inline constexpr std::array<std::string_view, 7> kPaletteNames = {
+    "Arc-en-ciel (SDR)", "Viridis (Scientifique)", "Bleu-Cyan (Glace)", "Magma (Feu)",
+    "Inferno (Premium)", "Plasma (Vibrant)",       "Niveaux de Gris",
+};
+std::string_view palette_name(std::uint8_t palette);
+
+struct ScopeState {
+    // Texture handle of the GUI for the uploaded image (0: none yet). The GUI owns the
+    // texture; the core only keeps its number.
+    std::uint64_t waterfall_texture = 0;
+    std::vector<std::uint8_t> smoothed_line = std::vector<std::uint8_t>(475, 0);
+    std::vector<Rgba> waterfall_image = std::vector<Rgba>(475 * 100);
+    std::uint64_t scope_waterfall_width = 475;
+    std::uint64_t scope_waterfall_height = 100;
+    std::vector<std::vector<std::uint8_t>> line_history; // newest first
+    std::optional<float> cursor;                         // 0..1 over the plot width
+    Instant last_upload{};
+    std::uint32_t scope_span = 50'000;
+    float scope_waterfall_offset = 15.0f;
+    float scope_waterfall_gain = 2.5f;
+    bool scope_show_window = false;
+    bool scope_enabled = false;
+    bool image_dirty = true;
+    std::uint8_t scope_waterfall_palette = 0;
+};
+
+ScopeState new_scope_state(Instant now);
+
+// Takes in one spectrum line: smoothing, history, recolouring.
+void push_scope_line(ScopeState& scope, std::span<const std::uint8_t> line);
+
+// Recolours the whole image from the history and marks it dirty.
+void rebuild_waterfall(ScopeState& scope);
+
+// Resizes the image to width x height of opaque black and the smoothed line to `width` zeros.
+void reset_waterfall_size(ScopeState& scope, std::uint64_t width, std::uint64_t height);
+
+// Cuts the content of waterfall_history.bin into rows of `width` bytes (none when 0); a
+// trailing part shorter than a row is dropped.
+std::vector<std::vector<std::uint8_t>> split_history_rows(std::span<const std::uint8_t> bytes,
+                                                          std::uint64_t width);
+
+// The colour of one level byte with the given noise floor, contrast and palette.
+Rgba waterfall_colour(std::uint8_t value, float offset, float gain, std::uint8_t palette);
+
+} // namespace talvane

@@ -1,0 +1,106 @@
+// The native window shell under Dear ImGui 1.86 (no viewports): one SDL2 window and one ImGui
+// context per floating window, all drawn in the same frame with one shared OpenGL context and
+// one shared font atlas.
+//
+// Each frame: wait_for_frame() sleeps until input, a repaint request or a repaint deadline;
+// begin_frame() starts the main window's frame; show_viewport() draws one floating window
+// (creating its native window on first use); end_frame() renders and presents every window
+// and hides those not shown in this frame.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+
+#include "platform/result.hpp"
+#include "platform/ui_context.hpp"
+
+namespace talvane::gui {
+
+// One key press or release, in arrival order; `scancode` is an SDL_Scancode.
+struct KeyEvent {
+    int scancode = 0;
+    bool pressed = false;
+    bool repeat = false;
+};
+
+// What the host knows of one native window in the current frame.
+struct ViewportFrame {
+    bool focused = false;         // has the keyboard focus
+    bool hovered = false;         // the pointer is inside
+    bool close_requested = false; // its close button was used since the last frame
+    std::optional<ImVec2> outer_position; // top-left corner of the frame, in points
+    std::optional<ImVec2> inner_size;     // client area, in points
+    float wheel_y = 0.0f;                 // vertical wheel movement since the last frame
+    std::vector<KeyEvent> keys;           // key events since the last frame
+    bool any_item_active = false; // filled by the host after drawing: a widget holds the keyboard
+};
+
+struct ViewportSpec {
+    std::string id;    // fixed identity of the window across frames
+    std::string title; // native title
+    std::optional<ImVec2> min_inner_size;
+    std::optional<ImVec2> position;   // when set, the window is moved there (outer top-left)
+    std::optional<ImVec2> inner_size; // when set, the window is resized to it
+};
+
+struct MainWindowOptions {
+    std::string title;
+    ImVec2 position{0, 0};
+    ImVec2 inner_size{900, 45};
+    ImVec4 clear_color{9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 180 / 255.0f};
+};
+
+class WindowHost {
+public:
+    // Opens the main window. Needs a display (SDL video); the error text says why not.
+    static Result<std::unique_ptr<WindowHost>> create(const MainWindowOptions& options);
+    virtual ~WindowHost() = default;
+
+    // Sleeps until there is something to draw: input, a repaint request from any thread, or
+    // the nearest repaint deadline. Returns at once while frames are still owed after input.
+    virtual void wait_for_frame() = 0;
+
+    // Starts the frame: takes the queued input and begins the main window's ImGui frame,
+    // whose context is current afterwards.
+    virtual void begin_frame() = 0;
+    virtual const ViewportFrame& main_frame() const = 0;
+    // The main window's close button was used (or the session asked to quit).
+    virtual bool quit_requested() const = 0;
+
+    // Draws one floating window for this frame. `draw` runs with that window's ImGui context
+    // current, inside its NewFrame/Render; afterwards the main context is current again.
+    virtual void show_viewport(const ViewportSpec& spec,
+                               const std::function<void(ViewportFrame&)>& draw) = 0;
+
+    // Renders and presents every window drawn this frame; hides the others (their native
+    // windows and contexts stay, so the shared font texture stays valid).
+    virtual void end_frame() = 0;
+
+    // Raises a floating window, or the main window (which then takes the keyboard focus).
+    virtual void focus_viewport(const std::string& id) = 0;
+    virtual void focus_main() = 0;
+
+    // Repaint requests: from any thread (now) and from the GUI thread (after a delay).
+    virtual UiContextHandle ui_context() = 0;
+
+    // Uploads RGBA pixels as a texture with linear filtering. With `existing` set and the same
+    // size, rows [row_begin, row_end) are replaced in place; otherwise a new texture replaces
+    // it. Answers the texture for ImGui::Image.
+    virtual ImTextureID upload_rgba(ImTextureID existing, int width, int height,
+                                    const std::uint8_t* rgba, int row_begin, int row_end) = 0;
+};
+
+// Opens an address in the system's browser (xdg-open, started without a shell).
+void open_url(const std::string& url);
+
+// A native Yes/No box; true for Yes. Works before any window exists.
+bool ask_yes_no(const std::string& title, const std::string& message);
+
+} // namespace talvane::gui
