@@ -9,6 +9,7 @@
 #include "comm/cat_event.hpp"
 #include "platform/channel.hpp"
 #include "platform/result.hpp"
+#include "platform/serial_port.hpp"
 #include "platform/stop_flag.hpp"
 #include "platform/ui_context.hpp"
 
@@ -33,5 +34,30 @@ struct CatLinkConfig {
 Status start_cat_link(CatLinkConfig config, Sender<CatCommand> bridge_command_tx,
                       Sender<CatEvent> event_tx, Receiver<CatCommand> command_rx,
                       StopFlag stop_flag, UiContextHandle ui);
+
+// Everything the link thread owns for its connection; dropped when the thread ends.
+struct CatLinkArgs {
+    SerialPort port;
+    std::uint32_t baud_rate = 115200;
+    std::uint8_t radio_address = 0x94;
+    std::uint64_t tuning_ceiling = 74'800'000;
+    std::optional<std::string> bridge_port_name;
+    Sender<CatCommand> bridge_command_tx; // handed to the bridge, if one starts
+    Sender<CatEvent> event_tx;            // to the GUI
+    Receiver<CatCommand> command_rx;
+    StopFlag stop_flag;
+    UiContextHandle ui; // may be empty: no repaint is asked then
+};
+
+// The thread body: writes commands, polls, decodes, and ends on the stop flag, a silent radio
+// (LinkLost kWatchdogText) or a port error (LinkLost "Liaison série perdue : {}").
+void run_cat_link(CatLinkArgs args);
+// The thread's entry point; names the thread and runs the body.
+void cat_thread_main(CatLinkArgs args);
+
+// Delivers one event: a copy to the GUI (and a repaint request if it was taken), then the
+// event itself to the bridge when `bridge_tx` is given; refused sends are dropped.
+void emit_cat_event(CatEvent event, const Sender<CatEvent>& gui_tx, UiContext* ui,
+                    const Sender<CatEvent>* bridge_tx);
 
 } // namespace talvane

@@ -8,22 +8,63 @@ namespace talvane {
 namespace {
 
 constexpr const char* command_names[] = {
-    "SetFrequency",      "SetMode",         "SetDataMode",         "SetPtt",
-    "SelectVfo",         "ExchangeVfo",     "EqualizeVfo",         "SetSplit",
-    "SetAfGain",         "SetRfGain",       "SetSquelch",          "SetMicGain",
-    "SetRfPower",        "SetCompLevel",    "SetMonitorLevel",     "SetPreamp",
-    "SetAttenuator",     "SetAgc",          "SetTuner",            "SetNoiseBlanker",
-    "SetNoiseReduction", "SetNoiseBlankerLevel", "SetNoiseReductionLevel", "SetScopeEnabled",
-    "SetScopeSpan",      "SetPower",        "SetUsbRxLevel",       "SetUsbTxLevel",
+    "SetFrequency",
+    "SetMode",
+    "SetDataMode",
+    "SetPtt",
+    "SelectVfo",
+    "ExchangeVfo",
+    "EqualizeVfo",
+    "SetSplit",
+    "SetAfGain",
+    "SetRfGain",
+    "SetSquelch",
+    "SetMicGain",
+    "SetRfPower",
+    "SetCompLevel",
+    "SetMonitorLevel",
+    "SetPreamp",
+    "SetAttenuator",
+    "SetAgc",
+    "SetTuner",
+    "SetNoiseBlanker",
+    "SetNoiseReduction",
+    "SetNoiseBlankerLevel",
+    "SetNoiseReductionLevel",
+    "SetScopeEnabled",
+    "SetScopeSpan",
+    "SetPower",
+    "SetUsbRxLevel",
+    "SetUsbTxLevel",
     "Quit",
 };
 
 constexpr const char* event_names[] = {
-    "Frequency",      "ModeReport",   "ActiveVfo",    "Split",       "Meter",
-    "Ptt",            "AfGain",       "RfGain",       "Squelch",     "RfPower",
-    "MicGain",        "CompLevel",    "MonitorLevel", "Preamp",      "Attenuator",
-    "Agc",            "Tuner",        "NoiseBlanker", "NoiseReduction", "NoiseBlankerLevel",
-    "NoiseReductionLevel", "ScopeData", "ScopeSpan",  "UsbRxLevel",  "UsbTxLevel",
+    "Frequency",
+    "ModeReport",
+    "ActiveVfo",
+    "Split",
+    "Meter",
+    "Ptt",
+    "AfGain",
+    "RfGain",
+    "Squelch",
+    "RfPower",
+    "MicGain",
+    "CompLevel",
+    "MonitorLevel",
+    "Preamp",
+    "Attenuator",
+    "Agc",
+    "Tuner",
+    "NoiseBlanker",
+    "NoiseReduction",
+    "NoiseBlankerLevel",
+    "NoiseReductionLevel",
+    "ScopeData",
+    "ScopeSpan",
+    "UsbRxLevel",
+    "UsbTxLevel",
     "LinkLost",
 };
 
@@ -33,13 +74,16 @@ std::string describe(const CatCommand& c) {
     using K = CatCommand::Kind;
     const char* name = command_names[static_cast<int>(c.kind)];
     switch (c.kind) {
-    case K::SetFrequency: return fmt::format("{}({})", name, c.frequency);
+    case K::SetFrequency:
+        return fmt::format("{}({})", name, c.frequency);
     case K::SetMode:
         return fmt::format("{}(filter {}, {})", name, c.filter, mode_text(c.mode));
-    case K::SetScopeSpan: return fmt::format("{}({})", name, c.span);
+    case K::SetScopeSpan:
+        return fmt::format("{}({})", name, c.span);
     case K::ExchangeVfo:
     case K::EqualizeVfo:
-    case K::Quit: return name;
+    case K::Quit:
+        return name;
     case K::SetDataMode:
     case K::SetPtt:
     case K::SetSplit:
@@ -48,8 +92,10 @@ std::string describe(const CatCommand& c) {
     case K::SetNoiseBlanker:
     case K::SetNoiseReduction:
     case K::SetScopeEnabled:
-    case K::SetPower: return fmt::format("{}({})", name, c.on ? "on" : "off");
-    default: return fmt::format("{}({})", name, c.value);
+    case K::SetPower:
+        return fmt::format("{}({})", name, c.on ? "on" : "off");
+    default:
+        return fmt::format("{}({})", name, c.value);
     }
 }
 
@@ -57,21 +103,28 @@ std::string describe(const CatEvent& e) {
     using K = CatEvent::Kind;
     const char* name = event_names[static_cast<int>(e.kind)];
     switch (e.kind) {
-    case K::Frequency: return fmt::format("{}({})", name, e.frequency);
+    case K::Frequency:
+        return fmt::format("{}({})", name, e.frequency);
     case K::ModeReport:
         return fmt::format("{}(filter {}, {}, data {})", name, e.filter, mode_text(e.mode),
                            e.on ? "on" : "off");
-    case K::Meter: return fmt::format("{}({:02X}, {})", name, e.meter, e.value);
-    case K::ScopeData: return fmt::format("{}({} points)", name, e.line.size());
-    case K::ScopeSpan: return fmt::format("{}({})", name, e.span);
-    case K::LinkLost: return fmt::format("{}(\"{}\")", name, e.text);
+    case K::Meter:
+        return fmt::format("{}({:02X}, {})", name, e.meter, e.value);
+    case K::ScopeData:
+        return fmt::format("{}({} points)", name, e.line.size());
+    case K::ScopeSpan:
+        return fmt::format("{}({})", name, e.span);
+    case K::LinkLost:
+        return fmt::format("{}(\"{}\")", name, e.text);
     case K::Split:
     case K::Ptt:
     case K::Attenuator:
     case K::Tuner:
     case K::NoiseBlanker:
-    case K::NoiseReduction: return fmt::format("{}({})", name, e.on ? "on" : "off");
-    default: return fmt::format("{}({})", name, e.value);
+    case K::NoiseReduction:
+        return fmt::format("{}({})", name, e.on ? "on" : "off");
+    default:
+        return fmt::format("{}({})", name, e.value);
     }
 }
 

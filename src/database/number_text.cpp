@@ -5,12 +5,15 @@
 #include <cmath>
 #include <cstdlib>
 #include <fmt/format.h>
+#include <locale.h>
 
 namespace talvane {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 bool equals_ignoring_case(std::string_view text, std::string_view word) {
     if (text.size() != word.size()) {
@@ -61,11 +64,13 @@ std::optional<F> parse_float_as(std::string_view text) {
     auto [ptr, ec] = std::from_chars(body.data(), body.data() + body.size(), value);
     if (ec == std::errc::result_out_of_range) {
         // from_chars leaves the value alone on overflow and underflow; strtod knows which.
+        // The "C" locale keeps a process-wide setlocale from changing the decimal point.
+        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t{});
         std::string copy(body);
         if constexpr (std::is_same_v<F, float>) {
-            value = std::strtof(copy.c_str(), nullptr);
+            value = strtof_l(copy.c_str(), nullptr, c_locale);
         } else {
-            value = std::strtod(copy.c_str(), nullptr);
+            value = strtod_l(copy.c_str(), nullptr, c_locale);
         }
     } else if (ec != std::errc{} || ptr != body.data() + body.size()) {
         return std::nullopt;
@@ -187,17 +192,53 @@ std::string format_shortest_float(float value) {
     if (std::isinf(value)) {
         return value < 0 ? "-inf" : "inf";
     }
-    // Without a precision, to_chars in fixed notation gives the shortest digits that read
-    // back as the same float, padded with zeros instead of an exponent.
-    std::array<char, 128> buffer{};
-    auto [ptr, ec] =
-        std::to_chars(buffer.data(), buffer.data() + buffer.size(), value, std::chars_format::fixed);
+    // The shortest digits that read back as the same float come from to_chars in scientific
+    // form; they are then written out with zeros instead of the exponent. (Fixed form would
+    // print every digit of a large value: 1e20 as 100000002004087734272.)
+    std::array<char, 64> buffer{};
+    auto [ptr, ec] = std::to_chars(buffer.data(), buffer.data() + buffer.size(), value,
+                                   std::chars_format::scientific);
     if (ec != std::errc{}) {
         return fmt::format("{}", value);
     }
-    return std::string(buffer.data(), ptr);
+    std::string_view text(buffer.data(), static_cast<std::size_t>(ptr - buffer.data()));
+    std::string out;
+    if (text.front() == '-') {
+        out.push_back('-');
+        text.remove_prefix(1);
+    }
+    const std::size_t e = text.find('e');
+    std::string digits;
+    for (char c : text.substr(0, e)) {
+        if (c != '.') {
+            digits.push_back(c);
+        }
+    }
+    int exponent = 0;
+    std::string_view exponent_text = text.substr(e + 1);
+    const bool negative_exponent = exponent_text.front() == '-';
+    exponent_text.remove_prefix(1); // to_chars always writes the exponent's sign
+    std::from_chars(exponent_text.data(), exponent_text.data() + exponent_text.size(), exponent);
+    if (negative_exponent) {
+        exponent = -exponent;
+    }
+    // Digits before the decimal point.
+    const int point = exponent + 1;
+    const int count = static_cast<int>(digits.size());
+    if (point <= 0) {
+        out.append("0.").append(static_cast<std::size_t>(-point), '0').append(digits);
+    } else if (point >= count) {
+        out.append(digits).append(static_cast<std::size_t>(point - count), '0');
+    } else {
+        out.append(digits, 0, static_cast<std::size_t>(point))
+            .append(".")
+            .append(digits, static_cast<std::size_t>(point));
+    }
+    return out;
 }
 
-std::string format_six_decimals(double value) { return fmt::format("{:.6f}", value); }
+std::string format_six_decimals(double value) {
+    return fmt::format("{:.6f}", value);
+}
 
 } // namespace talvane

@@ -1,1 +1,55 @@
-int main() { return 0; }
+// Start-up: the version, the update check before any window, then the main window and the
+// frame loop until it closes.
+
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "database/settings.hpp"
+#include "gui/app/station_app.hpp"
+#include "gui/view/station_frame.hpp"
+#include "main/update_check.hpp"
+#include "platform/gui/window_host.hpp"
+
+using namespace talvane;
+
+namespace {
+
+// True when the user chose to download a newer version (the browser is then open on it).
+bool offer_update() {
+    const SettingsMap settings = load_settings();
+    const auto server = settings.find(kUpdateServerKey);
+    if (server == settings.end() || server->second.empty()) {
+        return false;
+    }
+    const auto offer = check_for_update(server->second + kUpdatePagePath, kProgramVersion);
+    if (!offer) {
+        return false;
+    }
+    const std::string message = fmt::format(
+        "Une version plus récente ({}) de l'application est disponible sur le serveur.\n\n"
+        "Voulez-vous ouvrir votre navigateur pour la télécharger ?",
+        offer->version_text);
+    if (!gui::ask_yes_no("Mise à jour disponible", message)) {
+        return false;
+    }
+    gui::open_url(offer->installer_address);
+    return true;
+}
+
+} // namespace
+
+int main() {
+    if (offer_update()) {
+        return 0;
+    }
+    gui::MainWindowOptions options;
+    options.title = fmt::format("Talvane --Morvel-- - V{}", kVersionText);
+    auto host = gui::WindowHost::create(options);
+    if (!host) {
+        std::fprintf(stderr, "%s\n", host.error().c_str());
+        return 1;
+    }
+    StationApp app = new_station_app(AppServices::system());
+    gui::run_station(app, *host.value());
+    return 0;
+}

@@ -13,22 +13,47 @@ namespace talvane {
 
 namespace {
 
-std::string system_text(int err) { return std::strerror(err); }
+std::string system_text(int err) {
+    return std::strerror(err);
+}
 
 bool speed_for(std::uint32_t baud, speed_t& out) {
     switch (baud) {
-    case 1200: out = B1200; return true;
-    case 2400: out = B2400; return true;
-    case 4800: out = B4800; return true;
-    case 9600: out = B9600; return true;
-    case 19200: out = B19200; return true;
-    case 38400: out = B38400; return true;
-    case 57600: out = B57600; return true;
-    case 115200: out = B115200; return true;
-    case 230400: out = B230400; return true;
-    case 460800: out = B460800; return true;
-    case 921600: out = B921600; return true;
-    default: return false;
+    case 1200:
+        out = B1200;
+        return true;
+    case 2400:
+        out = B2400;
+        return true;
+    case 4800:
+        out = B4800;
+        return true;
+    case 9600:
+        out = B9600;
+        return true;
+    case 19200:
+        out = B19200;
+        return true;
+    case 38400:
+        out = B38400;
+        return true;
+    case 57600:
+        out = B57600;
+        return true;
+    case 115200:
+        out = B115200;
+        return true;
+    case 230400:
+        out = B230400;
+        return true;
+    case 460800:
+        out = B460800;
+        return true;
+    case 921600:
+        out = B921600;
+        return true;
+    default:
+        return false;
     }
 }
 
@@ -84,7 +109,9 @@ SerialPort& SerialPort::operator=(SerialPort&& other) noexcept {
     return *this;
 }
 
-SerialPort::~SerialPort() { close(); }
+SerialPort::~SerialPort() {
+    close();
+}
 
 void SerialPort::close() {
     if (fd_ >= 0) {

@@ -14,10 +14,14 @@ constexpr Theme all_themes[] = {Theme::Dark, Theme::MediumDark, Theme::Colorful,
 // The settings text: "Dark", "MediumDark", "Colorful", "Light".
 constexpr std::string_view theme_settings_text(Theme theme) {
     switch (theme) {
-    case Theme::Dark: return "Dark";
-    case Theme::MediumDark: return "MediumDark";
-    case Theme::Colorful: return "Colorful";
-    case Theme::Light: return "Light";
+    case Theme::Dark:
+        return "Dark";
+    case Theme::MediumDark:
+        return "MediumDark";
+    case Theme::Colorful:
+        return "Colorful";
+    case Theme::Light:
+        return "Light";
     }
     return "Dark";
 }
@@ -34,10 +38,14 @@ constexpr std::optional<Theme> theme_from_settings_text(std::string_view text) {
 // The label of the theme's radio button in the main menu.
 constexpr std::string_view theme_menu_label(Theme theme) {
     switch (theme) {
-    case Theme::Dark: return "Sombre (Charbon)";
-    case Theme::MediumDark: return "Moyen Foncé (Ardoise)";
-    case Theme::Colorful: return "Coloré (Sarcelle & Or)";
-    case Theme::Light: return "Clair (Blanc lumineux)";
+    case Theme::Dark:
+        return "Sombre (Charbon)";
+    case Theme::MediumDark:
+        return "Moyen Foncé (Ardoise)";
+    case Theme::Colorful:
+        return "Coloré (Sarcelle & Or)";
+    case Theme::Light:
+        return "Clair (Blanc lumineux)";
     }
     return "Sombre (Charbon)";
 }

@@ -26,6 +26,25 @@ inline constexpr std::array<std::string_view, 7> kPaletteNames = {
 };
 std::string_view palette_name(std::uint8_t palette);
 
+// What push_scope_line remembers between lines so that it recolours only what changed: the
+// colour of every byte for the settings last used, and a copy of the bytes each image row was
+// coloured from. Only scope_state.cpp uses it. Changed settings, sizes, history rows or a new
+// image buffer are noticed there; pixels written into the image by anyone else are not, so
+// whoever does that calls rebuild_waterfall, which recolours everything.
+struct WaterfallCache {
+    std::array<Rgba, 256> colours{};
+    bool colours_valid = false;
+    std::uint32_t offset_bits = 0; // the settings the colours were computed for, bit for bit
+    std::uint32_t gain_bits = 0;
+    std::uint8_t palette = 0;
+
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    const Rgba* image_data = nullptr;    // the image buffer the rows below describe
+    std::vector<std::uint8_t> row_bytes; // height x width: the bytes each row shows
+    std::vector<std::uint8_t> row_state; // per row: 0 black, 1 coloured from row_bytes, 2 unknown
+};
+
 struct ScopeState {
     // Texture handle of the GUI for the uploaded image (0: none yet). The GUI owns the
     // texture; the core only keeps its number.
@@ -44,6 +63,7 @@ struct ScopeState {
     bool scope_enabled = false;
     bool image_dirty = true;
     std::uint8_t scope_waterfall_palette = 0;
+    WaterfallCache waterfall_cache;
 };
 
 ScopeState new_scope_state(Instant now);
@@ -64,5 +84,8 @@ std::vector<std::vector<std::uint8_t>> split_history_rows(std::span<const std::u
 
 // The colour of one level byte with the given noise floor, contrast and palette.
 Rgba waterfall_colour(std::uint8_t value, float offset, float gain, std::uint8_t palette);
+
+// The colour of an intensity (0..1, already clamped) in a palette; waterfall_colour's second half.
+Rgba palette_colour(float intensity, std::uint8_t palette);
 
 } // namespace talvane

@@ -6,6 +6,12 @@
 // begin_frame() starts the main window's frame; show_viewport() draws one floating window
 // (creating its native window on first use); end_frame() renders and presents every window
 // and hides those not shown in this frame.
+//
+// Every context takes the main context's style and default font before its frame, so a theme
+// set on the main context in this frame applies to all windows.
+//
+// Texts containing pictograms beyond U+FFFF go through imgui_text() (fonts.hpp) before ImGui
+// sees them; native titles may be given either way.
 #pragma once
 
 #include <chrono>
@@ -39,7 +45,9 @@ struct ViewportFrame {
     std::optional<ImVec2> inner_size;     // client area, in points
     float wheel_y = 0.0f;                 // vertical wheel movement since the last frame
     std::vector<KeyEvent> keys;           // key events since the last frame
-    bool any_item_active = false; // filled by the host after drawing: a widget holds the keyboard
+    // Filled by the host after drawing: a widget holds the keyboard. While drawing, ask
+    // widget_holds_keyboard() instead.
+    bool any_item_active = false;
 };
 
 struct ViewportSpec {
@@ -57,9 +65,17 @@ struct MainWindowOptions {
     ImVec4 clear_color{9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 180 / 255.0f};
 };
 
+// Pixels of one presented frame, rows top to bottom, 4 bytes (R, G, B, A) per pixel.
+struct RgbaImage {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> pixels;
+};
+
 class WindowHost {
 public:
-    // Opens the main window. Needs a display (SDL video); the error text says why not.
+    // Opens the main window. Needs a display (SDL video); the error text says why not. One
+    // host at a time per process: a second create() fails while the first lives.
     static Result<std::unique_ptr<WindowHost>> create(const MainWindowOptions& options);
     virtual ~WindowHost() = default;
 
@@ -76,6 +92,8 @@ public:
 
     // Draws one floating window for this frame. `draw` runs with that window's ImGui context
     // current, inside its NewFrame/Render; afterwards the main context is current again.
+    // Call it between begin_frame() and end_frame(), at most once per window and frame (a
+    // second call in the same frame is ignored), never from inside another window's `draw`.
     virtual void show_viewport(const ViewportSpec& spec,
                                const std::function<void(ViewportFrame&)>& draw) = 0;
 
@@ -87,20 +105,46 @@ public:
     virtual void focus_viewport(const std::string& id) = 0;
     virtual void focus_main() = 0;
 
-    // Repaint requests: from any thread (now) and from the GUI thread (after a delay).
+    // Repaint requests: from any thread (now) and from the GUI thread (after a delay). The
+    // handle stays safe to use after the host is gone (it then does nothing).
     virtual UiContextHandle ui_context() = 0;
 
     // Uploads RGBA pixels as a texture with linear filtering. With `existing` set and the same
     // size, rows [row_begin, row_end) are replaced in place; otherwise a new texture replaces
-    // it. Answers the texture for ImGui::Image.
+    // it (the old one is deleted) and all rows are uploaded. Answers the texture for
+    // ImGui::Image.
     virtual ImTextureID upload_rgba(ImTextureID existing, int width, int height,
                                     const std::uint8_t* rgba, int row_begin, int row_end) = 0;
+
+    // --- Introspection, for the shell's bookkeeping and for tests. An empty id names the main
+    // window.
+    // The frame of a window as last drawn (any_item_active included); null for an unknown id.
+    virtual const ViewportFrame* viewport_frame(const std::string& id) const = 0;
+    // Whether the native window is on screen (created and not hidden).
+    virtual bool is_visible(const std::string& id) const = 0;
+    // The SDL window id of the native window; 0 when it does not exist (yet).
+    virtual std::uint32_t native_window_id(const std::string& id) const = 0;
+    // Keeps a copy of what the next end_frame() presents in that window; take_capture() hands
+    // it over once (empty until then).
+    virtual void capture_next_frame(const std::string& id) = 0;
+    virtual std::optional<RgbaImage> take_capture(const std::string& id) = 0;
 };
+
+// Opens the one ImGui window that fills the current native window, without decoration: the
+// content area of a floating window. Always pair with end_fullscreen_panel(); draw only when
+// it answers true.
+bool begin_fullscreen_panel(const char* id);
+void end_fullscreen_panel();
+
+// In the current ImGui context: a widget is active or a text field takes typing, so keys
+// belong to it rather than to the station's shortcuts.
+bool widget_holds_keyboard();
 
 // Opens an address in the system's browser (xdg-open, started without a shell).
 void open_url(const std::string& url);
 
-// A native Yes/No box; true for Yes. Works before any window exists.
+// A native Yes/No box; true for Yes. Works before any window exists; false when no box can be
+// shown.
 bool ask_yes_no(const std::string& title, const std::string& message);
 
 } // namespace talvane::gui

@@ -1,0 +1,43 @@
+// The decoding of the radio's frames into CatEvents, with the assembly of scope lines from
+// the radio's waveform pieces.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "comm/cat_encoder.hpp"
+#include "comm/cat_event.hpp"
+#include "comm/civ_frame.hpp"
+
+namespace talvane {
+
+// The scope's full width for the half span (centre to edge) that the radio reports; none
+// for a half span the program does not offer.
+std::optional<std::uint32_t> full_span_for(std::uint32_t half_span_hz);
+
+// The half span of a five-byte BCD span field starting at `field[0]`. Only its three middle
+// bytes count (100 Hz to 10 MHz digits).
+std::uint32_t decode_half_span(std::span<const std::uint8_t> field);
+
+class CatDecoder {
+public:
+    // Frequency reports above `tuning_ceiling` (the connected model's) are dropped.
+    explicit CatDecoder(std::uint64_t tuning_ceiling);
+
+    // At most one event for one whole frame as `take_civ_frame` hands it over. `shared` is
+    // the encoder's state: short mode replies take its data-mode flag, and a push-to-talk
+    // reply sets its transmit flag.
+    std::optional<CatEvent> decode(std::span<const std::uint8_t> frame, EncoderState& shared);
+
+    // The points gathered since the last piece 01 of a scope line.
+    const Bytes& scope_assembly() const { return scope_; }
+
+private:
+    std::optional<CatEvent> decode_scope(std::span<const std::uint8_t> frame);
+
+    std::uint64_t tuning_ceiling_;
+    Bytes scope_;
+};
+
+} // namespace talvane

@@ -1,0 +1,182 @@
+#include "comm/cat_encoder.hpp"
+
+namespace talvane {
+
+namespace {
+
+using K = CatCommand::Kind;
+
+std::uint8_t flag_byte(bool on) {
+    return on ? 0x01 : 0x00;
+}
+
+// The level sub-commands of command 14.
+std::optional<std::uint8_t> level_sub_command(K kind) {
+    switch (kind) {
+    case K::SetAfGain:
+        return 0x01;
+    case K::SetRfGain:
+        return 0x02;
+    case K::SetSquelch:
+        return 0x03;
+    case K::SetNoiseReductionLevel:
+        return 0x06;
+    case K::SetRfPower:
+        return 0x0A;
+    case K::SetMicGain:
+        return 0x0B;
+    case K::SetCompLevel:
+        return 0x0E;
+    case K::SetNoiseBlankerLevel:
+        return 0x12;
+    case K::SetMonitorLevel:
+        return 0x15;
+    default:
+        return std::nullopt;
+    }
+}
+
+// 1A 05 00 60 (USB audio input) and 1A 05 00 65 (output) carry their level after the item.
+Bytes usb_level_data(std::uint8_t item, std::uint8_t value) {
+    const auto l = encode_level_bcd(value);
+    return {0x00, item, l[0], l[1]};
+}
+
+} // namespace
+
+std::uint32_t half_span_for(std::uint32_t full_span_hz) {
+    switch (full_span_hz) {
+    case 5'000:
+        return 2'500;
+    case 20'000:
+        return 10'000;
+    case 50'000:
+        return 25'000;
+    case 100'000:
+        return 50'000;
+    case 200'000:
+        return 100'000;
+    case 500'000:
+        return 250'000;
+    case 1'000'000:
+        return 500'000;
+    default:
+        return 5'000;
+    }
+}
+
+std::vector<CatStep> encode_cat_command(const CatCommand& c, std::uint8_t to, EncoderState& state) {
+    std::vector<CatStep> steps;
+    auto frame = [&](std::uint8_t command, std::optional<std::uint8_t> sub,
+                     std::initializer_list<std::uint8_t> data = {}) {
+        steps.push_back(CatStep::write(build_civ_frame(
+            to, command, sub, std::span<const std::uint8_t>(data.begin(), data.size()))));
+    };
+    auto frame_bytes = [&](std::uint8_t command, std::optional<std::uint8_t> sub,
+                           const Bytes& data) {
+        steps.push_back(CatStep::write(build_civ_frame(to, command, sub, data)));
+    };
+    if (auto sub = level_sub_command(c.kind)) {
+        const auto l = encode_level_bcd(c.value);
+        frame_bytes(0x14, *sub, Bytes(l.begin(), l.end()));
+        steps.push_back(CatStep::sleep(kCommandPause));
+        return steps;
+    }
+
+    switch (c.kind) {
+    case K::SetFrequency: {
+        const auto f = encode_frequency_bcd(c.frequency);
+        frame_bytes(0x05, std::nullopt, Bytes(f.begin(), f.end()));
+        break;
+    }
+    case K::SetMode:
+        frame(0x06, std::nullopt, {mode_code(c.mode), c.filter});
+        state.last_filter = c.filter;
+        break;
+    case K::SetDataMode:
+        if (c.on) {
+            frame(0x1A, 0x06, {0x01, state.last_filter});
+        } else {
+            frame(0x1A, 0x06, {0x00, 0x00});
+        }
+        state.data_mode = c.on;
+        break;
+    case K::SetPtt:
+        frame(0x1C, 0x00, {flag_byte(c.on)});
+        state.transmitting = c.on;
+        break;
+    case K::SelectVfo:
+        frame(0x07, c.value == 0 ? 0x00 : 0x01);
+        break;
+    case K::ExchangeVfo:
+        frame(0x07, 0xB0);
+        break;
+    case K::EqualizeVfo:
+        frame(0x07, 0xA0);
+        break;
+    case K::SetSplit:
+        frame(0x0F, flag_byte(c.on));
+        break;
+    case K::SetPreamp:
+        frame(0x16, 0x02, {c.value});
+        break;
+    // Command 11 has no sub-command: 20 (dB) or 00 is its data byte.
+    case K::SetAttenuator:
+        frame(0x11, std::nullopt, {std::uint8_t(c.on ? 0x20 : 0x00)});
+        break;
+    case K::SetAgc:
+        frame(0x16, 0x12, {c.value});
+        break;
+    case K::SetTuner:
+        frame(0x1C, 0x01, {flag_byte(c.on)});
+        break;
+    case K::SetNoiseBlanker:
+        frame(0x16, 0x22, {flag_byte(c.on)});
+        break;
+    case K::SetNoiseReduction:
+        frame(0x16, 0x40, {flag_byte(c.on)});
+        break;
+    case K::SetScopeEnabled:
+        frame(0x27, 0x10, {flag_byte(c.on)});
+        steps.push_back(CatStep::sleep(kScopeEnablePause));
+        frame(0x27, 0x11, {flag_byte(c.on)});
+        break;
+    case K::SetScopeSpan: {
+        frame(0x27, 0x14, {0x00, 0x00});
+        steps.push_back(CatStep::sleep(kScopeSpanPause));
+        Bytes data{0x00};
+        const auto half = encode_frequency_bcd(half_span_for(c.span));
+        data.insert(data.end(), half.begin(), half.end());
+        frame_bytes(0x27, 0x15, data);
+        break;
+    }
+    case K::SetPower:
+        if (c.on) {
+            steps.push_back(CatStep::power_on());
+            steps.push_back(CatStep::sleep(kPowerOnLeadPause));
+            Bytes burst(kPowerOnPreambleCount, kPreamble);
+            const Bytes wake = build_civ_frame(to, 0x18, 0x01);
+            burst.insert(burst.end(), wake.begin(), wake.end());
+            steps.push_back(CatStep::write(std::move(burst)));
+            steps.push_back(CatStep::flush());
+        } else {
+            frame(0x18, 0x00);
+            steps.push_back(CatStep::flush());
+        }
+        break;
+    case K::SetUsbRxLevel:
+        frame_bytes(0x1A, 0x05, usb_level_data(0x60, c.value));
+        break;
+    case K::SetUsbTxLevel:
+        frame_bytes(0x1A, 0x05, usb_level_data(0x65, c.value));
+        break;
+    case K::Quit:
+        return steps;
+    default:
+        break; // the level kinds, handled above
+    }
+    steps.push_back(CatStep::sleep(kCommandPause));
+    return steps;
+}
+
+} // namespace talvane

@@ -1,0 +1,82 @@
+#include "comm/cat_poll.hpp"
+
+#include <optional>
+
+namespace talvane {
+
+namespace {
+
+struct Poll {
+    std::uint8_t command;
+    std::optional<std::uint8_t> sub;
+    std::array<std::uint8_t, 2> data{};
+    std::size_t data_size = 0;
+};
+
+// What the rotation asks for, in order. Step 3 is command 07 alone: the radio only
+// acknowledges it, which keeps the answer flowing even when nothing else changes.
+constexpr Poll kRotation[kRotationSteps] = {
+    {0x03, std::nullopt},          // frequency
+    {0x04, std::nullopt},          // mode and filter
+    {0x07, std::nullopt},          // VFO (acknowledged with FB)
+    {0x0F, std::nullopt},          // split
+    {0x14, 0x01},                  // AF gain
+    {0x14, 0x02},                  // RF gain
+    {0x14, 0x03},                  // squelch
+    {0x14, 0x0A},                  // RF power
+    {0x14, 0x0B},                  // microphone gain
+    {0x14, 0x0E},                  // compression level
+    {0x14, 0x15},                  // monitor level
+    {0x16, 0x02},                  // preamplifier
+    {0x11, std::nullopt},          // attenuator
+    {0x16, 0x12},                  // AGC
+    {0x1C, 0x01},                  // tuner
+    {0x1A, 0x05, {0x00, 0x60}, 2}, // USB audio input level
+    {0x1A, 0x05, {0x00, 0x65}, 2}, // USB audio output level
+    {0x16, 0x22},                  // noise blanker
+    {0x16, 0x40},                  // noise reduction
+    {0x14, 0x12},                  // noise blanker level
+    {0x14, 0x06},                  // noise reduction level
+    {0x27, 0x15},                  // scope span
+};
+
+Bytes frame_of(std::uint8_t to, const Poll& p) {
+    return build_civ_frame(to, p.command, p.sub, std::span(p.data.data(), p.data_size));
+}
+
+} // namespace
+
+PollSchedule::PollSchedule(std::uint8_t to, Instant start)
+    : rx_meters_{build_civ_frame(to, 0x15, 0x01), build_civ_frame(to, 0x15, 0x02)},
+      tx_meters_{build_civ_frame(to, 0x15, 0x11), build_civ_frame(to, 0x15, 0x12),
+                 build_civ_frame(to, 0x15, 0x13), build_civ_frame(to, 0x15, 0x14)},
+      ptt_(build_civ_frame(to, 0x1C, 0x00)), meter_timer_(start), ptt_timer_(start),
+      rotation_timer_(start) {
+    for (std::size_t i = 0; i < kRotationSteps; ++i) {
+        rotation_[i] = frame_of(to, kRotation[i]);
+    }
+}
+
+void PollSchedule::take_due(Instant now, bool transmitting, std::vector<const Bytes*>& out) {
+    if (now - meter_timer_ >= kMeterPollPeriod) {
+        if (transmitting) {
+            out.push_back(&tx_meters_[tx_meter_index_]);
+            tx_meter_index_ = (tx_meter_index_ + 1) % tx_meters_.size();
+        } else {
+            out.push_back(&rx_meters_[rx_meter_index_]);
+            rx_meter_index_ = (rx_meter_index_ + 1) % rx_meters_.size();
+        }
+        meter_timer_ = now;
+    }
+    if (now - ptt_timer_ >= kPttPollPeriod) {
+        out.push_back(&ptt_);
+        ptt_timer_ = now;
+    }
+    if (!transmitting && now - rotation_timer_ >= kRotationPollPeriod) {
+        out.push_back(&rotation_[rotation_index_]);
+        rotation_index_ = (rotation_index_ + 1) % kRotationSteps;
+        rotation_timer_ = now;
+    }
+}
+
+} // namespace talvane

@@ -1,0 +1,45 @@
+// The link's fixed poll timers: meters every 40 ms, push-to-talk every 80 ms and, while
+// receiving, one step of a 22-step rotation over the radio's state every 150 ms.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <vector>
+
+#include "comm/civ_frame.hpp"
+#include "platform/clock.hpp"
+
+namespace talvane {
+
+inline constexpr std::chrono::milliseconds kMeterPollPeriod{40};
+inline constexpr std::chrono::milliseconds kPttPollPeriod{80};
+inline constexpr std::chrono::milliseconds kRotationPollPeriod{150};
+inline constexpr std::size_t kRotationSteps = 22;
+
+class PollSchedule {
+public:
+    // Every timer starts at `start`, so nothing is due before its first period.
+    PollSchedule(std::uint8_t radio_address, Instant start);
+
+    // Appends the polls due at `now` to `out` (meter, then push-to-talk, then rotation) and
+    // restarts their timers at `now`. While transmitting, only the transmit meters and
+    // push-to-talk are polled and the rotation timer is left alone, so reception resumes
+    // with the next rotation step at once.
+    void take_due(Instant now, bool transmitting, std::vector<const Bytes*>& out);
+
+    // The frames of the rotation, in order.
+    const std::array<Bytes, kRotationSteps>& rotation() const { return rotation_; }
+
+private:
+    std::array<Bytes, kRotationSteps> rotation_;
+    std::array<Bytes, 2> rx_meters_;
+    std::array<Bytes, 4> tx_meters_;
+    Bytes ptt_;
+    Instant meter_timer_, ptt_timer_, rotation_timer_;
+    std::size_t rx_meter_index_ = 0;
+    std::size_t tx_meter_index_ = 0;
+    std::size_t rotation_index_ = 0;
+};
+
+} // namespace talvane

@@ -1,0 +1,111 @@
+#include "comm/civ_frame.hpp"
+
+#include <algorithm>
+
+namespace talvane {
+
+namespace {
+
+std::uint8_t bcd_pair(std::uint8_t byte) {
+    return (byte >> 4) * 10 + (byte & 0x0F);
+}
+
+} // namespace
+
+Bytes build_civ_frame(std::uint8_t to, std::uint8_t command,
+                      std::optional<std::uint8_t> sub_command, std::span<const std::uint8_t> data) {
+    Bytes frame;
+    frame.reserve(kMinFrameSize + 1 + data.size());
+    // The source is always this controller, E0.
+    for (std::uint8_t b : {kPreamble, kPreamble, to, std::uint8_t{0xE0}, command}) {
+        frame.push_back(b);
+    }
+    if (sub_command) {
+        frame.push_back(*sub_command);
+    }
+    frame.insert(frame.end(), data.begin(), data.end());
+    frame.push_back(kEndOfMessage);
+    return frame;
+}
+
+std::array<std::uint8_t, 5> encode_frequency_bcd(std::uint64_t hz) {
+    std::array<std::uint8_t, 5> out{};
+    for (auto& byte : out) {
+        const auto low = static_cast<std::uint8_t>(hz % 10);
+        hz /= 10;
+        const auto high = static_cast<std::uint8_t>(hz % 10);
+        hz /= 10;
+        byte = static_cast<std::uint8_t>(high << 4 | low);
+    }
+    return out;
+}
+
+std::uint64_t decode_frequency_bcd(std::span<const std::uint8_t, 5> bytes) {
+    std::uint64_t hz = 0;
+    std::uint64_t weight = 1;
+    for (std::uint8_t byte : bytes) {
+        hz += bcd_pair(byte) * weight;
+        weight *= 100;
+    }
+    return hz;
+}
+
+std::array<std::uint8_t, 2> encode_level_bcd(std::uint8_t value) {
+    const auto hundreds = static_cast<std::uint8_t>(value / 100);
+    const auto tens = static_cast<std::uint8_t>(value / 10 % 10);
+    const auto units = static_cast<std::uint8_t>(value % 10);
+    return {hundreds, static_cast<std::uint8_t>(tens << 4 | units)};
+}
+
+std::uint8_t decode_bcd_level(std::span<const std::uint8_t> bytes) {
+    if (bytes.empty()) {
+        return 0;
+    }
+    if (bytes.size() == 1) {
+        return bcd_pair(bytes[0]);
+    }
+    // Wrapping 32-bit arithmetic, as the radio's level replies are never that long anyway.
+    std::uint32_t sum = 0;
+    std::uint32_t weight = 1;
+    for (auto it = bytes.rbegin(); it != bytes.rend(); ++it) {
+        sum += bcd_pair(*it) * weight;
+        weight *= 100;
+    }
+    return static_cast<std::uint8_t>(std::min<std::uint32_t>(sum, 255));
+}
+
+std::optional<Bytes> take_civ_frame(Bytes& buffer, const CivAddressTest& accept) {
+    while (buffer.size() >= 2) {
+        const std::size_t n = buffer.size();
+        std::size_t p = 0;
+        while (p + 1 < n && !(buffer[p] == kPreamble && buffer[p + 1] == kPreamble)) {
+            ++p;
+        }
+        if (p + 1 >= n) {
+            // No preamble at all; the last byte may be the first FE of one on its way.
+            if (n > kReadBlockSize) {
+                buffer.erase(buffer.begin(), buffer.end() - 1);
+            }
+            return std::nullopt;
+        }
+        const auto end =
+            std::find(buffer.begin() + static_cast<std::ptrdiff_t>(p), buffer.end(), kEndOfMessage);
+        if (end == buffer.end()) {
+            // Incomplete frame: wait, unless it has grown too big to ever be one.
+            if (n > kReadBlockSize) {
+                buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+            }
+            return std::nullopt;
+        }
+        const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(p);
+        Bytes frame(start, end + 1);
+        buffer.erase(buffer.begin(), end + 1);
+        if (frame.size() < kMinFrameSize || !accept(frame[2], frame[3])) {
+            continue;
+        }
+        return frame;
+    }
+    return std::nullopt;
+}
+
+} // namespace talvane

@@ -1,0 +1,205 @@
+#include "database/sqlite.hpp"
+
+#include <fmt/format.h>
+#include <limits>
+#include <sqlite3.h>
+#include <utility>
+
+namespace talvane::sql {
+
+Connection::~Connection() {
+    if (db_) {
+        sqlite3_close_v2(db_);
+    }
+}
+
+Connection::Connection(Connection&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+
+Connection& Connection::operator=(Connection&& other) noexcept {
+    if (this != &other) {
+        if (db_) {
+            sqlite3_close_v2(db_);
+        }
+        db_ = std::exchange(other.db_, nullptr);
+    }
+    return *this;
+}
+
+Result<Connection> Connection::open(const std::string& path) {
+    sqlite3* db = nullptr;
+    // NOMUTEX: a connection never leaves the thread that opened it.
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return make_error(std::move(message));
+    }
+    return Connection(db);
+}
+
+void Connection::set_busy_timeout(std::chrono::milliseconds timeout) {
+    sqlite3_busy_timeout(db_, static_cast<int>(timeout.count()));
+}
+
+Status Connection::exec(const char* sql) {
+    char* message = nullptr;
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, &message);
+    if (rc == SQLITE_OK) {
+        return {};
+    }
+    std::string text = message ? message : sqlite3_errstr(rc);
+    sqlite3_free(message);
+    return make_error(std::move(text));
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+    sqlite3_stmt* stmt = nullptr;
+    const int rc =
+        sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return make_error(error_message());
+    }
+    if (!stmt) {
+        return make_error("empty SQL statement");
+    }
+    return Statement(db_, stmt);
+}
+
+bool Connection::in_transaction() const {
+    return db_ && sqlite3_get_autocommit(db_) == 0;
+}
+
+std::string Connection::error_message() const {
+    return db_ ? sqlite3_errmsg(db_) : "no database connection";
+}
+
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
+
+Statement::Statement(Statement&& other) noexcept
+    : db_(std::exchange(other.db_, nullptr)), stmt_(std::exchange(other.stmt_, nullptr)) {}
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+    if (this != &other) {
+        sqlite3_finalize(stmt_);
+        db_ = std::exchange(other.db_, nullptr);
+        stmt_ = std::exchange(other.stmt_, nullptr);
+    }
+    return *this;
+}
+
+Status Statement::bind_result(int rc) {
+    if (rc == SQLITE_OK) {
+        return {};
+    }
+    return make_error(error_message());
+}
+
+Status Statement::bind_int64(int index, std::int64_t value) {
+    return bind_result(sqlite3_bind_int64(stmt_, index, value));
+}
+
+Status Statement::bind_uint64(int index, std::uint64_t value) {
+    if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return make_error(
+            fmt::format("integer {} is too large for a signed 64-bit SQL integer", value));
+    }
+    return bind_int64(index, static_cast<std::int64_t>(value));
+}
+
+Status Statement::bind_text(int index, std::string_view text) {
+    return bind_result(
+        sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Status Statement::bind_null(int index) {
+    return bind_result(sqlite3_bind_null(stmt_, index));
+}
+
+Step Statement::step() {
+    switch (sqlite3_step(stmt_)) {
+    case SQLITE_ROW:
+        return Step::Row;
+    case SQLITE_DONE:
+        return Step::Done;
+    default:
+        return Step::Error;
+    }
+}
+
+Status Statement::execute() {
+    Step s = step();
+    while (s == Step::Row) {
+        s = step();
+    }
+    Status outcome;
+    if (s == Step::Error) {
+        outcome = make_error(error_message());
+    }
+    sqlite3_reset(stmt_);
+    return outcome;
+}
+
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+}
+
+ColumnType Statement::column_type(int column) const {
+    switch (sqlite3_column_type(stmt_, column)) {
+    case SQLITE_INTEGER:
+        return ColumnType::Integer;
+    case SQLITE_FLOAT:
+        return ColumnType::Float;
+    case SQLITE_TEXT:
+        return ColumnType::Text;
+    case SQLITE_BLOB:
+        return ColumnType::Blob;
+    default:
+        return ColumnType::Null;
+    }
+}
+
+std::optional<std::int64_t> Statement::column_int64(int column) const {
+    if (sqlite3_column_type(stmt_, column) != SQLITE_INTEGER) {
+        return std::nullopt;
+    }
+    return sqlite3_column_int64(stmt_, column);
+}
+
+std::optional<std::string> Statement::column_text(int column) const {
+    if (sqlite3_column_type(stmt_, column) != SQLITE_TEXT) {
+        return std::nullopt;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, column));
+    const int size = sqlite3_column_bytes(stmt_, column);
+    if (!text) {
+        return std::string();
+    }
+    return std::string(text, static_cast<std::size_t>(size));
+}
+
+std::string Statement::error_message() const {
+    return db_ ? sqlite3_errmsg(db_) : "no database connection";
+}
+
+} // namespace talvane::sql
+
+namespace talvane {
+
+Result<sql::Connection> open_db() {
+    auto connection = sql::Connection::open("memories.db");
+    if (!connection) {
+        return connection;
+    }
+    connection.value().set_busy_timeout(std::chrono::seconds(5));
+    // Answers one row (the mode in force); the mode is recorded in the file, so the outcome
+    // does not matter here.
+    (void)connection.value().exec("PRAGMA journal_mode = WAL;");
+    return connection;
+}
+
+} // namespace talvane

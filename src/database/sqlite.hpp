@@ -1,0 +1,102 @@
+// A thin RAII layer over the SQLite C API: a connection, prepared statements with numbered
+// parameters (?1, ?2 ...), stepping and typed column reads. Errors carry sqlite3_errmsg.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/result.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace talvane::sql {
+
+class Statement;
+
+// One open database connection, used by one thread only.
+class Connection {
+public:
+    Connection() = default;
+    ~Connection();
+    Connection(Connection&& other) noexcept;
+    Connection& operator=(Connection&& other) noexcept;
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+
+    // Opens (and creates when missing) the file read-write.
+    static Result<Connection> open(const std::string& path);
+
+    void set_busy_timeout(std::chrono::milliseconds timeout);
+
+    // Runs one or more statements that answer no rows worth reading.
+    Status exec(const char* sql);
+
+    Result<Statement> prepare(std::string_view sql);
+
+    // True while an explicit transaction is open (BEGIN without its COMMIT or ROLLBACK).
+    bool in_transaction() const;
+
+    std::string error_message() const;
+    sqlite3* handle() const { return db_; }
+
+private:
+    explicit Connection(sqlite3* db) : db_(db) {}
+    sqlite3* db_ = nullptr;
+};
+
+enum class Step { Row, Done, Error };
+
+enum class ColumnType { Integer, Float, Text, Blob, Null };
+
+// A prepared statement; it must not outlive its connection.
+class Statement {
+public:
+    Statement() = default;
+    ~Statement();
+    Statement(Statement&& other) noexcept;
+    Statement& operator=(Statement&& other) noexcept;
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // Parameters are numbered from 1, as ?1, ?2 ... in the SQL text.
+    Status bind_int64(int index, std::int64_t value);
+    // SQL integers are signed 64-bit: a larger value cannot be bound and answers an error.
+    Status bind_uint64(int index, std::uint64_t value);
+    Status bind_text(int index, std::string_view text);
+    Status bind_null(int index);
+
+    Step step();
+    // Steps until the statement is done, then resets it for the next use.
+    Status execute();
+    // Makes the statement ready to run again; bound values are kept until rebound.
+    void reset();
+
+    // Column reads of the current row; the typed reads answer nothing for any other type
+    // (no conversion: the text "12" is not an integer, the integer 12 is not a text).
+    ColumnType column_type(int column) const;
+    std::optional<std::int64_t> column_int64(int column) const;
+    std::optional<std::string> column_text(int column) const;
+
+    std::string error_message() const;
+
+private:
+    friend class Connection;
+    Statement(sqlite3* db, sqlite3_stmt* stmt) : db_(db), stmt_(stmt) {}
+    Status bind_result(int rc);
+    sqlite3* db_ = nullptr;
+    sqlite3_stmt* stmt_ = nullptr;
+};
+
+} // namespace talvane::sql
+
+namespace talvane {
+
+// A new connection to memories.db in the working directory: read-write, created when missing,
+// 5 s busy timeout, WAL journal mode. Every storage operation takes its own.
+Result<sql::Connection> open_db();
+
+} // namespace talvane

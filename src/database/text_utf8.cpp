@@ -1,0 +1,143 @@
+#include "database/text_utf8.hpp"
+
+#include <cstdint>
+
+namespace talvane {
+
+namespace {
+
+struct Decoded {
+    char32_t code_point = 0;
+    std::size_t length = 0; // bytes taken; 0 never happens
+    bool valid = false;
+};
+
+// Decodes one sequence at `i`. An ill-formed sequence takes its maximal valid prefix (at least
+// one byte), so that each such subpart becomes exactly one replacement character.
+Decoded decode_at(std::string_view s, std::size_t i) {
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
+    const unsigned char lead = byte(i);
+    if (lead < 0x80) {
+        return {lead, 1, true};
+    }
+    std::size_t need = 0;
+    char32_t cp = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        need = 1;
+        cp = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        need = 2;
+        cp = lead & 0x0F;
+        if (lead == 0xE0) {
+            low = 0xA0; // overlong below U+0800
+        } else if (lead == 0xED) {
+            high = 0x9F; // surrogates
+        }
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        need = 3;
+        cp = lead & 0x07;
+        if (lead == 0xF0) {
+            low = 0x90; // overlong below U+10000
+        } else if (lead == 0xF4) {
+            high = 0x8F; // above U+10FFFF
+        }
+    } else {
+        return {0, 1, false};
+    }
+    std::size_t taken = 1;
+    for (std::size_t k = 0; k < need; ++k) {
+        if (i + taken >= s.size()) {
+            return {0, taken, false};
+        }
+        const unsigned char c = byte(i + taken);
+        const unsigned char lo = k == 0 ? low : 0x80;
+        const unsigned char hi = k == 0 ? high : 0xBF;
+        if (c < lo || c > hi) {
+            return {0, taken, false};
+        }
+        cp = (cp << 6) | (c & 0x3F);
+        ++taken;
+    }
+    return {cp, taken, true};
+}
+
+bool is_white_space(char32_t c) {
+    // Unicode White_Space.
+    switch (c) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+} // namespace
+
+bool is_valid_utf8(std::string_view bytes) {
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Decoded d = decode_at(bytes, i);
+        if (!d.valid) {
+            return false;
+        }
+        i += d.length;
+    }
+    return true;
+}
+
+std::string decode_utf8_lossy(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size();) {
+        const Decoded d = decode_at(bytes, i);
+        if (d.valid) {
+            out.append(bytes.substr(i, d.length));
+        } else {
+            out.append("\xEF\xBF\xBD");
+        }
+        i += d.length;
+    }
+    return out;
+}
+
+std::string_view trim_white_space(std::string_view text) {
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        const Decoded d = decode_at(text, begin);
+        if (!d.valid || !is_white_space(d.code_point)) {
+            break;
+        }
+        begin += d.length;
+    }
+    std::size_t end = text.size();
+    while (end > begin) {
+        // Step back to the start of the last sequence (at most four bytes).
+        std::size_t start = end - 1;
+        while (start > begin && end - start < 4 &&
+               (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
+            --start;
+        }
+        const Decoded d = decode_at(text, start);
+        if (!d.valid || start + d.length != end || !is_white_space(d.code_point)) {
+            break;
+        }
+        end = start;
+    }
+    return text.substr(begin, end - begin);
+}
+
+} // namespace talvane

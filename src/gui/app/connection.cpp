@@ -1,0 +1,152 @@
+// Beginning and ending a connection to the radio.
+
+#include <chrono>
+#include <cstdio>
+#include <fmt/format.h>
+#include <thread>
+
+#include "comm/cat_link.hpp"
+#include "gui/app/station_app.hpp"
+
+namespace talvane {
+
+std::optional<std::string> bridge_port_from_setting(const std::string& name) {
+    const auto first = name.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) {
+        return std::nullopt;
+    }
+    const auto last = name.find_last_not_of(" \t\r\n\f\v");
+    return name.substr(first, last - first + 1);
+}
+
+Status connect(StationApp& app, UiContextHandle ui) {
+    auto [command_tx, command_rx] = make_channel<CatCommand>();
+    auto [event_tx, event_rx] = make_channel<CatEvent>();
+    Sender<CatCommand> bridge_command_tx = command_tx;
+    app.command_tx = std::move(command_tx);
+    app.event_rx = std::move(event_rx);
+    app.stop_flag = StopFlag();
+
+    const RadioModelInfo model = radio_model_info(app.selected_radio);
+    CatLinkConfig config;
+    config.port_name = app.port_name;
+    config.baud_rate = app.baud_rate;
+    config.radio_address = model.civ_address;
+    config.tuning_ceiling = model.highest_frequency;
+    config.bridge_port_name = bridge_port_from_setting(app.proxy_port_name);
+
+    Status started =
+        start_cat_link(std::move(config), std::move(bridge_command_tx), std::move(event_tx),
+                       std::move(command_rx), app.stop_flag, std::move(ui));
+    if (!started) {
+        return started;
+    }
+    app.connected = true;
+    app.synced = false;
+    app.show_config_window = false;
+    return {};
+}
+
+void disconnect(StationApp& app) {
+    if (app.command_tx) {
+        if (app.transmitting) {
+            app.command_tx->send(CatCommand::set_ptt(false));
+        }
+        app.command_tx->send(CatCommand::quit());
+    }
+    app.stop_flag.set();
+    app.connected = false;
+    app.synced = false;
+    app.command_tx.reset();
+    app.event_rx.reset();
+}
+
+} // namespace talvane
+
+namespace talvane {
+
+namespace {
+
+void report_manual_failure(StationApp& app, const Status& result) {
+    const std::string text = fmt::format("Erreur : {}", result.error());
+    std::fprintf(stderr, "%s\n", text.c_str());
+    app.status_text = text;
+}
+
+} // namespace
+
+void press_connect(StationApp& app, UiContextHandle ui) {
+    Status result = connect(app, std::move(ui));
+    if (!result) {
+        report_manual_failure(app, result);
+    } else {
+        app.status_text = kReadyStatus;
+    }
+}
+
+void press_power_on(StationApp& app, UiContextHandle ui) {
+    app.reconnect_retries = 2;
+    Status result = connect(app, std::move(ui));
+    if (!result) {
+        report_manual_failure(app, result);
+        return;
+    }
+    app.status_text = kReadyStatus;
+    if (app.command_tx) {
+        app.command_tx->send(CatCommand::set_power(true));
+    }
+}
+
+void press_power_on_while_waiting(StationApp& app) {
+    app.reconnect_retries = 2;
+    if (app.command_tx) {
+        app.command_tx->send(CatCommand::set_power(true));
+    }
+}
+
+void press_power_off(StationApp& app) {
+    if (app.command_tx) {
+        app.command_tx->send(CatCommand::set_power(false));
+    }
+    // Leaves the link thread time to write the command before it is told to stop.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    disconnect(app);
+}
+
+void reset_window_layout(StationApp& app) {
+    app.geometry = kDefaultWindowGeometry;
+    app.scope.scope_show_window = true;
+    app.show_vfo_window = true;
+    app.show_mid_window = true;
+    app.show_right_window = true;
+    app.show_keyer_window = true;
+    app.keyer.window_open = true;
+    app.show_clock_window = true;
+    app.show_menu_window = true;
+    app.show_mem_window = true;
+    app.geometry_applied.fill(false);
+    save_settings(app);
+}
+
+LinkState link_state(const StationApp& app) {
+    if (!app.connected) {
+        return LinkState::Offline;
+    }
+    return app.synced ? LinkState::Online : LinkState::WaitingForRadio;
+}
+
+std::string link_state_text(const StationApp& app) {
+    switch (link_state(app)) {
+    case LinkState::Online:
+        return fmt::format("ONLINE ({} : {} @ {} bauds)",
+                           radio_model_info(app.selected_radio).display_text, app.port_name,
+                           app.baud_rate);
+    case LinkState::WaitingForRadio:
+        return fmt::format("ONLINE ({} Connecté - Poste OFF)", app.port_name);
+    case LinkState::Offline:
+        break;
+    }
+    return fmt::format("OFFLINE (Prêt sur {})", app.port_name);
+}
+
+} // namespace talvane

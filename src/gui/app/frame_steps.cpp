@@ -1,0 +1,335 @@
+// The steps of the per-frame update that need no drawing: the throttled frequency push, the
+// automatic reconnection, the intake of the radio's events and the Space-bar push-to-talk.
+
+#include <chrono>
+#include <cstdio>
+#include <fmt/format.h>
+
+#include "gui/app/station_app.hpp"
+
+namespace talvane {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto kFrequencyPushInterval = 50ms;
+constexpr auto kLocalEditGuard = 500ms;
+constexpr auto kReconnectDelay = 1500ms;
+
+// Meter readings, scope lines and link texts are applied whatever the user just did; every
+// other report waits until the user's own change has had time to reach the radio.
+bool guarded(CatEvent::Kind kind) {
+    using K = CatEvent::Kind;
+    return kind != K::Meter && kind != K::ScopeData && kind != K::LinkLost;
+}
+
+std::uint64_t& active_frequency(StationApp& app) {
+    return app.active_vfo == 0 ? app.frequency_a : app.frequency_b;
+}
+
+} // namespace
+
+void push_frequency(StationApp& app, UiContext& ui) {
+    if (!app.connected || !app.synced || app.frequency == app.last_frequency_sent) {
+        return;
+    }
+    const Instant now = app.now();
+    if (now - app.last_send_time < kFrequencyPushInterval) {
+        ui.request_repaint_after(10ms);
+        return;
+    }
+    if (app.command_tx) {
+        app.command_tx->send(CatCommand::set_frequency(app.frequency));
+    }
+    app.last_frequency_sent = app.frequency;
+    app.last_send_time = now;
+}
+
+void handle_reconnect_deadline(StationApp& app, UiContextHandle ui) {
+    if (!app.reconnect_deadline) {
+        return;
+    }
+    if (app.now() < *app.reconnect_deadline) {
+        ui->request_repaint_after(100ms);
+        return;
+    }
+    app.reconnect_deadline.reset();
+    Status result = connect(app, ui);
+    if (!result) {
+        const std::string text = fmt::format("Échec reconnexion automatique : {}", result.error());
+        std::fprintf(stderr, "%s\n", text.c_str());
+        app.status_text = text;
+        app.reconnect_retries = 0;
+    }
+}
+
+void push_full_state(StationApp& app) {
+    if (!app.command_tx) {
+        return;
+    }
+    using K = CatCommand::Kind;
+    const CatCommand commands[] = {
+        CatCommand::select_vfo(0),
+        CatCommand::set_frequency(app.frequency_a),
+        CatCommand::set_mode(app.filter_a, app.mode_a),
+        CatCommand::set_data_mode(app.is_data_mode_a),
+        CatCommand::select_vfo(1),
+        CatCommand::set_frequency(app.frequency_b),
+        CatCommand::set_mode(app.filter_b, app.mode_b),
+        CatCommand::set_data_mode(app.is_data_mode_b),
+        CatCommand::select_vfo(app.active_vfo),
+        CatCommand::set_split(app.split_active),
+        CatCommand::with_value(K::SetAfGain, app.af_gain),
+        CatCommand::with_value(K::SetRfGain, app.rf_gain),
+        CatCommand::with_value(K::SetSquelch, app.squelch),
+        CatCommand::with_value(K::SetMicGain, app.mic_gain),
+        CatCommand::with_value(K::SetRfPower, app.rf_power),
+        CatCommand::with_value(K::SetCompLevel, app.comp_level),
+        CatCommand::with_value(K::SetMonitorLevel, app.monitor_level),
+        CatCommand::with_value(K::SetPreamp, app.preamp),
+        CatCommand::with_flag(K::SetAttenuator, app.attenuator),
+        CatCommand::with_value(K::SetAgc, app.agc),
+        CatCommand::with_flag(K::SetTuner, app.tuner),
+        CatCommand::with_flag(K::SetNoiseBlanker, app.noise_blanker),
+        CatCommand::with_flag(K::SetNoiseReduction, app.noise_reduction),
+        CatCommand::with_value(K::SetNoiseBlankerLevel, app.noise_blanker_level),
+        CatCommand::with_value(K::SetNoiseReductionLevel, app.noise_reduction_level),
+        CatCommand::set_scope_enabled(app.scope.scope_enabled),
+        CatCommand::set_scope_span(app.scope.scope_span),
+        CatCommand::with_value(K::SetUsbRxLevel, app.usb_rx_level),
+        CatCommand::with_value(K::SetUsbTxLevel, app.usb_tx_level),
+        CatCommand::set_ptt(app.transmitting),
+    };
+    for (const CatCommand& command : commands) {
+        app.command_tx->send(command);
+    }
+}
+
+void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied,
+                     std::optional<std::string>& link_text) {
+    using K = CatEvent::Kind;
+    switch (e.kind) {
+    case K::Frequency:
+        active_frequency(app) = e.frequency;
+        app.frequency = e.frequency;
+        app.last_frequency_sent = e.frequency;
+        app.frequency_text = frequency_text_of(e.frequency);
+        frequency_applied = true;
+        break;
+    case K::ModeReport:
+        if (app.active_vfo == 0) {
+            app.mode_a = e.mode;
+            app.filter_a = e.filter;
+            app.is_data_mode_a = e.on;
+        } else {
+            app.mode_b = e.mode;
+            app.filter_b = e.filter;
+            app.is_data_mode_b = e.on;
+        }
+        app.mode = e.mode;
+        app.filter = e.filter;
+        app.is_data_mode = e.on;
+        break;
+    case K::ActiveVfo:
+        app.active_vfo = e.value;
+        load_current_from_active_vfo(app);
+        break;
+    case K::Split:
+        app.split_active = e.on;
+        break;
+    case K::Meter:
+        switch (e.meter) {
+        case 0x02:
+            app.meter_s = e.value;
+            break;
+        case 0x11:
+            app.meter_po = e.value;
+            break;
+        case 0x12:
+            app.meter_swr = e.value;
+            break;
+        case 0x13:
+            app.meter_alc = e.value;
+            break;
+        case 0x14:
+            app.meter_comp = e.value;
+            break;
+        default:
+            break;
+        }
+        break;
+    case K::Ptt:
+        app.transmitting = e.on;
+        break;
+    case K::AfGain:
+        app.af_gain = e.value;
+        break;
+    case K::RfGain:
+        app.rf_gain = e.value;
+        break;
+    case K::Squelch:
+        app.squelch = e.value;
+        break;
+    case K::RfPower:
+        app.rf_power = e.value;
+        break;
+    case K::MicGain:
+        app.mic_gain = e.value;
+        break;
+    case K::CompLevel:
+        app.comp_level = e.value;
+        break;
+    case K::MonitorLevel:
+        app.monitor_level = e.value;
+        break;
+    case K::Preamp:
+        app.preamp = e.value;
+        break;
+    case K::Attenuator:
+        app.attenuator = e.on;
+        break;
+    case K::Agc:
+        app.agc = e.value;
+        break;
+    case K::Tuner:
+        app.tuner = e.on;
+        break;
+    case K::NoiseBlanker:
+        app.noise_blanker = e.on;
+        break;
+    case K::NoiseReduction:
+        app.noise_reduction = e.on;
+        break;
+    case K::NoiseBlankerLevel:
+        app.noise_blanker_level = e.value;
+        break;
+    case K::NoiseReductionLevel:
+        app.noise_reduction_level = e.value;
+        break;
+    case K::ScopeData:
+        push_scope_line(app.scope, e.line);
+        break;
+    case K::ScopeSpan:
+        app.scope.scope_span = e.span;
+        break;
+    case K::UsbRxLevel:
+        app.usb_rx_level = e.value;
+        break;
+    case K::UsbTxLevel:
+        app.usb_tx_level = e.value;
+        break;
+    case K::LinkLost:
+        link_text = e.text;
+        break;
+    }
+}
+
+void apply_cat_events(StationApp& app, UiContext& ui) {
+    if (!app.event_rx) {
+        return;
+    }
+    bool event_received = false;
+    bool frequency_applied = false;
+    std::optional<std::string> link_text;
+
+    CatEvent event;
+    while (app.event_rx && app.event_rx->try_recv(event) == RecvStatus::Value) {
+        event_received = true;
+        if (event.kind != CatEvent::Kind::LinkLost && !app.synced) {
+            app.synced = true;
+            app.reconnect_retries = 0;
+            push_full_state(app);
+        }
+        if (guarded(event.kind) && app.now() - app.last_user_change < kLocalEditGuard) {
+            continue;
+        }
+        apply_cat_event(app, event, frequency_applied, link_text);
+    }
+
+    if (link_text) {
+        if (app.reconnect_retries > 0) {
+            --app.reconnect_retries;
+            disconnect(app);
+            app.status_text = "Réaffectation USB... Reconnexion dans 1.5s";
+            app.reconnect_deadline = app.now() + kReconnectDelay;
+        } else {
+            disconnect(app);
+            app.status_text = *link_text;
+        }
+    }
+    if (frequency_applied) {
+        refresh_eibi_lists(app);
+    }
+    if (event_received) {
+        ui.request_repaint();
+    }
+}
+
+void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey>& events,
+                      bool allowed) {
+    if (!allowed || events.empty()) {
+        return;
+    }
+    auto key = [&](bool on) {
+        app.last_user_change = app.now();
+        app.transmitting = on;
+        send_command_when_connected(app, CatCommand::set_ptt(on));
+        ui.request_repaint();
+    };
+    if (app.tx_lock) {
+        for (const SpaceKey& e : events) {
+            if (e.pressed) {
+                key(!app.transmitting);
+            }
+        }
+        return;
+    }
+    bool pressed = false;
+    bool released = false;
+    for (const SpaceKey& e : events) {
+        (e.pressed ? pressed : released) = true;
+    }
+    if (pressed && !app.transmitting) {
+        key(true);
+    }
+    if (released && app.transmitting) {
+        key(false);
+    }
+}
+
+RaiseRequest windows_to_raise(StationApp& app) {
+    RaiseRequest raise;
+    if (app.focused_viewport == app.previous_focused_viewport) {
+        return raise;
+    }
+    if (!app.focused_viewport) {
+        app.previous_focused_viewport.reset();
+        return raise;
+    }
+    if (*app.focused_viewport == "root") {
+        const std::pair<WindowKind, bool> order[] = {
+            {WindowKind::Vfo, app.show_vfo_window},
+            {WindowKind::Mid, app.show_mid_window},
+            {WindowKind::Right, app.show_right_window},
+            {WindowKind::Scope, app.scope.scope_show_window},
+            {WindowKind::Clock, app.show_clock_window},
+            {WindowKind::Menu, app.show_menu_window},
+            {WindowKind::Keyer, app.show_keyer_window},
+            {WindowKind::Mem, app.show_mem_window},
+            {WindowKind::Config, app.show_config_window},
+            {WindowKind::Wiki, app.show_wiki_window},
+            {WindowKind::Csv, app.show_csv_window},
+        };
+        for (const auto& [kind, shown] : order) {
+            if (shown) {
+                raise.windows.push_back(kind);
+            }
+        }
+        raise.focus_main = true;
+    }
+    app.previous_focused_viewport = app.focused_viewport;
+    return raise;
+}
+
+} // namespace talvane

@@ -1,0 +1,281 @@
+// StationApp: the whole state of a running program and the operations of the core on it.
+//
+// Index of this header:
+//   AppServices        - what the core needs from the system (clock, ports, audio devices)
+//   StationApp         - the fields: link, port and model, radio state, levels, meters,
+//                        windows, texts and lists, memory editor form
+//   construction       - new_station_app (from the stored settings and files)
+//   connect/disconnect - one connection's channels, stop flag and link thread
+//   tuning             - set_frequency, tune_to, recall_memory, refresh_eibi_lists, ...
+//   saving             - the settings list and save_settings
+//   frame steps        - the non-drawing steps of the per-frame update
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comm/cat_command.hpp"
+#include "comm/cat_event.hpp"
+#include "comm/mode.hpp"
+#include "database/eibi.hpp"
+#include "database/eibi_download.hpp"
+#include "database/memories.hpp"
+#include "database/settings.hpp"
+#include "gui/app/radio_model.hpp"
+#include "gui/app/theme.hpp"
+#include "gui/app/window_kind.hpp"
+#include "gui/keyer/keyer_state.hpp"
+#include "gui/scope/scope_state.hpp"
+#include "platform/audio_devices.hpp"
+#include "platform/channel.hpp"
+#include "platform/clock.hpp"
+#include "platform/result.hpp"
+#include "platform/stop_flag.hpp"
+#include "platform/ui_context.hpp"
+
+namespace talvane {
+
+inline constexpr const char* kVersionText = "16.0.1";
+inline constexpr const char* kReadyStatus = "Prêt (memories.db actif)";
+inline constexpr const char* kWaterfallHistoryFile = "waterfall_history.bin";
+inline constexpr const char* kDefaultPortName = "/dev/ttyUSB0";
+
+// ---- AppServices -------------------------------------------------------------------------
+
+struct AppServices {
+    const Clock* clock = nullptr;
+    const AudioDevices* audio = nullptr;
+    std::function<Result<std::vector<std::string>>()> list_ports;
+
+    // The steady clock, SDL's audio devices and the system's serial ports.
+    static AppServices system();
+};
+
+// ---- StationApp --------------------------------------------------------------------------
+
+struct StationApp {
+    AppServices services;
+
+    ScopeState scope;
+    KeyerState keyer;
+
+    // Link.
+    std::optional<Sender<CatCommand>> command_tx;
+    std::optional<Receiver<CatEvent>> event_rx;
+    std::optional<EibiStatusReceiver> eibi_status_rx;
+    StopFlag stop_flag;
+    bool connected = false;
+    bool synced = false;
+    std::uint64_t reconnect_retries = 0;
+    std::optional<Instant> reconnect_deadline;
+    Instant last_send_time{};
+    Instant last_user_change{};
+    std::uint64_t last_frequency_sent = 14'074'000;
+
+    // Port and model.
+    std::string port_name = kDefaultPortName;
+    std::string proxy_port_name;
+    std::vector<std::string> available_ports;
+    std::uint32_t baud_rate = 115200;
+    RadioModel selected_radio = RadioModel::Ic7300;
+    Theme selected_theme = Theme::Dark;
+
+    // Radio state: the current values are those of the active VFO.
+    std::uint64_t frequency = 14'074'000;
+    std::string frequency_text = "14.074000";
+    std::uint64_t frequency_a = 14'074'000;
+    std::uint64_t frequency_b = 14'074'000;
+    Mode mode = Mode::Usb;
+    Mode mode_a = Mode::Usb;
+    Mode mode_b = Mode::Usb;
+    std::uint8_t filter = 1;
+    std::uint8_t filter_a = 1;
+    std::uint8_t filter_b = 1;
+    bool is_data_mode = false;
+    bool is_data_mode_a = false;
+    bool is_data_mode_b = false;
+    std::uint8_t active_vfo = 0; // 0: VFO A, any other value: VFO B
+    bool split_active = false;
+    std::uint64_t vfo_step = 10;
+    bool transmitting = false;
+    bool tx_lock = false;
+    bool attenuator = false;
+    bool tuner = false;
+    bool noise_blanker = false;
+    bool noise_reduction = false;
+
+    // Levels, 0-255 as on the CI-V link.
+    std::uint8_t af_gain = 60;
+    std::uint8_t rf_gain = 255;
+    std::uint8_t squelch = 0;
+    std::uint8_t mic_gain = 128;
+    std::uint8_t rf_power = 255;
+    std::uint8_t comp_level = 128;
+    std::uint8_t monitor_level = 128;
+    std::uint8_t preamp = 0; // 0 off, 1 AMP1, 2 AMP2
+    std::uint8_t agc = 2;    // 1 FAST, 2 MID, 3 SLOW
+    std::uint8_t noise_blanker_level = 128;
+    std::uint8_t noise_reduction_level = 128;
+    std::uint8_t usb_rx_level = 128;
+    std::uint8_t usb_tx_level = 128;
+
+    // Meters: the last reading of each, not stored.
+    std::uint8_t meter_s = 0;
+    std::uint8_t meter_po = 0;
+    std::uint8_t meter_swr = 0;
+    std::uint8_t meter_alc = 0;
+    std::uint8_t meter_comp = 0;
+
+    // Windows.
+    bool show_vfo_window = true;
+    bool show_mid_window = true;
+    bool show_right_window = true;
+    bool show_keyer_window = false;
+    bool show_clock_window = false;
+    bool show_menu_window = false;
+    bool show_config_window = false;
+    bool show_gains_window = false;
+    bool show_mem_window = false;
+    bool show_csv_window = false;
+    bool show_wiki_window = false;
+    std::array<WindowGeometry, kStoredWindowCount> geometry = kDefaultWindowGeometry;
+    std::array<bool, kStoredWindowCount> geometry_applied{};
+    std::optional<std::string> focused_viewport;
+    std::optional<std::string> previous_focused_viewport;
+    bool vfo_hovered = false;
+    std::array<float, 2> drag_accumulator{}; // knob angle (radians), drag remainder (points)
+    std::uint8_t right_tab = 0;
+    bool first_frame_done = false;
+
+    // Texts and lists.
+    std::string status_text = kReadyStatus;
+    std::vector<Memory> memories;
+    std::string eibi_query;
+    std::vector<EibiRow> eibi_results;
+    std::vector<EibiRow> eibi_nearby;
+    std::string wiki_text;
+    std::string settings_csv_path = "settings_backup.csv";
+    std::string memories_csv_path = "memories_backup.csv";
+    std::string eibi_csv_path = "eibi_backup.csv";
+    std::string csv_status = "En attente...";
+
+    // Memory editor form.
+    std::optional<std::int32_t> editing_id;
+    std::string form_category = "📻 RADIODIFFUSION (SWL)";
+    std::string form_name;
+    std::string form_frequency_text;
+    Mode form_mode = Mode::Am;
+    bool form_is_data = false;
+    std::uint8_t form_filter = 1;
+    std::uint8_t form_preamp = 0;
+    std::uint8_t memory_fold_request = 2; // 0 collapse all, 1 expand all, 2 nothing pending
+
+    Instant now() const { return services.clock->now(); }
+    WindowGeometry& geometry_of(WindowKind kind) { return geometry[index_of(kind)]; }
+};
+
+// ---- construction ------------------------------------------------------------------------
+
+// Builds the state from memories.db, waterfall_history.bin and info.txt in the working
+// directory. Never fails: every missing or unreadable input takes its default.
+StationApp new_station_app(AppServices services);
+
+// The frequency entry text: MHz with exactly six decimals (14,074,000 Hz -> "14.074000").
+std::string frequency_text_of(std::uint64_t hz);
+
+// ---- connect / disconnect ----------------------------------------------------------------
+
+// Makes the channels and a fresh stop flag, then starts the link thread. On failure the
+// answer is the text "Erreur d'ouverture: {}" and the link state is unchanged.
+Status connect(StationApp& app, UiContextHandle ui);
+
+// Releases push-to-talk, asks the link thread to stop and drops the channel ends.
+void disconnect(StationApp& app);
+
+// The connection bar's buttons. A failed manual connection is written to standard error as
+// "Erreur : {}" and shown in the status line.
+void press_connect(StationApp& app, UiContextHandle ui);
+void press_power_on(StationApp& app, UiContextHandle ui); // offline: connect, then power on
+void press_power_on_while_waiting(StationApp& app);       // connected, radio not answering
+void press_power_off(StationApp& app);                    // holds the GUI thread 300 ms
+
+// "Recentrer": every stored window back to its default geometry, the main windows shown,
+// everything placed again in the next frame, and all settings saved.
+void reset_window_layout(StationApp& app);
+
+// The link state shown by the connection bar.
+enum class LinkState { Offline, WaitingForRadio, Online };
+LinkState link_state(const StationApp& app);
+std::string link_state_text(const StationApp& app);
+
+// The bridge port of a connection: the setting trimmed of white space; none when empty.
+std::optional<std::string> bridge_port_from_setting(const std::string& proxy_port_name);
+
+// ---- tuning ------------------------------------------------------------------------------
+
+// Sends when connected, synchronised and a sender exists; a failed send is ignored.
+void send_command(StationApp& app, const CatCommand& command);
+// Sends whenever connected (the gains sliders and the beacon loop).
+void send_command_when_connected(StationApp& app, const CatCommand& command);
+
+void set_frequency(StationApp& app, std::int64_t hz);
+void tune_to(StationApp& app, std::uint64_t hz, Mode mode);
+void recall_memory(StationApp& app, std::uint64_t hz, Mode mode, bool is_data, std::uint8_t filter,
+                   std::uint8_t preamp);
+void refresh_eibi_lists(StationApp& app);
+void rescan_serial_ports(StationApp& app);
+
+// The active VFO's values become the current ones (after active_vfo changed).
+void load_current_from_active_vfo(StationApp& app);
+
+// ---- saving ------------------------------------------------------------------------------
+
+// The 197 settings pairs in their stored order and text forms.
+std::vector<SettingsPair> settings_pairs(const StationApp& app);
+
+// Stores every setting in one transaction, then rewrites waterfall_history.bin.
+void save_settings(const StationApp& app);
+
+// ---- frame steps -------------------------------------------------------------------------
+
+// Sends SetFrequency at most every 50 ms while the frequency differs from the last one sent.
+void push_frequency(StationApp& app, UiContext& ui);
+
+// Reconnects when the automatic-reconnection deadline has passed.
+void handle_reconnect_deadline(StationApp& app, UiContextHandle ui);
+
+// Takes every waiting event and applies it under the 500 ms local-edit guard; then handles a
+// lost link, refreshes the EiBi lists once after a frequency report and asks for a repaint.
+void apply_cat_events(StationApp& app, UiContext& ui);
+
+// The whole radio state, in the order the radio expects it after connecting.
+void push_full_state(StationApp& app);
+
+// Applies one event to the state (the guard is the caller's). Sets `frequency_applied` when
+// a frequency report was applied; a LinkLost text goes to `link_text`.
+void apply_cat_event(StationApp& app, const CatEvent& event, bool& frequency_applied,
+                     std::optional<std::string>& link_text);
+
+// The Space bar as push-to-talk over a window: `presses` and `releases` are the Space events
+// of this frame, in order. Acts only when `allowed` (no widget holds the keyboard, the pointer
+// is over the window or it has focus, and the link is synchronised).
+struct SpaceKey {
+    bool pressed = false; // true: press, false: release
+};
+void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey>& events,
+                      bool allowed);
+
+// When the main window has just regained the keyboard focus: the shown floating windows to
+// raise, in order, after which the main window takes the focus back. Updates
+// previous_focused_viewport.
+struct RaiseRequest {
+    std::vector<WindowKind> windows;
+    bool focus_main = false;
+};
+RaiseRequest windows_to_raise(StationApp& app);
+
+} // namespace talvane

@@ -1,0 +1,96 @@
+// Changing what the radio is tuned to, and the lists that follow the frequency.
+
+#include <algorithm>
+
+#include "comm/cat_link.hpp"
+#include "gui/app/station_app.hpp"
+#include "platform/serial_port.hpp"
+
+namespace talvane {
+
+void send_command(StationApp& app, const CatCommand& command) {
+    if (app.connected && app.synced && app.command_tx) {
+        app.command_tx->send(command);
+    }
+}
+
+void send_command_when_connected(StationApp& app, const CatCommand& command) {
+    if (app.connected && app.command_tx) {
+        app.command_tx->send(command);
+    }
+}
+
+void set_frequency(StationApp& app, std::int64_t hz) {
+    const std::uint64_t highest = radio_model_info(app.selected_radio).highest_frequency;
+    std::uint64_t clamped = hz < static_cast<std::int64_t>(kLowestFrequencyHz + 1)
+                                ? kLowestFrequencyHz
+                                : static_cast<std::uint64_t>(hz);
+    clamped = std::min(clamped, highest);
+    if (clamped == app.frequency) {
+        return;
+    }
+    app.frequency = clamped;
+    (app.active_vfo == 0 ? app.frequency_a : app.frequency_b) = clamped;
+    app.frequency_text = frequency_text_of(clamped);
+    app.last_user_change = app.now();
+    refresh_eibi_lists(app);
+}
+
+void tune_to(StationApp& app, std::uint64_t hz, Mode mode) {
+    // Beyond the signed range the frequency is far above every ceiling anyway.
+    const auto signed_hz = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(hz, static_cast<std::uint64_t>(INT64_MAX)));
+    set_frequency(app, signed_hz);
+    app.last_frequency_sent = app.frequency;
+    app.mode = mode;
+    (app.active_vfo == 0 ? app.mode_a : app.mode_b) = mode;
+    app.last_user_change = app.now();
+    send_command(app, CatCommand::set_frequency(app.frequency));
+    send_command(app, CatCommand::set_mode(app.filter, app.mode));
+    send_command(app, CatCommand::set_data_mode(app.is_data_mode));
+    refresh_eibi_lists(app);
+}
+
+void recall_memory(StationApp& app, std::uint64_t hz, Mode mode, bool is_data, std::uint8_t filter,
+                   std::uint8_t preamp) {
+    app.frequency = hz;
+    app.last_frequency_sent = hz;
+    if (app.active_vfo != 0) {
+        app.frequency_b = hz;
+        app.mode_b = mode;
+        app.filter_b = filter;
+        app.is_data_mode_b = is_data;
+    } else {
+        app.frequency_a = hz;
+        app.mode_a = mode;
+        app.filter_a = filter;
+        app.is_data_mode_a = is_data;
+    }
+    app.frequency_text = frequency_text_of(hz);
+    app.mode = mode;
+    app.is_data_mode = is_data;
+    app.filter = filter;
+    app.preamp = preamp;
+    app.last_user_change = app.now();
+    send_command(app, CatCommand::set_frequency(hz));
+    send_command(app, CatCommand::set_mode(filter, mode));
+    send_command(app, CatCommand::set_data_mode(is_data));
+    send_command(app, CatCommand::with_value(CatCommand::Kind::SetPreamp, preamp));
+    refresh_eibi_lists(app);
+}
+
+void refresh_eibi_lists(StationApp& app) {
+    app.eibi_results = search_eibi(app.eibi_query, app.frequency);
+    app.eibi_nearby = load_eibi_near(app.frequency);
+}
+
+void rescan_serial_ports(StationApp& app) {
+    if (!app.services.list_ports) {
+        return;
+    }
+    if (auto ports = app.services.list_ports()) {
+        app.available_ports = std::move(ports).value();
+    }
+}
+
+} // namespace talvane

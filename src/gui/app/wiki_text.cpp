@@ -1,0 +1,45 @@
+#include "gui/app/wiki_text.hpp"
+
+#include <cerrno>
+#include <fstream>
+#include <sys/stat.h>
+
+#include "platform/text_file.hpp"
+
+namespace talvane {
+
+std::string_view default_wiki_text() {
+    static constexpr std::string_view text =
+        "============================================================\n"
+        "              TALVANE - MINI WIKI (MULTI-POSTES)\n"
+        "============================================================\n"
+        "Fichier info.txt éditable.\n"
+        "\n"
+        "1. CONFIGURATION INITIALE : Ouvrez \"📂 Menu Principal -> ⚙ Paramètres de "
+        "Communication\". Choisissez votre modèle d'Icom (IC-7300, IC-705, IC-9700, IC-7100, "
+        "IC-7610), son port COM et connectez.\n"
+        "2. CONTRÔLE VFO : Molette ou Saisie en MHz, flèches clavier pour fréquence/pas (STEP). "
+        "Gère la HF, VHF et UHF jusqu'à 1.3 GHz selon le poste.\n"
+        "3. PTT : Barre d'espace active l'émission si la souris est sur l'app. TX LOCK active le "
+        "Toggle PTT.\n"
+        "4. BASES DE DONNÉES : SQL local + EiBi Space, synchro stations probables automatique à "
+        "l'heure UTC.\n"
+        "5. BACKUPS : Sauvegardes de vos configurations et de vos mémoires complètes au format "
+        "CSV.\n";
+    return text;
+}
+
+std::string load_wiki_text() {
+    struct stat info {};
+    if (::stat(kWikiFile, &info) != 0 && errno == ENOENT) {
+        std::ofstream out(kWikiFile, std::ios::binary | std::ios::trunc);
+        out << default_wiki_text();
+        return std::string(default_wiki_text());
+    }
+    if (auto text = read_utf8_file(kWikiFile)) {
+        return std::move(text).value();
+    }
+    return std::string(default_wiki_text());
+}
+
+} // namespace talvane

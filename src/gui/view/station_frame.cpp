@@ -1,0 +1,91 @@
+#include "gui/view/station_frame.hpp"
+
+#include <SDL2/SDL_scancode.h>
+
+#include "gui/app/window_rules.hpp"
+#include "gui/view/window_shell.hpp"
+#include "gui/windows/connection_bar.hpp"
+#include "gui/windows/theme.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+// The drawing order of the floating windows.
+constexpr WindowKind kDrawOrder[] = {
+    WindowKind::Wiki,  WindowKind::Config, WindowKind::Mem,   WindowKind::Csv,
+    WindowKind::Gains, WindowKind::Keyer,  WindowKind::Menu,  WindowKind::Vfo,
+    WindowKind::Mid,   WindowKind::Right,  WindowKind::Scope, WindowKind::Clock,
+};
+
+std::vector<SpaceKey> space_events(const ViewportFrame& frame) {
+    std::vector<SpaceKey> events;
+    for (const KeyEvent& e : frame.keys) {
+        if (e.scancode == SDL_SCANCODE_SPACE && !e.repeat) {
+            events.push_back(SpaceKey{e.pressed});
+        }
+    }
+    return events;
+}
+
+} // namespace
+
+void update_frame(StationApp& app, WindowHost& host) {
+    UiContextHandle ui = host.ui_context();
+    const ViewportFrame& main = host.main_frame();
+    const bool main_closing = host.quit_requested();
+
+    app.focused_viewport.reset();
+    if (main.focused) {
+        app.focused_viewport = "root";
+    }
+    push_frequency(app, *ui);
+    handle_reconnect_deadline(app, ui);
+    apply_cat_events(app, *ui);
+
+    const ThemeVisuals visuals = build_theme_style(app.selected_theme);
+    apply_theme(visuals);
+    draw_main_window(app, ui);
+
+    if (!app.first_frame_done) {
+        if (app.show_keyer_window) {
+            app.keyer.window_open = true;
+        }
+        app.first_frame_done = true;
+    }
+    app.show_keyer_window = app.keyer.window_open;
+    for (WindowKind kind : kDrawOrder) {
+        if (window_shown(app, kind)) {
+            show_window_viewport(kind, host, app, visuals,
+                                 main_closing && kind != WindowKind::Gains);
+        }
+    }
+
+    const bool allowed =
+        !ImGui::GetIO().WantTextInput && (main.hovered || main.focused) && app.synced;
+    handle_space_ptt(app, *ui, space_events(main), allowed);
+
+    const RaiseRequest raise = windows_to_raise(app);
+    for (WindowKind kind : raise.windows) {
+        host.focus_viewport(viewport_id(kind));
+    }
+    if (raise.focus_main) {
+        host.focus_main();
+    }
+}
+
+void run_station(StationApp& app, WindowHost& host) {
+    while (true) {
+        host.wait_for_frame();
+        host.begin_frame();
+        update_frame(app, host);
+        host.end_frame();
+        if (host.quit_requested()) {
+            break;
+        }
+    }
+    disconnect(app);
+    save_settings(app);
+}
+
+} // namespace talvane::gui

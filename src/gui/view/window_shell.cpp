@@ -1,0 +1,106 @@
+#include "gui/view/window_shell.hpp"
+
+#include <SDL2/SDL_scancode.h>
+#include <cstdio>
+
+#include "gui/app/window_rules.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+std::optional<std::pair<float, float>> pair_of(const std::optional<ImVec2>& v) {
+    if (!v) {
+        return std::nullopt;
+    }
+    return std::pair<float, float>{v->x, v->y};
+}
+
+std::optional<TuningKey> tuning_key(int scancode) {
+    switch (scancode) {
+    case SDL_SCANCODE_LEFT:
+        return TuningKey::Left;
+    case SDL_SCANCODE_RIGHT:
+        return TuningKey::Right;
+    case SDL_SCANCODE_UP:
+        return TuningKey::Up;
+    case SDL_SCANCODE_DOWN:
+        return TuningKey::Down;
+    case SDL_SCANCODE_SPACE:
+        return TuningKey::Space;
+    default:
+        return std::nullopt;
+    }
+}
+
+WindowInput window_input(const ViewportFrame& frame) {
+    WindowInput input;
+    input.wheel_y = frame.wheel_y;
+    input.hovered = frame.hovered;
+    input.focused = frame.focused;
+    input.widget_has_keyboard = ImGui::GetIO().WantTextInput;
+    for (const KeyEvent& e : frame.keys) {
+        if (auto key = tuning_key(e.scancode)) {
+            input.keys.push_back(TuningKeyEvent{*key, e.pressed, e.repeat});
+        }
+    }
+    return input;
+}
+
+} // namespace
+
+std::string viewport_id(WindowKind kind) {
+    if (kind == WindowKind::Gains) {
+        return "gains";
+    }
+    return std::string(kWindowKeyPrefixes[index_of(kind)]) + "_viewport";
+}
+
+void show_window_viewport(WindowKind kind, WindowHost& host, StationApp& app,
+                          const ThemeVisuals& visuals, bool main_closing) {
+    const WindowInfo& info = window_info(kind);
+    ViewportSpec spec;
+    spec.id = viewport_id(kind);
+    spec.title = window_title(kind);
+    if (info.min_size) {
+        spec.min_inner_size = ImVec2(info.min_size->first, info.min_size->second);
+    }
+    if (kind == WindowKind::Gains) {
+        spec.inner_size = ImVec2(320, 540);
+    } else if (auto placement = pending_placement(app, kind)) {
+        spec.position = ImVec2(placement->x, placement->y);
+        spec.inner_size = ImVec2(placement->width, placement->height);
+    }
+
+    host.show_viewport(spec, [&](ViewportFrame& frame) {
+        apply_theme(visuals);
+        const WindowObservation seen{pair_of(frame.outer_position), pair_of(frame.inner_size),
+                                     frame.focused, frame.close_requested};
+        if (auto notice = observe_window(app, kind, seen, main_closing)) {
+            std::printf("%s\n", notice->c_str());
+            std::fflush(stdout);
+        }
+
+        const ImGuiIO& io = ImGui::GetIO();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);
+        const ImGuiWindowFlags flags =
+            ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
+        if (ImGui::Begin("##content", nullptr, flags)) {
+            draw_window_content(kind, app, host);
+        }
+        const WindowInput input = window_input(frame);
+        ImGui::End();
+
+        UiContextHandle ui = host.ui_context();
+        if (kind == WindowKind::Vfo) {
+            tune_vfo_window(app, *ui, input);
+        } else if (kind == WindowKind::Scope) {
+            tune_scope_window(app, *ui, input);
+        }
+        finish_window(app, kind, seen);
+    });
+}
+
+} // namespace talvane::gui

@@ -1,0 +1,20 @@
+// The floating-window shell: shows one station window in its own native window, keeps its
+// stored geometry in step with it and runs the window-wide tuning of the VFO and scope.
+#pragma once
+
+#include "gui/app/station_app.hpp"
+#include "gui/windows/theme.hpp"
+#include "platform/gui/window_host.hpp"
+
+namespace talvane::gui {
+
+// The identity of a window's native viewport (fixed across frames and runs).
+std::string viewport_id(WindowKind kind);
+
+void show_window_viewport(WindowKind kind, WindowHost& host, StationApp& app,
+                          const ThemeVisuals& visuals, bool main_closing);
+
+// The window's content, drawn inside its full-window panel.
+void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host);
+
+} // namespace talvane::gui

@@ -1,0 +1,165 @@
+// The communication settings window. Every change goes straight into StationApp and is used
+// by the next connect; nothing is checked here (a wrong port only fails when connecting).
+
+#include "gui/windows/config_window.hpp"
+
+#include <array>
+#include <string>
+
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "gui/windows/widgets.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+constexpr float kComboWidth = 150.0f;
+constexpr std::array<std::uint32_t, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
+constexpr std::string_view kNoBridge = "Désactivé";
+
+// Moves the cursor so that the next item starts exactly `points` below the last one.
+void vertical_gap(float points) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
+}
+
+// A label on the baseline of the framed widget that follows it on the same row.
+void row_label(const char* text) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text);
+    ImGui::SameLine();
+}
+
+bool begin_combo(const char* id, const std::string& preview) {
+    ImGui::SetNextItemWidth(kComboWidth);
+    return ImGui::BeginCombo(id, preview.c_str());
+}
+
+// One entry per known port; answers the chosen one.
+const std::string* port_entries(const std::vector<std::string>& ports, const std::string& current) {
+    const std::string* chosen = nullptr;
+    for (std::size_t i = 0; i < ports.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::Selectable(ports[i].c_str(), ports[i] == current)) {
+            chosen = &ports[i];
+        }
+        ImGui::PopID();
+    }
+    return chosen;
+}
+
+void draw_model_row(StationApp& app) {
+    row_label("Modèle Radio :");
+    const RadioModel before = app.selected_radio;
+    if (begin_combo("##radio_model_cb", std::string(radio_model_info(before).display_text))) {
+        for (RadioModel model : all_radio_models) {
+            const std::string text(radio_model_info(model).display_text);
+            if (ImGui::Selectable(text.c_str(), model == app.selected_radio)) {
+                app.selected_radio = model;
+            }
+        }
+        ImGui::EndCombo();
+    }
+    // Only a real change of model resets the speed; re-choosing the same model keeps it.
+    if (app.selected_radio != before) {
+        app.baud_rate = radio_model_info(app.selected_radio).default_baud_rate;
+    }
+}
+
+void draw_port_rows(StationApp& app) {
+    row_label("Port Série :");
+    if (begin_combo("##port_cb", app.port_name)) {
+        if (app.available_ports.empty()) {
+            ImGui::TextUnformatted("Aucun port détecté.");
+        } else if (const std::string* chosen = port_entries(app.available_ports, app.port_name)) {
+            app.port_name = *chosen;
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Rafraîchir")) {
+        rescan_serial_ports(app);
+    }
+
+    vertical_gap(5);
+    // Any name may be typed, such as a pseudo-terminal (/dev/pts/N) that the system's
+    // enumeration does not list.
+    row_label("Port Manuel :");
+    ImGui::SetNextItemWidth(kComboWidth);
+    ImGui::InputText("##port_manual", &app.port_name);
+}
+
+void draw_baud_row(StationApp& app) {
+    row_label("Baud Rate :");
+    if (begin_combo("##baud_cb", std::to_string(app.baud_rate))) {
+        for (std::uint32_t rate : kBaudRates) {
+            if (ImGui::Selectable(std::to_string(rate).c_str(), rate == app.baud_rate)) {
+                app.baud_rate = rate;
+            }
+        }
+        ImGui::EndCombo();
+    }
+}
+
+void draw_bridge_rows(StationApp& app) {
+    const Color heading =
+        app.selected_theme == Theme::Light ? rgb(13, 71, 161) : rgb(100, 200, 255);
+    text_colored(FontFace::Bold, kBodyFontSize, heading,
+                 imgui_text("🔌 Pont CAT Virtuel (MMSSTV / Log)"));
+
+    vertical_gap(4);
+    row_label("Port COM Virtuel :");
+    if (begin_combo("##proxy_port_cb", std::string(bridge_port_caption(app.proxy_port_name)))) {
+        if (ImGui::Selectable(std::string(kNoBridge).c_str(), app.proxy_port_name.empty())) {
+            app.proxy_port_name.clear();
+        }
+        if (const std::string* chosen = port_entries(app.available_ports, app.proxy_port_name)) {
+            app.proxy_port_name = *chosen;
+        }
+        ImGui::EndCombo();
+    }
+
+    vertical_gap(4);
+    row_label("Port Virtuel Manuel :");
+    ImGui::SetNextItemWidth(kComboWidth);
+    ImGui::InputText("##proxy_port_manual", &app.proxy_port_name);
+}
+
+} // namespace
+
+std::span<const std::uint32_t> offered_baud_rates() {
+    return kBaudRates;
+}
+
+std::string_view bridge_port_caption(std::string_view proxy_port_name) {
+    // The same test as the connection's: a name of white space alone opens no bridge.
+    return bridge_port_from_setting(std::string(proxy_port_name)) ? proxy_port_name : kNoBridge;
+}
+
+void draw_config_window(StationApp& app) {
+    FontScope body_font(FontFace::Regular, kBodyFontSize);
+    // The link keeps the port, speed and bridge it was opened with: nothing may change while
+    // it runs.
+    ImGui::BeginDisabled(app.connected);
+    draw_model_row(app);
+    vertical_gap(5);
+    draw_port_rows(app);
+    vertical_gap(10);
+    draw_baud_row(app);
+    vertical_gap(10);
+    draw_separator(6);
+    vertical_gap(4);
+    draw_bridge_rows(app);
+    text_colored(FontFace::Italic, 10, rgb(160, 160, 160),
+                 "Exemple : COM15 (reliez MMSSTV sur COM16 avec com0com)");
+    ImGui::EndDisabled();
+
+    if (app.connected) {
+        vertical_gap(10);
+        text_colored(FontFace::Regular, kBodyFontSize, rgb(255, 150, 0),
+                     "Veuillez vous déconnecter pour modifier ces paramètres.");
+    }
+}
+
+} // namespace talvane::gui

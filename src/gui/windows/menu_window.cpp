@@ -1,0 +1,126 @@
+// The main menu window. It holds no state: each check box shows its flag as it is now, so a
+// window closed by its own close button shows unchecked in the next frame.
+
+#include "gui/windows/menu_window.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+#include <imgui.h>
+
+#include "database/text_utf8.hpp"
+#include "gui/windows/widgets.hpp"
+#include "platform/gui/window_host.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+constexpr Color kHeading = rgb(100, 200, 255);
+
+struct FlagEntry {
+    const char* label;
+    bool StationApp::*flag;
+};
+
+constexpr FlagEntry kToolEntries[] = {
+    {"⚙ Configuration COM", &StationApp::show_config_window},
+    {"📕 Gérer les Mémoires SQL", &StationApp::show_mem_window},
+    {"🎚 Réglages Gains", &StationApp::show_gains_window},
+    {"📥 Import/Export CSV", &StationApp::show_csv_window},
+    {"ℹ Mini-Wiki / Info", &StationApp::show_wiki_window},
+};
+
+struct GuideEntry {
+    const char* label;
+    const char* file_name;
+};
+
+constexpr GuideEntry kGuides[] = {
+    {"📖 Tutoriel Général", "Tutoriel géneral.html"},
+    {"🛠 Tutoriel Compilation", "Tutoriel compilation.html"},
+    {"🔌 Connexion com0com", "Tutoriel virtual com0com.html"},
+};
+
+// Moves the cursor so that the next item starts exactly `points` below the last one.
+void vertical_gap(float points) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
+}
+
+void heading(const char* text) {
+    text_colored(FontFace::Bold, kBodyFontSize, kHeading, imgui_text(text));
+}
+
+void section_break(const char* title) {
+    vertical_gap(8);
+    draw_separator(6);
+    vertical_gap(6);
+    heading(title);
+    vertical_gap(4);
+}
+
+void flag_check_box(const char* label, bool& flag) {
+    ImGui::Checkbox(imgui_text(label).c_str(), &flag);
+}
+
+} // namespace
+
+std::string local_file_url(const std::string& directory, const std::string& file_name) {
+    const std::filesystem::path joined = std::filesystem::path(directory) / file_name;
+    std::string text = decode_utf8_lossy(joined.native());
+    std::replace(text.begin(), text.end(), '\\', '/');
+    // A POSIX path brings its own leading '/'; a drive path ("C:/...") needs the third one.
+    return (text.starts_with('/') ? "file://" : "file:///") + text;
+}
+
+void open_local_file_url(const std::string& file_name) {
+    std::error_code error;
+    const std::filesystem::path directory = std::filesystem::current_path(error);
+    if (error) {
+        return;
+    }
+    open_url(local_file_url(directory.native(), file_name));
+}
+
+void draw_menu_window(StationApp& app) {
+    FontScope body_font(FontFace::Regular, kBodyFontSize);
+    if (!ImGui::BeginChild("##menu_scroll", ImVec2(0, 0), false)) {
+        ImGui::EndChild();
+        return;
+    }
+
+    heading("⚙ Outils & Gestion");
+    vertical_gap(4);
+    for (const FlagEntry& entry : kToolEntries) {
+        flag_check_box(entry.label, app.*entry.flag);
+    }
+
+    section_break("💻 Bureau Flottant");
+    flag_check_box("🎛 Double VFO & Modes", app.show_vfo_window);
+    flag_check_box("📊 Réception & Métrologie", app.show_mid_window);
+    flag_check_box("📋 Mémoires & Base EiBi", app.show_right_window);
+    flag_check_box("📈 Spectre & Waterfall", app.scope.scope_show_window);
+    flag_check_box("🎙 Lanceur d'Appel", app.keyer.window_open);
+    flag_check_box("⏰ Horloge UTC / CET", app.show_clock_window);
+
+    section_break("🎨 Style & Thème d'IHM");
+    for (Theme theme : all_themes) {
+        const std::string label(theme_menu_label(theme));
+        if (ImGui::RadioButton(label.c_str(), app.selected_theme == theme)) {
+            app.selected_theme = theme;
+        }
+    }
+
+    section_break("📖 Guides d'Utilisation");
+    for (const GuideEntry& guide : kGuides) {
+        if (ImGui::Button(imgui_text(guide.label).c_str())) {
+            open_local_file_url(guide.file_name);
+        }
+    }
+
+    ImGui::Dummy(ImVec2(0, 10));
+    ImGui::EndChild();
+}
+
+} // namespace talvane::gui

@@ -1,0 +1,89 @@
+// The four colour themes: an ImGuiStyle plus the role colours our own widgets paint with.
+//
+// ImGui has no "visual roles", only per-element colours, so each role is spread over the
+// ImGui colours that play it:
+//
+//   role                          ImGuiStyle
+//   window background             PopupBg (pop-up lists, tooltips)
+//   panel background              WindowBg, ChildBg (every floating window's content)
+//   non-interactive fill          - (framed groups read `noninteractive_fill`)
+//   non-interactive border        Border, Separator (ImGui's own border and separator sizes
+//                                 stay standard; our framed groups and separators draw 1.5)
+//   non-interactive text          Text, `Light` only; the dark themes keep ImGui's dark text
+//   inactive fill                 Button, FrameBg, Tab, TabUnfocused
+//   hovered fill                  ButtonHovered, FrameBgHovered, HeaderHovered, TabHovered
+//   active fill (accent)          ButtonActive, FrameBgActive, CheckMark, SliderGrab,
+//                                 SliderGrabActive, HeaderActive, TabActive, TabUnfocusedActive
+//   selection fill                Header (selected items), TextSelectedBg, NavHighlight
+//   window corner radius          WindowRounding
+//
+// Every other ImGui colour keeps StyleColorsDark (themes 0-2) or StyleColorsLight (theme 3).
+// Widget text colours have no ImGui counterpart (ImGui draws all text in Text); they are kept
+// in the role colours for the custom widgets.
+#pragma once
+
+#include <cstdint>
+
+#include <imgui.h>
+
+#include "gui/app/theme.hpp"
+
+namespace talvane::gui {
+
+// An 8-bit sRGB colour with straight (unmultiplied) alpha; ImGui blends it as given.
+// Converts to ImU32 and ImVec4; where ImGui overloads on both (PushStyleColor, GetColorU32),
+// say .u32() or .vec4().
+struct Color {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+
+    constexpr ImU32 u32() const { return IM_COL32(r, g, b, a); }
+    ImVec4 vec4() const { return ImVec4(r / 255.0f, g / 255.0f, b / 255.0f, a / 255.0f); }
+    constexpr operator ImU32() const { return u32(); }
+    operator ImVec4() const { return vec4(); }
+    constexpr Color with_alpha(std::uint8_t alpha) const { return Color{r, g, b, alpha}; }
+    constexpr bool operator==(const Color&) const = default;
+};
+
+constexpr Color rgb(int r, int g, int b) {
+    return Color{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                 static_cast<std::uint8_t>(b), 255};
+}
+constexpr Color rgba(int r, int g, int b, int a) {
+    return Color{static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g),
+                 static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
+}
+
+struct ThemeVisuals {
+    Theme theme = Theme::Dark;
+    bool is_light = false;
+    ImGuiStyle style;
+
+    Color window_fill;         // pop-up lists, tooltips
+    Color panel_fill;          // floating window content
+    Color noninteractive_fill; // frames, group backgrounds
+    float noninteractive_border_width = 1.5f;
+    Color noninteractive_border; // frames, separators
+    Color noninteractive_text;   // labels (the style's Text colour)
+    Color inactive_fill;
+    Color inactive_text;
+    Color hovered_fill;
+    Color hovered_text;
+    Color active_fill; // the accent
+    Color active_text;
+    Color selection_fill;
+    Color selection_stroke;
+    float window_rounding = 8.0f;
+};
+
+// Built from scratch on every call; needs no ImGui context.
+ThemeVisuals build_theme_style(Theme theme);
+
+// Installs the style into the current ImGui context and makes `visuals` what
+// current_visuals() answers. Every native window has its own context, so the frame update
+// calls this in each of them.
+void apply_theme(const ThemeVisuals& visuals);
+
+// The visuals last applied (the Dark theme before any apply_theme).
+const ThemeVisuals& current_visuals();
+
+} // namespace talvane::gui

@@ -1,0 +1,477 @@
+// The dual-VFO window. Everything is rebuilt from StationApp each frame; the only state kept
+// between frames is the knob's angle and drag remainder in app.drag_accumulator.
+
+#include "gui/windows/vfo_window.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#define IMGUI_DEFINE_MATH_OPERATORS
+#include <imgui_internal.h>
+
+#include "gui/windows/text_format.hpp"
+#include "gui/windows/widgets.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+constexpr float kMaxBodyWidth = 400.0f;
+
+constexpr Color kWhite = rgb(255, 255, 255);
+constexpr Color kGrey = rgb(160, 160, 160);
+constexpr Color kHeading = rgb(220, 220, 220);
+constexpr Color kModeHeading = rgb(100, 200, 255);
+constexpr Color kActiveGreen = rgb(0, 255, 0);
+
+constexpr Color kDigit = rgb(120, 255, 180);
+constexpr Color kStepDigit = rgb(255, 235, 59);
+constexpr Color kStepDigitDim = rgb(30, 45, 35);
+constexpr Color kDisplayCaption = rgb(80, 180, 120);
+constexpr float kDigitSize = 36.0f;
+constexpr float kDigitGap = 1.0f;
+
+const ImVec2 kKnobArea{120.0f, 100.0f};
+constexpr float kKnobPointsPerStep = 5.0f;
+constexpr float kKnobRadiansPerPoint = 0.05f;
+
+// The colour as it goes to the draw list, with the style alpha like ImGui's own widgets.
+ImU32 paint(Color c) {
+    return ImGui::GetColorU32(c.u32());
+}
+
+// Moves the cursor so that the next item starts exactly `points` below the last one.
+void vertical_gap(float points) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
+}
+
+// Narrows the region that "available width" measures to [left, left + width) until restored.
+class RegionClamp {
+public:
+    RegionClamp(float left, float width) : window_(ImGui::GetCurrentWindow()) {
+        work_max_x_ = window_->WorkRect.Max.x;
+        content_max_x_ = window_->ContentRegionRect.Max.x;
+        window_->WorkRect.Max.x = std::min(work_max_x_, left + width);
+        window_->ContentRegionRect.Max.x = std::min(content_max_x_, left + width);
+    }
+    ~RegionClamp() {
+        window_->WorkRect.Max.x = work_max_x_;
+        window_->ContentRegionRect.Max.x = content_max_x_;
+    }
+    RegionClamp(const RegionClamp&) = delete;
+    RegionClamp& operator=(const RegionClamp&) = delete;
+
+private:
+    ImGuiWindow* window_;
+    float work_max_x_;
+    float content_max_x_;
+};
+
+// --- VFO blocks ---------------------------------------------------------------------------
+
+struct VfoView {
+    const char* name;
+    const char* activate_id;
+    std::uint64_t frequency;
+    Mode mode;
+    std::uint8_t filter;
+    bool active;
+};
+
+// One VFO's framed row; true when its "Activer" button was clicked.
+bool draw_vfo_block(const VfoView& vfo) {
+    FrameStyle style;
+    style.inner_margin = ImVec2(8.0f, 6.0f);
+    style.rounding = 4.0f;
+    style.border_width = 1.0f;
+    style.border = vfo.active ? rgb(0, 230, 118) : rgb(45, 45, 50);
+    style.fill = vfo.active ? rgb(33, 33, 38) : rgb(18, 18, 22);
+    FramedGroup frame(style);
+
+    const std::string frequency = format_frequency(vfo.frequency) + " MHz";
+    const std::string mode = fmt::format("[{} / FIL{}]", mode_text(vfo.mode), vfo.filter);
+    const ImVec2 name_size = text_size(FontFace::Bold, 12, vfo.name);
+    const ImVec2 frequency_size = text_size(FontFace::MonoBold, 13, frequency);
+    const ImVec2 mode_size = text_size(FontFace::Regular, 10, mode);
+    const ImVec2 actif_size = text_size(FontFace::Bold, 10, "actif");
+    const float button_height = ImGui::GetFrameHeight();
+    const float row_height =
+        std::max({12.0f, name_size.y, frequency_size.y, mode_size.y, button_height});
+
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float right = origin.x + ImGui::GetContentRegionAvail().x;
+    float x = origin.x;
+    // Every item of the row is centred on the row's middle.
+    const auto place = [&](float height) {
+        ImGui::SetCursorScreenPos(ImVec2(x, origin.y + std::floor((row_height - height) / 2)));
+    };
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+
+    place(12.0f);
+    draw_small_led(vfo.active);
+    x = ImGui::GetItemRectMax().x + 2.0f;
+    place(name_size.y);
+    text_colored(FontFace::Bold, 12, vfo.active ? kWhite : kGrey, vfo.name);
+    x = ImGui::GetItemRectMax().x + 6.0f;
+    place(frequency_size.y);
+    text_colored(FontFace::MonoBold, 13, kWhite, frequency);
+    x = ImGui::GetItemRectMax().x + spacing;
+    place(mode_size.y);
+    text_colored(FontFace::Regular, 10, kGrey, mode);
+    x = ImGui::GetItemRectMax().x + spacing;
+
+    bool clicked = false;
+    if (vfo.active) {
+        x = std::max(x, right - actif_size.x);
+        place(actif_size.y);
+        text_colored(FontFace::Bold, 10, kActiveGreen, "actif");
+    } else {
+        const float width = ImGui::CalcTextSize("Activer").x + ImGui::GetStyle().FramePadding.x * 2;
+        x = std::max(x, right - width);
+        place(button_height);
+        clicked = ImGui::Button(vfo.activate_id, ImVec2(width, button_height));
+    }
+    // The block spans the whole width, whatever the row holds.
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(std::max(right - origin.x, 1.0f), row_height));
+    return clicked;
+}
+
+// --- digit display ------------------------------------------------------------------------
+
+// A '.' stands before the digits at these positions, as in format_frequency.
+bool dot_before(std::size_t digit_count, std::size_t position) {
+    switch (digit_count) {
+    case 8:
+        return position == 2 || position == 5;
+    case 9:
+        return position == 3 || position == 6;
+    default:
+        return position == 1 || position == 4 || position == 7;
+    }
+}
+
+void draw_digit_display(StationApp& app) {
+    FrameStyle style;
+    style.inner_margin = ImVec2(14.0f, 18.0f);
+    style.rounding = 6.0f;
+    style.border_width = 3.0f;
+    style.border = rgb(40, 40, 45);
+    style.fill = rgb(5, 12, 8);
+    FramedGroup frame(style);
+
+    const std::string digits = vfo_digits(app.frequency);
+    const std::size_t count = digits.size();
+    const std::optional<std::size_t> marked = step_digit_position(app.frequency, app.vfo_step);
+    // Blinks at 2 Hz: dim in every even quarter second while the pointer rests on the body.
+    const bool dim =
+        app.vfo_hovered && static_cast<long long>(std::floor(ImGui::GetTime() * 4.0)) % 2 == 0;
+
+    ImFont* digit_font = font(FontFace::Bold, kDigitSize);
+    ImFont* unit_font = font(FontFace::Regular, 22);
+    const auto width_of = [](ImFont* f, float size, std::string_view text) {
+        return f->CalcTextSizeA(size, FLT_MAX, 0.0f, text.data(), text.data() + text.size()).x;
+    };
+    const float dot_width = width_of(digit_font, kDigitSize, ".");
+    const std::string_view unit = " MHz";
+    const float unit_width = width_of(unit_font, 22, unit);
+
+    float row_width = unit_width;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (dot_before(count, i)) {
+            row_width += dot_width + kDigitGap;
+        }
+        row_width += width_of(digit_font, kDigitSize, std::string_view(&digits[i], 1)) + kDigitGap;
+    }
+
+    const ImVec2 origin = ImGui::GetCursorScreenPos();
+    const float available = ImGui::GetContentRegionAvail().x;
+    const float top = origin.y;
+    float x = origin.x + std::max(0.0f, std::floor((available - row_width) / 2));
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+
+    std::optional<std::uint64_t> picked_step;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (dot_before(count, i)) {
+            dl->AddText(digit_font, kDigitSize, ImVec2(x, top), paint(kDigit), ".");
+            x += dot_width + kDigitGap;
+        }
+        const char* digit = &digits[i];
+        const float width = width_of(digit_font, kDigitSize, std::string_view(digit, 1));
+        ImGui::SetCursorScreenPos(ImVec2(x, top));
+        ImGui::PushID(static_cast<int>(i));
+        if (ImGui::InvisibleButton("##digit", ImVec2(width, kDigitSize))) {
+            picked_step = step_of_digit(count, i);
+        }
+        ImGui::PopID();
+        if (ImGui::IsItemHovered()) {
+            ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+        }
+        const Color colour = marked == i ? (dim ? kStepDigitDim : kStepDigit) : kDigit;
+        dl->AddText(digit_font, kDigitSize, ImVec2(x, top), paint(colour), digit, digit + 1);
+        x += width + kDigitGap;
+    }
+    // " MHz" sits on the digits' baseline.
+    const float unit_top = top + digit_font->Ascent - unit_font->Ascent;
+    dl->AddText(unit_font, 22, ImVec2(x, unit_top), paint(kDisplayCaption), unit.data(),
+                unit.data() + unit.size());
+    ImGui::SetCursorScreenPos(ImVec2(x, unit_top));
+    ImGui::Dummy(ImVec2(unit_width, 22));
+
+    const std::string label = fmt::format("TUNING STEP: {}", tuning_step_text(app.vfo_step));
+    const ImVec2 label_size = text_size(FontFace::Bold, 11, label);
+    const float label_top = top + kDigitSize + 4.0f;
+    ImGui::SetCursorScreenPos(
+        ImVec2(origin.x + std::max(0.0f, std::floor((available - label_size.x) / 2)), label_top));
+    text_colored(FontFace::Bold, 11, kDisplayCaption, label);
+    const float bottom = ImGui::GetItemRectMax().y;
+
+    // The display spans the whole width of the body.
+    ImGui::SetCursorScreenPos(origin);
+    ImGui::Dummy(ImVec2(std::max(available, 1.0f), bottom - origin.y));
+
+    if (picked_step) {
+        app.vfo_step = *picked_step;
+    }
+}
+
+// --- knob ---------------------------------------------------------------------------------
+
+void draw_knob(StationApp& app) {
+    const float available = ImGui::GetContentRegionAvail().x;
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                         std::max(0.0f, std::floor((available - kKnobArea.x) / 2)));
+    ImGui::InvisibleButton("##knob", kKnobArea);
+    if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
+        // ImGui has no grab-hand cursor; the hand is the nearest.
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    if (ImGui::IsItemActive()) {
+        const ImVec2 delta = ImGui::GetIO().MouseDelta;
+        turn_knob(app, delta.x - delta.y);
+    }
+
+    const ImVec2 c = (ImGui::GetItemRectMin() + ImGui::GetItemRectMax()) * 0.5f;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->AddCircleFilled(c, 50.0f, paint(rgb(15, 15, 18)));
+    dl->AddCircleFilled(c, 48.0f, paint(rgb(45, 45, 48)));
+    dl->AddCircle(c, 44.0f, paint(rgb(30, 30, 35)), 0, 1.5f);
+    dl->AddCircle(c, 40.0f, paint(rgb(55, 55, 58)), 0, 1.0f);
+    dl->AddCircleFilled(c, 38.0f, paint(rgb(25, 25, 28)));
+    const float angle = app.drag_accumulator[0];
+    const ImVec2 dot = c + ImVec2(std::cos(angle), std::sin(angle)) * 33.0f;
+    dl->AddCircleFilled(dot, 7.0f, paint(rgb(10, 10, 12)));
+    dl->AddCircle(dot, 7.0f, paint(rgb(85, 85, 90)), 0, 1.5f);
+}
+
+// --- buttons ------------------------------------------------------------------------------
+
+void stamp(StationApp& app) {
+    app.last_user_change = app.now();
+}
+
+void draw_vfo_operations(StationApp& app) {
+    const float width = (ImGui::GetContentRegionAvail().x - 12.0f) / 3.0f;
+    if (draw_styled_button("A / B", false, width, 22)) {
+        stamp(app);
+        app.active_vfo = app.active_vfo == 0 ? 1 : 0;
+        load_current_from_active_vfo(app);
+        send_command(app, CatCommand::exchange_vfo());
+    }
+    ImGui::SameLine(0, 6);
+    if (draw_styled_button("A = B", false, width, 22)) {
+        stamp(app);
+        if (app.active_vfo == 0) {
+            app.frequency_b = app.frequency_a;
+            app.mode_b = app.mode_a;
+            app.filter_b = app.filter_a;
+            app.is_data_mode_b = app.is_data_mode_a;
+        } else {
+            app.frequency_a = app.frequency_b;
+            app.mode_a = app.mode_b;
+            app.filter_a = app.filter_b;
+            app.is_data_mode_a = app.is_data_mode_b;
+        }
+        send_command(app, CatCommand::equalize_vfo());
+    }
+    ImGui::SameLine(0, 6);
+    if (draw_styled_button("SPLIT", app.split_active, width, 22)) {
+        stamp(app);
+        app.split_active = !app.split_active;
+        send_command(app, CatCommand::set_split(app.split_active));
+    }
+}
+
+void draw_mode_buttons(StationApp& app) {
+    const float width = (ImGui::GetContentRegionAvail().x - 12.0f) / 3.0f;
+    constexpr float kGap = 6.0f + 4.0f;
+    const auto mode_button = [&](const char* label, Mode value) {
+        if (draw_styled_button(label, app.mode == value, width, 20)) {
+            stamp(app);
+            app.mode = value;
+            (app.active_vfo == 0 ? app.mode_a : app.mode_b) = value;
+            send_command(app, CatCommand::set_mode(app.filter, app.mode));
+            send_command(app, CatCommand::set_data_mode(app.is_data_mode));
+        }
+    };
+    mode_button("LSB", Mode::Lsb);
+    ImGui::SameLine(0, kGap);
+    mode_button("USB", Mode::Usb);
+    ImGui::SameLine(0, kGap);
+    mode_button("CW", Mode::Cw);
+    vertical_gap(6);
+    mode_button("AM", Mode::Am);
+    ImGui::SameLine(0, kGap);
+    mode_button("FM", Mode::Fm);
+    ImGui::SameLine(0, kGap);
+    if (draw_styled_button("DATA (D)", app.is_data_mode, width, 20)) {
+        stamp(app);
+        app.is_data_mode = !app.is_data_mode;
+        bool& vfo_flag = app.active_vfo == 0 ? app.is_data_mode_a : app.is_data_mode_b;
+        vfo_flag = !vfo_flag;
+        send_command(app, CatCommand::set_data_mode(app.is_data_mode));
+    }
+}
+
+void draw_ptt_row(StationApp& app) {
+    const float available = ImGui::GetContentRegionAvail().x;
+    // "###" keeps one identity for the button whatever its caption says.
+    const char* transmit = app.transmitting ? "TX ACTIF###ptt"
+                           : app.synced     ? "RX ACTIF###ptt"
+                                            : "RX VEILLE###ptt";
+    if (draw_styled_button(transmit, app.transmitting, available - 76.0f, 32)) {
+        stamp(app);
+        app.transmitting = !app.transmitting;
+        send_command(app, CatCommand::set_ptt(app.transmitting));
+    }
+    ImGui::SameLine(0, 6);
+    if (draw_styled_button(app.tx_lock ? "LOCK\nON###lock" : "LOCK\nOFF###lock", app.tx_lock, 70,
+                           32)) {
+        stamp(app);
+        app.tx_lock = !app.tx_lock;
+    }
+}
+
+} // namespace
+
+std::string vfo_digits(std::uint64_t hz) {
+    const int width = hz < 100'000'000 ? 8 : hz >= 1'000'000'000 ? 10 : 9;
+    return fmt::format("{:0{}}", hz, width);
+}
+
+std::optional<std::size_t> step_digit_position(std::uint64_t hz, std::uint64_t step) {
+    if (step == 0) {
+        return std::nullopt;
+    }
+    const long long power = std::llround(std::log10(static_cast<double>(step)));
+    const long long position = static_cast<long long>(vfo_digits(hz).size()) - 1 - power;
+    if (position < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(position);
+}
+
+std::uint64_t step_of_digit(std::size_t digit_count, std::size_t position) {
+    std::uint64_t step = 1;
+    for (std::size_t k = position + 1; k < digit_count; ++k) {
+        step *= 10;
+    }
+    return step;
+}
+
+std::string tuning_step_text(std::uint64_t step) {
+    switch (step) {
+    case 1:
+        return "1 Hz";
+    case 10:
+        return "10 Hz";
+    case 100:
+        return "100 Hz";
+    case 1'000:
+        return "1 kHz";
+    case 10'000:
+        return "10 kHz";
+    case 100'000:
+        return "100 kHz";
+    case 1'000'000:
+        return "1 MHz";
+    default:
+        return "Custom";
+    }
+}
+
+void turn_knob(StationApp& app, float d) {
+    if (d == 0.0f) {
+        return;
+    }
+    float& angle = app.drag_accumulator[0];
+    float& remainder = app.drag_accumulator[1];
+    angle += kKnobRadiansPerPoint * d;
+    remainder += d;
+    const auto steps = static_cast<std::int64_t>(remainder / kKnobPointsPerStep);
+    if (steps != 0) {
+        remainder -= kKnobPointsPerStep * static_cast<float>(steps);
+        set_frequency(app, static_cast<std::int64_t>(app.frequency) +
+                               steps * static_cast<std::int64_t>(app.vfo_step));
+    }
+}
+
+void draw_vfo_window(StationApp& app) {
+    // Sizes not given otherwise are the body size, whatever the host's default font.
+    FontScope body_font(FontFace::Regular, kBodyFontSize);
+    const float available = ImGui::GetContentRegionAvail().x;
+    const float body_width = std::min(kMaxBodyWidth, available);
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
+                         std::max(0.0f, std::floor((available - body_width) / 2)));
+    RegionClamp column(ImGui::GetCursorScreenPos().x, body_width);
+    ImGui::BeginGroup();
+
+    std::optional<std::uint8_t> activate;
+    {
+        FramedGroup body;
+        text_colored(FontFace::Bold, kBodyFontSize, kHeading, "ETAT DOUBLE VFO");
+        vertical_gap(5);
+        if (draw_vfo_block({"VFO A", "Activer##vfo_a", app.frequency_a, app.mode_a, app.filter_a,
+                            app.active_vfo == 0})) {
+            activate = 0;
+        }
+        vertical_gap(4);
+        if (draw_vfo_block({"VFO B", "Activer##vfo_b", app.frequency_b, app.mode_b, app.filter_b,
+                            app.active_vfo != 0})) {
+            activate = 1;
+        }
+        vertical_gap(8);
+        draw_digit_display(app);
+        vertical_gap(12);
+        draw_knob(app);
+        vertical_gap(10);
+        draw_separator(6);
+        draw_vfo_operations(app);
+        vertical_gap(8);
+        draw_separator();
+        text_colored(FontFace::Bold, kBodyFontSize, kModeHeading, "MODE & DATA");
+        vertical_gap(6);
+        draw_mode_buttons(app);
+        body.end();
+        // While the knob is dragged it is the active item; the pointer still counts as over
+        // the body.
+        app.vfo_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+    }
+
+    if (activate) {
+        stamp(app);
+        app.active_vfo = *activate;
+        load_current_from_active_vfo(app);
+        send_command(app, CatCommand::select_vfo(*activate));
+    }
+
+    vertical_gap(10);
+    draw_ptt_row(app);
+    ImGui::EndGroup();
+}
+
+} // namespace talvane::gui

@@ -1,0 +1,97 @@
+// The custom widgets of the station windows and the small drawing helpers they share.
+//
+// Everything here is immediate: nothing is kept between frames, colours come from
+// current_visuals() (set by apply_theme before any window is drawn) or are fixed, and the
+// pressed/hovered/clicked states are ImGui's interaction state of the item in this frame.
+// Shapes go to the current window's draw list with the style alpha applied, so a
+// BeginDisabled block greys them like ImGui's own widgets.
+#pragma once
+
+#include <string_view>
+
+#include <imgui.h>
+
+#include "gui/windows/theme.hpp"
+#include "platform/gui/fonts.hpp"
+
+namespace talvane::gui {
+
+// The raised 3D button: exactly width x height points at the cursor, true in the frame it is
+// clicked with the left button (ImGui's rule: pressed and released on it). `selected` shows a
+// latched or chosen state in the theme's accent. The label is the ImGui ID; text after "##"
+// is not shown, so equal captions in one window can be told apart ("OFF##preamp").
+bool draw_styled_button(std::string_view label, bool selected, float width, float height);
+
+// The 14 x 14 status LED: green when on, red when off, always with a halo. Not clickable.
+void draw_led(bool on);
+
+// The 12 x 12 LED of the VFO panels: green with a halo when on, grey without one when off.
+void draw_small_led(bool on);
+
+// --- text -----------------------------------------------------------------------------------
+
+// The shared font of that face nearest to `size` points.
+ImFont* font(FontFace face, float size = kBodyFontSize);
+
+// Pushes a font for the scope of the object (PushFont/PopFont).
+class FontScope {
+public:
+    FontScope(FontFace face, float size);
+    ~FontScope();
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+};
+
+// One label (a layout item) in that face, size and colour.
+void text_colored(FontFace face, float size, Color colour, std::string_view text);
+// The same in the style's text colour (the theme's label colour).
+void text_styled(FontFace face, float size, std::string_view text);
+// The size one line of `text` takes in that face and size.
+ImVec2 text_size(FontFace face, float size, std::string_view text);
+
+// --- frames ---------------------------------------------------------------------------------
+
+struct FrameStyle {
+    ImVec2 inner_margin{12.0f, 12.0f};
+    float rounding = 8.0f;
+    float border_width = 1.5f;
+    Color border;
+    Color fill;
+};
+
+// The framed group of the VFO, metering and bands windows: margin 12, radius 8, the theme's
+// non-interactive fill and 1.5-point non-interactive border.
+FrameStyle framed_group_style();
+
+// A group drawn on a filled, outlined frame that wraps its content plus the margins:
+//
+//     { FramedGroup frame; ...content... }
+//
+// Inside, the available width is the outer one less both margins. The fill is painted when
+// the group ends (its size known by then) on a draw-list channel below the content. After
+// end() the frame is ImGui's last item (GetItemRectMin/Max, IsItemHovered). Groups nest.
+class FramedGroup {
+public:
+    explicit FramedGroup(const FrameStyle& style = framed_group_style());
+    ~FramedGroup();
+    FramedGroup(const FramedGroup&) = delete;
+    FramedGroup& operator=(const FramedGroup&) = delete;
+
+    // Closes the group early; the destructor then does nothing.
+    void end();
+
+private:
+    FrameStyle style_;
+    ImDrawList* draw_list_ = nullptr;
+    ImDrawListSplitter splitter_;
+    ImVec2 start_;
+    float saved_work_max_x_ = 0.0f;
+    float saved_content_max_x_ = 0.0f;
+    bool ended_ = false;
+};
+
+// A horizontal line across the available width in the theme's non-interactive border,
+// centred in an item `spacing` points tall.
+void draw_separator(float spacing = 6.0f);
+
+} // namespace talvane::gui

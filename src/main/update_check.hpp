@@ -1,0 +1,38 @@
+// The start-up check for a newer installer on the download page.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace talvane {
+
+inline constexpr const char* kUpdateServerKey = "update_server_url"; // empty: no check
+inline constexpr const char* kUpdatePagePath = "/download/Files/Icom%207300/";
+
+struct Version {
+    std::uint32_t major = 0, minor = 0, patch = 0;
+    friend auto operator<=>(const Version&, const Version&) = default;
+};
+
+inline constexpr Version kProgramVersion{16, 0, 1};
+
+struct UpdateOffer {
+    std::string installer_address; // the page address followed by the installer's name
+    std::string version_text;      // "16.0.10"
+};
+
+std::string version_text(const Version& version);
+
+// Scans a download page for "setup_talvane_v<major>.<minor>.<patch>.exe" and answers the
+// greatest version strictly newer than `current`.
+std::optional<UpdateOffer> find_newer_installer(std::string_view page,
+                                                const std::string& page_address,
+                                                const Version& current);
+
+// GETs the page with a 3 s timeout; any failure means no offer.
+std::optional<UpdateOffer> check_for_update(const std::string& page_address,
+                                            const Version& current);
+
+} // namespace talvane

@@ -1,0 +1,29 @@
+// HTTP GET over libcurl, for the update check and the schedule download.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/result.hpp"
+
+namespace talvane {
+
+struct HttpGetOptions {
+    // Whole-request limit; zero means none (then the stall limit below still applies).
+    std::chrono::milliseconds timeout{0};
+    std::chrono::milliseconds connect_timeout{15'000};
+    // A transfer slower than one byte per second for this long is abandoned.
+    std::chrono::seconds stall_limit{60};
+    int max_redirects = 5;
+};
+
+struct HttpResponse {
+    long status = 0;
+    std::string body;
+};
+
+// Performs the request (http and https only, TLS verified). A failure to connect or transfer
+// answers curl's description; any status, 404 included, is a response.
+Result<HttpResponse> http_get(const std::string& url, const HttpGetOptions& options = {});
+
+} // namespace talvane

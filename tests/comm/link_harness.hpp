@@ -1,0 +1,149 @@
+// A CAT link started against a pseudo-terminal, as connect starts it, with the test holding
+// the other channel ends; and helpers to read the fake radio's recording.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fmt/format.h>
+#include <fmt/ranges.h>
+
+#include "comm/cat_link.hpp"
+#include "support/fake_radio.hpp"
+
+namespace talvane::test {
+
+using namespace std::chrono_literals;
+
+class CountingUi final : public UiContext {
+public:
+    void request_repaint() override { ++repaints; }
+    void request_repaint_after(std::chrono::milliseconds) override { ++delayed; }
+    std::atomic<int> repaints{0};
+    std::atomic<int> delayed{0};
+};
+
+inline std::string hex(const Bytes& b) {
+    return fmt::format("{:02X}", fmt::join(b, " "));
+}
+
+class LinkUnderTest {
+public:
+    explicit LinkUnderTest(const std::string& port, std::uint8_t radio_address = 0x94,
+                           std::optional<std::string> bridge = std::nullopt,
+                           std::uint64_t ceiling = 74'800'000) {
+        auto [command_tx, command_rx] = make_channel<CatCommand>();
+        auto [event_tx, event_rx] = make_channel<CatEvent>();
+        commands = command_tx;
+        events = std::move(event_rx);
+        CatLinkConfig config{port, 115200, radio_address, ceiling, std::move(bridge)};
+        started = std::chrono::steady_clock::now();
+        status = start_cat_link(std::move(config), std::move(command_tx), std::move(event_tx),
+                                std::move(command_rx), stop, ui);
+    }
+    explicit LinkUnderTest(const FakeRadio& radio, std::optional<std::string> bridge = std::nullopt,
+                           std::uint64_t ceiling = 74'800'000)
+        : LinkUnderTest(radio.slave_path(), radio.address(), std::move(bridge), ceiling) {}
+
+    ~LinkUnderTest() {
+        stop.set();
+        wait_ended(2s);
+    }
+
+    // Takes events until one satisfies `match`, keeping all of them in `seen`.
+    std::optional<CatEvent> wait_event(const std::function<bool(const CatEvent&)>& match,
+                                       std::chrono::milliseconds timeout) {
+        for (const CatEvent& e : seen) {
+            if (match(e)) {
+                return e;
+            }
+        }
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            CatEvent e;
+            switch (events.try_recv(e)) {
+            case RecvStatus::Value:
+                seen.push_back(e);
+                if (match(e)) {
+                    return e;
+                }
+                break;
+            case RecvStatus::Empty:
+                std::this_thread::sleep_for(1ms);
+                break;
+            case RecvStatus::Closed:
+                return std::nullopt;
+            }
+        }
+        return std::nullopt;
+    }
+    std::optional<CatEvent> wait_event(const CatEvent& expected, std::chrono::milliseconds t) {
+        return wait_event([&](const CatEvent& e) { return e == expected; }, t);
+    }
+    std::optional<CatEvent> wait_kind(CatEvent::Kind kind, std::chrono::milliseconds t) {
+        return wait_event([&](const CatEvent& e) { return e.kind == kind; }, t);
+    }
+
+    // True once the link thread has dropped its channel ends. Events still queued are kept in
+    // `seen`; with the event receiver gone, the command channel tells instead (Quit is
+    // harmless to a running link).
+    bool wait_ended(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (events.valid()) {
+                CatEvent e;
+                const RecvStatus s = events.try_recv(e);
+                if (s == RecvStatus::Closed) {
+                    return true;
+                }
+                if (s == RecvStatus::Value) {
+                    seen.push_back(e);
+                    continue;
+                }
+            } else if (!commands.send(CatCommand::quit())) {
+                return true;
+            }
+            std::this_thread::sleep_for(1ms);
+        }
+        return false;
+    }
+
+    double seconds_since_start() const {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    }
+
+    StopFlag stop;
+    std::shared_ptr<CountingUi> ui = std::make_shared<CountingUi>();
+    Sender<CatCommand> commands;
+    Receiver<CatEvent> events;
+    std::vector<CatEvent> seen;
+    std::chrono::steady_clock::time_point started;
+    Status status;
+};
+
+// The frames the program wrote (source E0), in order.
+inline std::vector<ReceivedFrame> from_program(const std::vector<ReceivedFrame>& all) {
+    std::vector<ReceivedFrame> out;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(out),
+                 [](const ReceivedFrame& f) { return f.bytes[3] == 0xE0; });
+    return out;
+}
+
+// The bytes between the addresses and FD: "15 01", "1C 00 01".
+inline std::string body(const Bytes& frame) {
+    return fmt::format("{:02X}", fmt::join(frame.begin() + 4, frame.end() - 1, " "));
+}
+
+inline double ms_between(SteadyInstant a, SteadyInstant b) {
+    return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+} // namespace talvane::test

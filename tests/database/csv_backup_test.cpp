@@ -1,0 +1,314 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "database/csv_backup.hpp"
+#include "database/memories.hpp"
+#include "database/settings.hpp"
+#include "raw_db.hpp"
+
+namespace talvane {
+namespace {
+
+using test::raw_count;
+using test::raw_exec;
+using test::raw_rows;
+using test::read_file;
+using test::write_file;
+using Fields = std::vector<std::string>;
+
+TEST(CsvText, SplitLine) {
+    struct Case {
+        const char* line;
+        Fields fields;
+    };
+    const Case cases[] = {
+        {"a;b", {"a", "b"}},
+        {"a;", {"a", ""}},
+        {"", {""}},
+        {";;", {"", "", ""}},
+        {" a ; b ", {" a ", " b "}}, // nothing is trimmed
+        {"\"a;b\";c", {"a;b", "c"}},
+        {"\"say \"\"hi\"\"\"", {"say \"hi\""}},
+        {"ab\"c;d\"e", {"abc;de"}}, // a quote mid-field toggles quoting too
+        {"\"\";x", {"", "x"}},
+        {"\"open;to the end", {"open;to the end"}},
+        {"\"a\nb\";c", {"a\nb", "c"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_csv_line(c.line), c.fields) << c.line;
+    }
+}
+
+TEST(CsvText, EscapeFieldQuotesOnlyWhatNeedsIt) {
+    struct Case {
+        const char* text;
+        const char* escaped;
+    };
+    const Case cases[] = {
+        {"plain text, with comma", "plain text, with comma"},
+        {"", ""},
+        {"a;b", "\"a;b\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+        {"line\nbreak", "\"line\nbreak\""},
+        {"cr\rlf", "\"cr\rlf\""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(escape_csv_field(c.text), c.escaped);
+        // Whatever it holds, the written field is one record with one field holding the text.
+        const auto records = split_csv_records(escape_csv_field(c.text) + "\r\n");
+        ASSERT_EQ(records.size(), 1u) << c.text;
+        EXPECT_EQ(split_csv_line(records[0]), Fields{c.text});
+    }
+}
+
+TEST(CsvText, RecordsEndAtLineFeedsOutsideQuotes) {
+    struct Case {
+        const char* text;
+        Fields records;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"h\na\nb", {"h", "a", "b"}}, // the last line needs no line end
+        {"h\r\na\r\n", {"h", "a"}},
+        {"\n", {""}},
+        {"a\n\nb\n", {"a", "", "b"}},
+        {"a\rb\n", {"a\rb"}}, // a lone CR is content
+        {"h\n\"x\ny\";z\n", {"h", "\"x\ny\";z"}},
+        {"\"a\r\nb\"\r\n", {"\"a\r\nb\""}},         // CRLF inside quotes is kept whole
+        {"\"a\"\"\nb\"\nc", {"\"a\"\"\nb\"", "c"}}, // "" keeps the quoting on
+        {"\"\"\nx", {"\"\"", "x"}},                 // an empty quoted field closes
+        {"h\n\"open\nto the end", {"h", "\"open\nto the end"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_csv_records(c.text), c.records) << c.text;
+    }
+}
+
+class CsvTest : public test::DatabaseTest {
+protected:
+    void SetUp() override { init_db(); }
+
+    static std::vector<Memory> without_ids(std::vector<Memory> list) {
+        for (Memory& m : list) {
+            m.id = 0;
+        }
+        return list;
+    }
+};
+
+TEST_F(CsvTest, MemoriesFileFormat) {
+    raw_exec("DELETE FROM memories");
+    ASSERT_TRUE(add_memory("a;b", "say \"x\"", 7100000, Mode::Lsb, true, 3, 2));
+    ASSERT_TRUE(add_memory("b", "deux\nlignes", 14074000, Mode::Usb, false, 1, 0));
+    ASSERT_TRUE(export_memories_csv("memories_backup.csv"));
+    EXPECT_EQ(read_file("memories_backup.csv"),
+              "category;name;frequency;mode;is_data;filter;preamp\n"
+              "\"a;b\";\"say \"\"x\"\"\";7100000;LSB;1;3;2\n"
+              "b;\"deux\nlignes\";14074000;USB;0;1;0\n");
+}
+
+TEST_F(CsvTest, MemoriesRoundTripKeepsSemicolonsQuotesAndLineBreaks) {
+    ASSERT_TRUE(add_memory("Cat;égorie", "Nom \"cité\"", 7000000, Mode::Cw, true, 2, 1));
+    ASSERT_TRUE(add_memory("Ligne\nbrisée", "Nom\r\navec CRLF", 7100000, Mode::Fm, false, 3, 2));
+    ASSERT_TRUE(add_memory("Vide", "", 7200000, Mode::Lsb, false, 1, 0));
+    ASSERT_TRUE(add_memory("\"", ";", 7300000, Mode::Usb, false, 1, 0));
+    const std::vector<Memory> before = load_memories();
+    ASSERT_EQ(before.size(), 27u);
+
+    ASSERT_TRUE(export_memories_csv("memories_backup.csv"));
+    raw_exec("DELETE FROM memories; INSERT INTO memories (category, name, frequency, mode) "
+             "VALUES ('replaced', 'by the import', 1, 'AM')");
+    ASSERT_TRUE(import_memories_csv("memories_backup.csv"));
+
+    const std::vector<Memory> after = load_memories();
+    EXPECT_EQ(without_ids(after), without_ids(before));
+    for (const Memory& m : after) {
+        EXPECT_GT(m.id, before.back().id) << "imported rows get new ids";
+    }
+}
+
+TEST_F(CsvTest, MemoriesImportFieldRules) {
+    write_file("m.csv", "c;skipped first line;1;AM\n"
+                        "c;four fields;7100000;USB\r\n"
+                        "c;three fields;7100000\n"
+                        "c;decimal;14.074;USB;0;1;0\n"
+                        "c;plus signs;+7100000;usb;5;+2;+1\n"
+                        "c;overflow;18446744073709551616;AM\n"
+                        "c;too big for sql;18446744073709551615;AM\n"
+                        "c;out of range;100;AM;-1;256;-1\n"
+                        "c;int32 overflow;101;AM;2147483648;0;255\n"
+                        "c;extra fields;102;CW;1;2;2;extra;more\n"
+                        "\n"
+                        "c;no line end;103;FM;1");
+    ASSERT_TRUE(import_memories_csv("m.csv"));
+    const auto rows = raw_rows("SELECT name, frequency, mode, is_data, filter, preamp FROM "
+                               "memories ORDER BY id");
+    const std::vector<Fields> expected = {
+        {"text:four fields", "integer:7100000", "text:USB", "integer:0", "integer:1", "integer:0"},
+        {"text:decimal", "integer:0", "text:USB", "integer:0", "integer:1", "integer:0"},
+        {"text:plus signs", "integer:7100000", "text:usb", "integer:5", "integer:2", "integer:1"},
+        {"text:overflow", "integer:0", "text:AM", "integer:0", "integer:1", "integer:0"},
+        {"text:out of range", "integer:100", "text:AM", "integer:-1", "integer:1", "integer:0"},
+        {"text:int32 overflow", "integer:101", "text:AM", "integer:0", "integer:0", "integer:255"},
+        {"text:extra fields", "integer:102", "text:CW", "integer:1", "integer:2", "integer:2"},
+        {"text:no line end", "integer:103", "text:FM", "integer:1", "integer:1", "integer:0"},
+    };
+    EXPECT_EQ(rows, expected);
+    // Stored as read, read back by the row rules.
+    for (const Memory& m : load_memories()) {
+        if (m.name == "plus signs") {
+            EXPECT_EQ(m.mode, Mode::Am);
+            EXPECT_FALSE(m.is_data);
+        }
+    }
+}
+
+TEST_F(CsvTest, SettingsRoundTripKeepsCrlfValuesWhole) {
+    const std::vector<SettingsPair> pairs = {{"plain", "1"},
+                                             {"multi", "first line\r\nsecond line\r\n"},
+                                             {"lf only", "a\nb"},
+                                             {"semi;colon", "x;y"},
+                                             {"quote", "he said \"no\""},
+                                             {"empty", ""}};
+    ASSERT_TRUE(upsert_settings(pairs));
+    const SettingsMap before = load_settings();
+    ASSERT_TRUE(export_settings_csv("settings_backup.csv"));
+
+    raw_exec("UPDATE settings SET value = 'changed'; INSERT INTO settings VALUES ('not in file', "
+             "'kept')");
+    ASSERT_TRUE(import_settings_csv("settings_backup.csv"));
+    SettingsMap expected = before;
+    expected["not in file"] = "kept";
+    EXPECT_EQ(load_settings(), expected);
+}
+
+TEST_F(CsvTest, SettingsFileFormatAndImportRules) {
+    ASSERT_TRUE(upsert_settings({{"k;1", "v\"1\""}}));
+    ASSERT_TRUE(export_settings_csv("s.csv"));
+    EXPECT_EQ(read_file("s.csv"), "key;value\n\"k;1\";\"v\"\"1\"\"\"\n");
+
+    raw_exec("DELETE FROM settings; INSERT INTO settings VALUES ('kept', 'old')");
+    write_file("s.csv", "a;not a header\n"
+                        "three;fields;ignored\n"
+                        "single field\n"
+                        "twice;first\n"
+                        "twice;second\n"
+                        "\"quoted\nkey\";\"quoted\r\nvalue\"\r\n");
+    ASSERT_TRUE(import_settings_csv("s.csv"));
+    const SettingsMap expected = {{"kept", "old"},
+                                  {"three", "fields"},
+                                  {"twice", "second"},
+                                  {"quoted\nkey", "quoted\r\nvalue"}};
+    EXPECT_EQ(load_settings(), expected);
+}
+
+TEST_F(CsvTest, EibiRoundTripAndImportRules) {
+    raw_exec("INSERT INTO eibi (frequency, station, time, language, target) VALUES "
+             "(9400000, 'Radio \"Ici\"; Paris', '0600-0800', 'F', 'Eu'),"
+             "(5960000, 'KBC\nLine two', '2200-0200', 'E', 'NAm'),"
+             "(7100000, '', '', '', ''),"
+             "(-5, 'unreadable', 't', 'l', 'g')");
+    ASSERT_TRUE(export_eibi_csv("eibi_backup.csv"));
+    const std::string written = read_file("eibi_backup.csv");
+    EXPECT_EQ(written.substr(0, written.find('\n')), "frequency;station;time;language;target");
+    EXPECT_EQ(written.find("unreadable"), std::string::npos);
+
+    const std::string query =
+        "SELECT frequency, station, time, language, target FROM eibi WHERE frequency >= 0 "
+        "ORDER BY frequency";
+    const auto before = raw_rows(query);
+    raw_exec("DELETE FROM eibi");
+    ASSERT_TRUE(import_eibi_csv("eibi_backup.csv"));
+    EXPECT_EQ(raw_rows(query), before);
+    EXPECT_EQ(raw_count("eibi"), 3);
+
+    write_file("e.csv", "whatever header\n"
+                        "abc;bad number;t;l;g\n"
+                        "+5000;plus;t;l;g;extra\n"
+                        "6000;four;t;l\n"
+                        "18446744073709551615;too big;t;l;g\n"
+                        "7000;\"quoted\nstation\";t;l;g");
+    ASSERT_TRUE(import_eibi_csv("e.csv"));
+    const std::vector<Fields> expected = {
+        {"integer:0", "text:bad number", "text:t", "text:l", "text:g"},
+        {"integer:5000", "text:plus", "text:t", "text:l", "text:g"},
+        {"integer:7000", "text:quoted\nstation", "text:t", "text:l", "text:g"},
+    };
+    EXPECT_EQ(raw_rows(query), expected);
+}
+
+TEST_F(CsvTest, EmptyOrHeaderOnlyFilesEmptyTheTable) {
+    raw_exec("INSERT INTO eibi (frequency, station, time, language, target) VALUES (1, 's', 't', "
+             "'l', 'g')");
+    struct Case {
+        std::function<Status(const std::string&)> import;
+        const char* table;
+    };
+    const Case cases[] = {{import_memories_csv, "memories"}, {import_eibi_csv, "eibi"}};
+    for (const Case& c : cases) {
+        for (const char* content : {"", "only a header\n", "only a header"}) {
+            raw_exec(
+                std::string("INSERT INTO ") + c.table +
+                (std::string(c.table) == "eibi"
+                     ? " (frequency, station, time, language, target) VALUES (1,'s','t','l','g')"
+                     : " (category, name, frequency, mode) VALUES ('c','n',1,'AM')"));
+            write_file("in.csv", content);
+            ASSERT_TRUE(c.import("in.csv")) << c.table << ": " << content;
+            EXPECT_EQ(raw_count(c.table), 0) << c.table << ": " << content;
+        }
+    }
+}
+
+TEST_F(CsvTest, NonUtf8AndMissingFilesAreRefusedWithTheDatabaseUnchanged) {
+    raw_exec("INSERT INTO settings VALUES ('k', 'v'); INSERT INTO eibi (frequency, station, time, "
+             "language, target) VALUES (1, 's', 't', 'l', 'g')");
+    // Latin-1 "é" (E9), a lone continuation byte, an overlong "/" and a UTF-16 surrogate.
+    const std::string bad_bytes[] = {"Cat\xE9gorie", "x\x80y", "\xC0\xAF", "\xED\xA0\x80"};
+    const std::function<Status(const std::string&)> imports[] = {
+        import_memories_csv, import_settings_csv, import_eibi_csv};
+    const std::string snapshot_query =
+        "SELECT 'm', category, name, frequency FROM memories UNION ALL SELECT 's', key, value, 0 "
+        "FROM settings UNION ALL SELECT 'e', station, time, frequency FROM eibi ORDER BY 1, 2, 3";
+    const auto snapshot = raw_rows(snapshot_query);
+    for (const std::string& bad : bad_bytes) {
+        // Valid lines around a bad one: the whole file is refused.
+        write_file("bad.csv", "header\nc;ok;1;AM\nk;v2\n" + bad + ";n;2;AM\n9;s;t;l;g\n");
+        for (const auto& import : imports) {
+            const Status s = import("bad.csv");
+            ASSERT_FALSE(s);
+            EXPECT_EQ(s.error(), "stream did not contain valid UTF-8");
+            EXPECT_EQ(raw_rows(snapshot_query), snapshot);
+        }
+    }
+    for (const auto& import : imports) {
+        const Status s = import("missing.csv");
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error(), "No such file or directory");
+    }
+    EXPECT_EQ(raw_rows(snapshot_query), snapshot);
+}
+
+TEST_F(CsvTest, ExportReplacesTheFileAndReportsOsErrors) {
+    const std::function<Status(const std::string&)> exports[] = {
+        export_memories_csv, export_settings_csv, export_eibi_csv};
+    for (const auto& export_csv : exports) {
+        write_file("out.csv", std::string(100000, 'x'));
+        ASSERT_TRUE(export_csv("out.csv"));
+        EXPECT_EQ(read_file("out.csv").find('x'), std::string::npos);
+
+        const Status missing_dir = export_csv("no/such/dir.csv");
+        ASSERT_FALSE(missing_dir);
+        EXPECT_EQ(missing_dir.error(), "No such file or directory");
+
+        const Status full = export_csv("/dev/full"); // every write fails
+        ASSERT_FALSE(full);
+        EXPECT_EQ(full.error(), "No space left on device");
+    }
+}
+
+} // namespace
+} // namespace talvane

@@ -1,0 +1,192 @@
+#include "platform/gui/fonts.hpp"
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
+
+namespace talvane::gui {
+namespace {
+
+constexpr FontFace kFaces[] = {FontFace::Regular, FontFace::Bold, FontFace::Italic, FontFace::Mono,
+                               FontFace::MonoBold};
+
+bool is_zero_width(char32_t c) { return c == 0xFE0F || c == 0xFE0E || c == 0x200D; }
+
+// Fraction of the glyph's atlas cell that carries ink.
+int inked_texels(ImFontAtlas* atlas, const ImFontGlyph& g) {
+    unsigned char* alpha = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsAlpha8(&alpha, &w, &h);
+    const int x0 = static_cast<int>(g.U0 * w + 0.5f), x1 = static_cast<int>(g.U1 * w + 0.5f);
+    const int y0 = static_cast<int>(g.V0 * h + 0.5f), y1 = static_cast<int>(g.V1 * h + 0.5f);
+    int inked = 0;
+    for (int y = y0; y < y1; ++y) {
+        for (int x = x0; x < x1; ++x) {
+            inked += alpha[y * w + x] > 64 ? 1 : 0;
+        }
+    }
+    return inked;
+}
+
+TEST(Fonts, ListedCodePointsCoverEveryNonAsciiCharacterOfTheTexts) {
+    const auto& points = ui_code_points();
+    ASSERT_TRUE(std::is_sorted(points.begin(), points.end()));
+    EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
+    for (char32_t expected : {U'📂', U'🚨', U'É', U'Œ', U'…', U'✈', U'\uFE0F', U'⏱', U'🗑'}) {
+        EXPECT_TRUE(std::binary_search(points.begin(), points.end(), expected))
+            << std::hex << static_cast<unsigned>(expected);
+    }
+    EXPECT_TRUE(std::none_of(points.begin(), points.end(), [](char32_t c) { return c < 0x80; }));
+}
+
+TEST(Fonts, EveryListedCodePointHasAGlyphInEveryFaceAndSize) {
+    Fonts& fonts = shared_fonts();
+    for (FontFace face : kFaces) {
+        for (float size : Fonts::kSizes) {
+            const ImFont* font = fonts.get(face, size);
+            ASSERT_NE(font, nullptr);
+            for (char32_t c : ui_code_points()) {
+                const ImWchar code = glyph_code(c);
+                const ImFontGlyph* g = font->FindGlyphNoFallback(code);
+                ASSERT_NE(g, nullptr) << "face " << static_cast<int>(face) << " size " << size
+                                      << " U+" << std::hex << static_cast<unsigned>(c);
+                EXPECT_NE(g, font->FallbackGlyph);
+                EXPECT_EQ(g->Codepoint, code);
+                if (is_zero_width(c)) {
+                    EXPECT_FALSE(g->Visible);
+                    EXPECT_EQ(g->AdvanceX, 0.0f);
+                } else if (c != 0xA0) {
+                    EXPECT_TRUE(g->Visible) << std::hex << static_cast<unsigned>(c);
+                    EXPECT_GT(g->AdvanceX, 0.0f);
+                }
+            }
+        }
+    }
+}
+
+TEST(Fonts, PictogramsBeyondTheBmpAreDrawnInkedAndSitOnTheLine) {
+    Fonts& fonts = shared_fonts();
+    ImFontAtlas* atlas = fonts.atlas();
+    int checked = 0;
+    for (FontFace face : {FontFace::Regular, FontFace::MonoBold}) {
+        for (float size : {9.0f, 13.0f, 36.0f}) {
+            const ImFont* font = fonts.get(face, size);
+            for (char32_t c : ui_code_points()) {
+                if (c < 0x10000) {
+                    continue;
+                }
+                const ImFontGlyph* g = font->FindGlyphNoFallback(glyph_code(c));
+                ASSERT_NE(g, nullptr);
+                EXPECT_GT(inked_texels(atlas, *g), 0) << std::hex << static_cast<unsigned>(c);
+                // Within the line box give or take the pictogram font's taller design.
+                EXPECT_GT(g->Y1, 0.0f);
+                EXPECT_LT(g->Y0, font->FontSize);
+                EXPECT_GT(g->Y1, g->Y0);
+                EXPECT_LE(g->Y1, font->FontSize * 1.4f);
+                EXPECT_GE(g->Y0, -font->FontSize * 0.4f);
+                ++checked;
+            }
+        }
+    }
+    EXPECT_GT(checked, 20 * 6);
+}
+
+TEST(Fonts, ConvertedTextsDecodeOnlyToBakedGlyphs) {
+    const ImFont* font = shared_fonts().get(FontFace::Bold, 16);
+    for (std::string_view text : ui_texts()) {
+        const std::string converted = imgui_text(text);
+        const char* s = converted.c_str();
+        const char* end = s + converted.size();
+        while (s < end) {
+            unsigned int c = 0;
+            s += ImTextCharFromUtf8(&c, s, end);
+            ASSERT_NE(c, 0xFFFDu) << text;
+            EXPECT_NE(font->FindGlyphNoFallback(static_cast<ImWchar>(c)), nullptr)
+                << text << " U+" << std::hex << c;
+        }
+    }
+}
+
+TEST(Fonts, TextConversionRoundTripsAndLeavesOrdinaryTextAlone) {
+    EXPECT_EQ(imgui_text("Réglages Cascade & Couleurs"), "Réglages Cascade & Couleurs");
+    EXPECT_EQ(imgui_text(""), "");
+    const std::string menu = imgui_text("📂 Menu Principal");
+    EXPECT_EQ(menu, "\xEE\x93\x82 Menu Principal"); // U+E4C2
+    EXPECT_EQ(native_text(menu), "📂 Menu Principal");
+    EXPECT_EQ(native_text("⚠️ É"), "⚠️ É");
+    EXPECT_EQ(glyph_code(U'🔴'), 0xE534);
+    EXPECT_EQ(glyph_code(U'é'), 0xE9);
+    // Malformed input is carried through rather than lost.
+    const std::string broken = "a\xF0\x9F" "b";
+    EXPECT_EQ(imgui_text(broken), broken);
+}
+
+TEST(Fonts, GetPicksTheNearestBakedSize) {
+    Fonts& fonts = shared_fonts();
+    EXPECT_EQ(fonts.get(FontFace::Regular, 13)->FontSize, 13.0f);
+    EXPECT_EQ(fonts.get(FontFace::Regular)->FontSize, kBodyFontSize);
+    EXPECT_EQ(fonts.get(FontFace::Mono, 12.4f)->FontSize, 12.0f);
+    EXPECT_EQ(fonts.get(FontFace::Mono, 12.6f)->FontSize, 13.0f);
+    EXPECT_EQ(fonts.get(FontFace::Bold, 15.0f)->FontSize, 16.0f); // halfway: the larger
+    EXPECT_EQ(fonts.get(FontFace::Bold, 20.5f)->FontSize, 22.0f);
+    EXPECT_EQ(fonts.get(FontFace::Italic, 100.0f)->FontSize, 36.0f);
+    EXPECT_EQ(fonts.get(FontFace::Italic, 1.0f)->FontSize, 9.0f);
+    // Faces are distinct fonts of the same size.
+    EXPECT_NE(fonts.get(FontFace::Regular, 14), fonts.get(FontFace::Bold, 14));
+    EXPECT_NE(fonts.get(FontFace::Mono, 14), fonts.get(FontFace::MonoBold, 14));
+    EXPECT_NE(fonts.get(FontFace::Regular, 14), fonts.get(FontFace::Regular, 16));
+    // Monospace is monospace, proportional is not.
+    const ImFont* mono = fonts.get(FontFace::Mono, 14);
+    EXPECT_EQ(mono->FindGlyph('i')->AdvanceX, mono->FindGlyph('W')->AdvanceX);
+    const ImFont* regular = fonts.get(FontFace::Regular, 14);
+    EXPECT_LT(regular->FindGlyph('i')->AdvanceX, regular->FindGlyph('W')->AdvanceX);
+}
+
+TEST(Fonts, AtlasStaysAReasonableSize) {
+    ImFontAtlas* atlas = shared_fonts().atlas();
+    ASSERT_TRUE(atlas->IsBuilt());
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_LE(w, 4096);
+    EXPECT_LE(static_cast<long>(w) * h, 4096L * 2048L);
+    EXPECT_EQ(atlas->Fonts.Size, Fonts::kFaceCount * Fonts::kSizeCount);
+}
+
+TEST(Fonts, MissingFilesFallBackWithoutCrashing) {
+    const std::string nowhere = "/nonexistent/font.ttf";
+    FontFiles files = FontFiles::system();
+    files.bold = nowhere;
+    files.pictograms = nowhere;
+    Fonts partial;
+    EXPECT_FALSE(partial.build(files));
+    ASSERT_TRUE(partial.atlas()->IsBuilt());
+    // The missing bold face is the regular face's glyphs; pictograms are absent, not boxes.
+    const ImFont* bold = partial.get(FontFace::Bold, 13);
+    ASSERT_NE(bold, nullptr);
+    EXPECT_NE(bold->FindGlyphNoFallback(U'é'), nullptr);
+    EXPECT_EQ(bold->FindGlyphNoFallback(glyph_code(U'📂')), nullptr);
+    EXPECT_FALSE(bold->FindGlyphNoFallback(0xFE0F)->Visible);
+
+    files = FontFiles::system();
+    files.regular = nowhere;
+    Fonts builtin;
+    EXPECT_FALSE(builtin.build(files));
+    ASSERT_TRUE(builtin.atlas()->IsBuilt());
+    for (FontFace face : kFaces) {
+        ImFont* f = builtin.get(face, 22);
+        ASSERT_NE(f, nullptr);
+        EXPECT_NE(f->FindGlyph('A'), nullptr);
+    }
+
+    Fonts complete;
+    EXPECT_TRUE(complete.build());
+}
+
+} // namespace
+} // namespace talvane::gui

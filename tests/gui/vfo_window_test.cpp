@@ -1,0 +1,542 @@
+#include "gui/windows/vfo_window.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app_fixture.hpp"
+#include "gui/windows/theme.hpp"
+#include "imgui_harness.hpp"
+
+namespace talvane::gui {
+namespace {
+
+using test::AppFixture;
+using test::TestLink;
+
+constexpr ImU32 kDigitGreen = IM_COL32(120, 255, 180, 255);
+constexpr ImU32 kStepYellow = IM_COL32(255, 235, 59, 255);
+constexpr ImU32 kStepDim = IM_COL32(30, 45, 35, 255);
+constexpr ImU32 kKnobFace = IM_COL32(25, 25, 28, 255); // the knob's innermost disc
+
+std::vector<std::string> described(const std::vector<CatCommand>& commands) {
+    std::vector<std::string> out;
+    for (const CatCommand& c : commands) {
+        out.push_back(describe(c));
+    }
+    return out;
+}
+
+// The VFO window drawn in a harness as the shell does: theme first, then the content.
+struct VfoScene {
+    AppFixture fx;
+    StationApp app = fx.build();
+    ImGuiHarness h{ImVec2(800, 720)};
+
+    std::function<void()> draw() {
+        return [this] {
+            apply_theme(build_theme_style(app.selected_theme));
+            draw_vfo_window(app);
+        };
+    }
+    void frame() { h.frame(draw()); }
+    void click(ImVec2 at) { h.click(at, draw()); }
+
+    // The first drawn run of exactly `text` (a selected button draws its label twice).
+    ImVec2 centre_of(std::string_view text) const {
+        const auto runs = h.texts_equal(text);
+        EXPECT_FALSE(runs.empty()) << "no text \"" << text << "\" drawn";
+        return runs.empty() ? ImVec2(-1, -1) : runs.front().rect.center();
+    }
+    void click_text(std::string_view text) {
+        frame();
+        click(centre_of(text));
+    }
+
+    // The 36-point runs of the digit display (digits and dots), left to right.
+    std::vector<DrawnText> display_runs() const {
+        std::vector<DrawnText> runs = h.texts();
+        std::erase_if(runs, [](const DrawnText& t) { return std::fabs(t.size - 36.0f) > 0.5f; });
+        std::sort(runs.begin(), runs.end(), [](const DrawnText& a, const DrawnText& b) {
+            return a.rect.min.x < b.rect.min.x;
+        });
+        return runs;
+    }
+    std::vector<DrawnText> digit_runs() const {
+        std::vector<DrawnText> runs = display_runs();
+        std::erase_if(runs, [](const DrawnText& t) { return t.text == "."; });
+        return runs;
+    }
+    std::string display_text() const {
+        std::string out;
+        for (const DrawnText& t : display_runs()) {
+            out += t.text;
+        }
+        return out;
+    }
+};
+
+// --- digit display ------------------------------------------------------------------------
+
+struct DisplayCase {
+    std::uint64_t hz;
+    const char* shown;
+};
+
+class VfoDigitRow : public ::testing::TestWithParam<DisplayCase> {};
+
+TEST_P(VfoDigitRow, ZeroPadsAndDotsTheFrequency) {
+    VfoScene s;
+    s.app.frequency = GetParam().hz;
+    s.frame();
+    EXPECT_EQ(s.display_text(), GetParam().shown);
+    EXPECT_EQ(vfo_digits(GetParam().hz).size(), s.digit_runs().size());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VfoDigitRow,
+                         ::testing::Values(DisplayCase{475'000, "00.475.000"},
+                                           DisplayCase{99'999'999, "99.999.999"},
+                                           DisplayCase{100'000'000, "100.000.000"},
+                                           DisplayCase{1'296'000'000, "1.296.000.000"}));
+
+TEST(VfoDigitRow, DigitsAndDotsAreOnePointApart) {
+    VfoScene s;
+    s.app.frequency = 1'296'000'000;
+    s.app.vfo_step = 0; // no digit marked: every digit in the same colour
+    s.frame();
+    const auto runs = s.display_runs();
+    ASSERT_EQ(runs.size(), 13u);
+    // Text lands on whole points, so each place is off by less than one point from the
+    // exact sum of advances plus one point per gap.
+    float exact = 0.0f;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        exact += runs[i - 1].font->GetCharAdvance(runs[i - 1].text[0]) + 1.0f;
+        EXPECT_NEAR(runs[i].origin.x - runs[0].origin.x, exact, 0.99f) << i;
+        EXPECT_EQ(runs[i].color, kDigitGreen);
+    }
+}
+
+struct MarkCase {
+    std::uint64_t hz;
+    std::uint64_t step;
+    int marked; // index among the digits, -1 for none
+};
+
+class VfoStepDigit : public ::testing::TestWithParam<MarkCase> {};
+
+TEST_P(VfoStepDigit, IsYellowWhereTheStepsPowerOfTenStands) {
+    const MarkCase& c = GetParam();
+    VfoScene s;
+    s.app.frequency = c.hz;
+    s.app.vfo_step = c.step;
+    s.frame();
+    const auto digits = s.digit_runs();
+    ASSERT_EQ(digits.size(), vfo_digits(c.hz).size());
+    for (std::size_t i = 0; i < digits.size(); ++i) {
+        const bool marked = static_cast<int>(i) == c.marked;
+        EXPECT_EQ(digits[i].color, marked ? kStepYellow : kDigitGreen) << "digit " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VfoStepDigit,
+                         ::testing::Values(MarkCase{14'074'000, 10, 6},
+                                           MarkCase{14'074'000, 500, 4}, // round(log10 500) = 3
+                                           MarkCase{14'074'000, 1, 7},
+                                           MarkCase{145'500'000, 1'000'000, 2},
+                                           MarkCase{14'074'000, 1'000'000'000, -1},
+                                           MarkCase{1'296'000'000, 1'000'000'000, 0}));
+
+struct DigitClickCase {
+    std::uint64_t hz;
+    std::size_t digit;
+    std::uint64_t step;
+    const char* label;
+};
+
+class VfoDigitClick : public ::testing::TestWithParam<DigitClickCase> {};
+
+TEST_P(VfoDigitClick, PicksTheStepAndSendsNothing) {
+    const DigitClickCase& c = GetParam();
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    s.app.frequency = c.hz;
+    s.frame();
+    const auto digits = s.digit_runs();
+    ASSERT_GT(digits.size(), c.digit);
+    s.click(digits[c.digit].rect.center());
+    EXPECT_EQ(s.app.vfo_step, c.step);
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal(std::string("TUNING STEP: ") + c.label).size(), 1u);
+    EXPECT_EQ(s.app.frequency, c.hz);
+    EXPECT_TRUE(link.drain().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VfoDigitClick,
+                         ::testing::Values(DigitClickCase{1'296'000'000, 0, 1'000'000'000,
+                                                          "Custom"},
+                                           DigitClickCase{1'296'000'000, 3, 1'000'000, "1 MHz"},
+                                           DigitClickCase{14'074'000, 7, 1, "1 Hz"},
+                                           DigitClickCase{14'074'000, 4, 1'000, "1 kHz"},
+                                           DigitClickCase{14'074'000, 0, 10'000'000, "Custom"},
+                                           DigitClickCase{145'500'000, 3, 100'000, "100 kHz"}));
+
+TEST(VfoDigitRow, HoveringShowsTheHandAndBlinksTheStepDigitEveryQuarterSecond) {
+    VfoScene s;
+    s.app.vfo_step = 1'000; // digit 4 of 14.074.000
+    s.frame();
+    s.h.mouse_move(s.digit_runs()[4].rect.center());
+    s.frame();
+    s.frame(); // vfo_hovered of the frame before decides the blink
+    EXPECT_EQ(s.h.mouse_cursor(), ImGuiMouseCursor_Hand);
+    int dim = 0;
+    int lit = 0;
+    for (int i = 0; i < 40; ++i) {
+        s.frame();
+        const bool even = static_cast<long long>(std::floor(ImGui::GetTime() * 4.0)) % 2 == 0;
+        const ImU32 colour = s.digit_runs()[4].color;
+        EXPECT_EQ(colour, even ? kStepDim : kStepYellow) << "t = " << ImGui::GetTime();
+        (even ? dim : lit) += 1;
+    }
+    EXPECT_GT(dim, 0);
+    EXPECT_GT(lit, 0);
+
+    s.h.mouse_move(ImVec2(5, 5));
+    s.frame(); // the frame that notices the pointer has left
+    for (int i = 0; i < 20; ++i) {
+        s.frame();
+        ASSERT_EQ(s.digit_runs()[4].color, kStepYellow) << "no blinking off the body";
+    }
+}
+
+// --- hover --------------------------------------------------------------------------------
+
+TEST(VfoWindow, HoveredFollowsThePointerOverTheBody) {
+    VfoScene s;
+    s.frame();
+    const ImVec2 heading = s.centre_of("ETAT DOUBLE VFO");
+    const ImVec2 button = s.centre_of("USB");
+    const ImVec2 ptt = s.centre_of("RX VEILLE");
+    struct Step {
+        ImVec2 at;
+        bool hovered;
+    };
+    const Step steps[] = {{heading, true}, {ImVec2(5, 300), false},
+                          {button, true},  {ptt, false}, // the push-to-talk row lies below the body
+                          {heading, true}, {ImVec2(795, 5), false}};
+    for (const Step& step : steps) {
+        s.h.mouse_move(step.at);
+        s.frame();
+        EXPECT_EQ(s.app.vfo_hovered, step.hovered) << step.at.x << ", " << step.at.y;
+    }
+}
+
+TEST(VfoWindow, BodyIsCentredAndAtMost400Wide) {
+    for (const float width : {800.0f, 300.0f}) {
+        AppFixture fx;
+        StationApp app = fx.build();
+        ImGuiHarness h{ImVec2(width, 720)};
+        h.frame([&] {
+            apply_theme(build_theme_style(app.selected_theme));
+            draw_vfo_window(app);
+        });
+        const auto heading = h.texts_equal("ETAT DOUBLE VFO");
+        ASSERT_EQ(heading.size(), 1u);
+        const float padding = ImGui::GetStyle().WindowPadding.x;
+        const float available = width - 2 * padding;
+        const float body = std::min(400.0f, available);
+        const float left = padding + std::floor((available - body) / 2);
+        // The heading sits at the frame's inner margin of 12.
+        EXPECT_NEAR(heading.front().origin.x, left + 12.0f, 0.5f) << width;
+        // The push-to-talk row ends at the column's right edge with the 70-point latch.
+        const auto latch = h.texts_equal("LOCK");
+        ASSERT_EQ(latch.size(), 1u);
+        EXPECT_NEAR(latch.front().rect.center().x, left + body - 35.0f, 2.0f) << width;
+    }
+}
+
+// --- knob ---------------------------------------------------------------------------------
+
+struct KnobCase {
+    const char* name;
+    std::uint64_t start;
+    std::uint64_t step;
+    ImVec2 move; // pointer movement in one frame while held
+    std::uint64_t expected;
+    float remainder;
+};
+
+class VfoKnob : public ::testing::TestWithParam<KnobCase> {};
+
+TEST_P(VfoKnob, TunesByEveryWholeFivePoints) {
+    const KnobCase& c = GetParam();
+    VfoScene s;
+    s.app.selected_radio = RadioModel::Ic705;
+    s.app.frequency = s.app.frequency_a = c.start;
+    s.app.vfo_step = c.step;
+    s.frame();
+    const auto face = s.h.color_bounds(kKnobFace);
+    ASSERT_TRUE(face.has_value());
+    const ImVec2 centre = face->center();
+    s.h.mouse_move(centre);
+    s.frame();
+    s.h.mouse_down();
+    s.frame();
+    EXPECT_EQ(s.app.frequency, c.start) << "pressing alone does not tune";
+    s.h.mouse_move(ImVec2(centre.x + c.move.x, centre.y + c.move.y));
+    s.frame();
+    EXPECT_EQ(s.app.frequency, c.expected);
+    EXPECT_EQ(s.app.frequency_a, c.expected);
+    EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], c.remainder);
+    EXPECT_FLOAT_EQ(s.app.drag_accumulator[0], 0.05f * (c.move.x - c.move.y));
+    s.h.mouse_up();
+    s.frame();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VfoKnob,
+    ::testing::Values(KnobCase{"Right12", 14'074'000, 10, {12, 0}, 14'074'020, 2},
+                      KnobCase{"Up12", 14'074'000, 10, {0, -12}, 14'074'020, 2},
+                      KnobCase{"Left7", 14'074'000, 100, {-7, 0}, 14'073'900, -2},
+                      KnobCase{"Diagonal", 14'074'000, 10, {4, 4}, 14'074'000, 0},
+                      KnobCase{"Under5", 14'074'000, 10, {4, 0}, 14'074'000, 4},
+                      KnobCase{"BelowTheFloor", 40'000, 1'000'000, {-5, 0}, 30'000, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
+    VfoScene s;
+    s.app.vfo_step = 100;
+    s.frame();
+    const ImVec2 centre = s.h.color_bounds(kKnobFace)->center();
+    s.h.mouse_move(centre);
+    s.frame();
+    EXPECT_EQ(s.h.mouse_cursor(), ImGuiMouseCursor_Hand);
+    s.h.mouse_down();
+    s.frame();
+    s.h.mouse_move(ImVec2(centre.x + 12, centre.y));
+    s.frame();
+    EXPECT_EQ(s.app.frequency, 14'074'200u);
+    EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], 2.0f);
+    s.h.mouse_move(ImVec2(centre.x + 15, centre.y));
+    s.frame();
+    EXPECT_EQ(s.app.frequency, 14'074'300u);
+    EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], 0.0f);
+    EXPECT_TRUE(s.app.vfo_hovered) << "dragging the knob is still over the body";
+    s.h.mouse_up();
+    s.frame();
+    // The indicator is drawn at the knob's angle, 33 points out.
+    const float angle = s.app.drag_accumulator[0];
+    const Rect around{ImVec2(centre.x - 45, centre.y - 45), ImVec2(centre.x + 45, centre.y + 45)};
+    const auto indicator = s.h.color_bounds(IM_COL32(10, 10, 12, 255), around);
+    ASSERT_TRUE(indicator.has_value());
+    EXPECT_NEAR(indicator->center().x, centre.x + 33 * std::cos(angle), 0.6f);
+    EXPECT_NEAR(indicator->center().y, centre.y + 33 * std::sin(angle), 0.6f);
+}
+
+// --- mode and data ------------------------------------------------------------------------
+
+struct LinkCase {
+    const char* name;
+    bool connected;
+    bool synced;
+    bool sends;
+};
+
+const LinkCase kLinkCases[] = {{"Synced", true, true, true},
+                               {"NotSynced", true, false, false},
+                               {"Disconnected", false, true, false}};
+
+class VfoModeButton : public ::testing::TestWithParam<LinkCase> {};
+
+TEST_P(VfoModeButton, SetsTheModeAndSendsModeThenDataWhenSynced) {
+    const LinkCase& c = GetParam();
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, c.synced);
+    s.app.connected = c.connected;
+    s.app.active_vfo = 1;
+    s.app.filter = s.app.filter_b = 2;
+    s.app.is_data_mode = s.app.is_data_mode_b = true;
+    s.fx.clock.advance(std::chrono::seconds(3));
+
+    s.click_text("CW");
+    EXPECT_EQ(s.app.mode, Mode::Cw);
+    EXPECT_EQ(s.app.mode_b, Mode::Cw);
+    EXPECT_EQ(s.app.mode_a, Mode::Usb);
+    EXPECT_EQ(s.app.filter, 2);
+    EXPECT_TRUE(s.app.is_data_mode);
+    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    const std::vector<CatCommand> expected = {CatCommand::set_mode(2, Mode::Cw),
+                                              CatCommand::set_data_mode(true)};
+    EXPECT_EQ(described(link.drain()), described(c.sends ? expected : std::vector<CatCommand>{}));
+
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("CW").size(), 2u) << "selected: drawn twice";
+    EXPECT_EQ(s.h.texts_equal("USB").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VfoModeButton, ::testing::ValuesIn(kLinkCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VfoDataButton, InvertsTheCurrentAndActiveFlagsAndSendsTheNewValue) {
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    s.click_text("DATA (D)");
+    EXPECT_TRUE(s.app.is_data_mode);
+    EXPECT_TRUE(s.app.is_data_mode_a);
+    EXPECT_FALSE(s.app.is_data_mode_b);
+    s.click_text("DATA (D)");
+    EXPECT_FALSE(s.app.is_data_mode);
+    EXPECT_FALSE(s.app.is_data_mode_a);
+    EXPECT_EQ(described(link.drain()),
+              described({CatCommand::set_data_mode(true), CatCommand::set_data_mode(false)}));
+}
+
+// --- VFO operations -----------------------------------------------------------------------
+
+// A distinct setting on each VFO; B is active when `b_active`.
+void two_vfos(StationApp& app, bool b_active) {
+    app.frequency_a = 14'074'000;
+    app.mode_a = Mode::Usb;
+    app.filter_a = 1;
+    app.is_data_mode_a = false;
+    app.frequency_b = 7'100'000;
+    app.mode_b = Mode::Lsb;
+    app.filter_b = 3;
+    app.is_data_mode_b = true;
+    app.active_vfo = b_active ? 1 : 0;
+    load_current_from_active_vfo(app);
+}
+
+TEST(VfoOperations, EqualizeCopiesTheActiveVfoIntoTheOtherAndKeepsTheCurrentValues) {
+    for (const bool b_active : {true, false}) {
+        VfoScene s;
+        TestLink link = TestLink::attach(s.app, true);
+        two_vfos(s.app, b_active);
+        s.click_text("A = B");
+        const std::uint64_t expected = b_active ? 7'100'000 : 14'074'000;
+        EXPECT_EQ(s.app.frequency_a, expected);
+        EXPECT_EQ(s.app.frequency_b, expected);
+        EXPECT_EQ(s.app.mode_a, s.app.mode_b);
+        EXPECT_EQ(s.app.filter_a, s.app.filter_b);
+        EXPECT_EQ(s.app.is_data_mode_a, s.app.is_data_mode_b);
+        EXPECT_EQ(s.app.mode_a, b_active ? Mode::Lsb : Mode::Usb);
+        EXPECT_EQ(s.app.frequency, expected);
+        EXPECT_EQ(s.app.active_vfo, b_active ? 1 : 0);
+        EXPECT_EQ(described(link.drain()), described({CatCommand::equalize_vfo()}));
+    }
+}
+
+TEST(VfoOperations, ExchangeMakesTheOtherVfoCurrent) {
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    two_vfos(s.app, false);
+    s.click_text("A / B");
+    EXPECT_EQ(s.app.active_vfo, 1);
+    EXPECT_EQ(s.app.frequency, 7'100'000u);
+    EXPECT_EQ(s.app.mode, Mode::Lsb);
+    EXPECT_EQ(s.app.filter, 3);
+    EXPECT_TRUE(s.app.is_data_mode);
+    EXPECT_EQ(s.app.frequency_text, "7.100000");
+    EXPECT_EQ(s.app.frequency_a, 14'074'000u) << "the VFOs keep their own values";
+    s.click_text("A / B");
+    EXPECT_EQ(s.app.active_vfo, 0);
+    EXPECT_EQ(s.app.frequency, 14'074'000u);
+    EXPECT_EQ(described(link.drain()),
+              described({CatCommand::exchange_vfo(), CatCommand::exchange_vfo()}));
+}
+
+TEST(VfoOperations, SplitTogglesAndShowsSelected) {
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    s.click_text("SPLIT");
+    EXPECT_TRUE(s.app.split_active);
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("SPLIT").size(), 2u);
+    s.click_text("SPLIT");
+    EXPECT_FALSE(s.app.split_active);
+    EXPECT_EQ(described(link.drain()),
+              described({CatCommand::set_split(true), CatCommand::set_split(false)}));
+}
+
+TEST(VfoBlocks, ShowFrequencyModeAndTheActivateButtonOnTheOtherVfo) {
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    two_vfos(s.app, false);
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("14.074.000 MHz").size(), 1u);
+    EXPECT_EQ(s.h.texts_equal("07.100.000 MHz").size(), 1u);
+    EXPECT_EQ(s.h.texts_equal("[USB / FIL1]").size(), 1u);
+    EXPECT_EQ(s.h.texts_equal("[LSB / FIL3]").size(), 1u);
+    const auto actif = s.h.texts_equal("actif");
+    const auto activer = s.h.texts_equal("Activer");
+    ASSERT_EQ(actif.size(), 1u);
+    ASSERT_EQ(activer.size(), 1u);
+    EXPECT_LT(actif.front().rect.min.y, activer.front().rect.min.y) << "A above B";
+    EXPECT_EQ(actif.front().color, IM_COL32(0, 255, 0, 255));
+
+    s.fx.clock.advance(std::chrono::seconds(2));
+    s.click(activer.front().rect.center());
+    EXPECT_EQ(s.app.active_vfo, 1);
+    EXPECT_EQ(s.app.frequency, 7'100'000u);
+    EXPECT_EQ(s.app.mode, Mode::Lsb);
+    EXPECT_EQ(s.app.frequency_text, "7.100000");
+    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    EXPECT_EQ(described(link.drain()), described({CatCommand::select_vfo(1)}));
+    s.frame();
+    ASSERT_EQ(s.h.texts_equal("actif").size(), 1u);
+    EXPECT_GT(s.h.texts_equal("actif").front().rect.min.y,
+              s.h.texts_equal("Activer").front().rect.min.y);
+}
+
+// --- push-to-talk -------------------------------------------------------------------------
+
+struct PttCase {
+    const char* name;
+    bool synced;
+    const char* before;
+    bool sends;
+};
+
+class VfoPtt : public ::testing::TestWithParam<PttCase> {};
+
+TEST_P(VfoPtt, TransmitButtonTogglesAndSendsOnlyWhenSynced) {
+    const PttCase& c = GetParam();
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, c.synced);
+    s.click_text(c.before);
+    EXPECT_TRUE(s.app.transmitting);
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("TX ACTIF").size(), 2u) << "selected while transmitting";
+    EXPECT_TRUE(s.h.texts_equal(c.before).empty());
+    s.click_text("TX ACTIF");
+    EXPECT_FALSE(s.app.transmitting);
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal(c.before).size(), 1u);
+    const std::vector<CatCommand> sent = {CatCommand::set_ptt(true), CatCommand::set_ptt(false)};
+    EXPECT_EQ(described(link.drain()), described(c.sends ? sent : std::vector<CatCommand>{}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VfoPtt,
+                         ::testing::Values(PttCase{"NotSynced", false, "RX VEILLE", false},
+                                           PttCase{"Synced", true, "RX ACTIF", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(VfoPtt, LatchTogglesLocallyAndSendsNothing) {
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    s.fx.clock.advance(std::chrono::seconds(1));
+    s.click_text("OFF"); // second line of "LOCK\nOFF"
+    EXPECT_TRUE(s.app.tx_lock);
+    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("ON").size(), 2u);
+    EXPECT_EQ(s.h.texts_equal("LOCK").size(), 2u);
+    EXPECT_TRUE(link.drain().empty());
+}
+
+} // namespace
+} // namespace talvane::gui

@@ -1,0 +1,882 @@
+// The native window host under a real X server (Xvfb in CI): windows, input routing, repaint
+// wake-ups, textures. Input is pushed as SDL events addressed to one window, as the X11 driver
+// would queue them, so nothing depends on a window manager or on the real pointer.
+#include "platform/gui/window_host.hpp"
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include <GL/gl.h>
+#include <SDL.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "platform/gui/fonts.hpp"
+#include "support/temp_dir.hpp"
+
+namespace talvane::gui {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+bool have_display() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
+#define REQUIRE_DISPLAY()                                                                          \
+    do {                                                                                           \
+        if (!have_display()) {                                                                     \
+            GTEST_SKIP() << "no X display (DISPLAY unset)";                                        \
+        }                                                                                          \
+    } while (0)
+
+// Tests of other areas drive the real program on the same X server with a real pointer and
+// keyboard, over the program's default window places (x < 1300). Windows of these tests stay
+// to the right and at the bottom, where those clicks never land.
+const ImVec2 kMainAside{1000, 1020};
+
+std::unique_ptr<WindowHost> open_host(const std::string& title = "Talvane essai",
+                                      ImVec2 position = kMainAside) {
+    MainWindowOptions options;
+    options.title = title;
+    options.position = position;
+    auto host = WindowHost::create(options);
+    if (!host) {
+        ADD_FAILURE() << host.error();
+        return nullptr;
+    }
+    return std::move(host).value();
+}
+
+struct Floating {
+    ViewportSpec spec;
+    std::function<void(ViewportFrame&)> body; // drawn inside the window's full panel
+    ViewportFrame last;                       // copy of the frame as the body saw it
+    int frames = 0;
+};
+
+Floating make_window(std::string id, ImVec2 position, ImVec2 size) {
+    Floating w;
+    w.spec.id = id;
+    w.spec.title = "Essai " + id;
+    w.spec.position = position;
+    w.spec.inner_size = size;
+    return w;
+}
+
+// One whole frame: begin, the main window's body, the given floating windows, end. Geometry
+// is asked only in a window's first frame, as the window shell does.
+void run_frame(WindowHost& host, std::initializer_list<Floating*> windows,
+               const std::function<void()>& main_body = {}) {
+    host.begin_frame();
+    if (begin_fullscreen_panel("##main")) {
+        if (main_body) {
+            main_body();
+        }
+    }
+    end_fullscreen_panel();
+    for (Floating* w : windows) {
+        ViewportSpec spec = w->spec;
+        if (w->frames > 0) {
+            spec.position.reset();
+            spec.inner_size.reset();
+        }
+        host.show_viewport(spec, [&](ViewportFrame& frame) {
+            if (begin_fullscreen_panel("##content") && w->body) {
+                w->body(frame);
+            }
+            end_fullscreen_panel();
+            w->last = frame;
+        });
+        ++w->frames;
+    }
+    host.end_frame();
+}
+
+void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+
+void push_motion(Uint32 window, int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.windowID = window;
+    e.motion.x = x;
+    e.motion.y = y;
+    push(e);
+}
+
+void push_button(Uint32 window, bool down, int x, int y) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.windowID = window;
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    push(e);
+}
+
+void push_wheel(Uint32 window, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.windowID = window;
+    e.wheel.y = y;
+    e.wheel.preciseY = static_cast<float>(y);
+    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+    push(e);
+}
+
+void push_key(Uint32 window, SDL_Scancode code, bool down) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.windowID = window;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = code;
+    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    push(e);
+}
+
+void push_text(Uint32 window, const char* text) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    e.text.windowID = window;
+    SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
+    push(e);
+}
+
+void push_window_event(Uint32 window, Uint8 event) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.windowID = window;
+    e.window.event = event;
+    push(e);
+}
+
+// Pixels clearly brighter than the dark panel: text ink.
+int bright_pixels(const RgbaImage& image, int x0, int y0, int x1, int y1) {
+    int count = 0;
+    for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
+        for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
+            const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+            count += (p[0] > 160 && p[1] > 160 && p[2] > 160) ? 1 : 0;
+        }
+    }
+    return count;
+}
+
+std::filesystem::path artifacts_dir() {
+    if (const char* dir = std::getenv("TALVANE_ARTIFACTS"); dir != nullptr && *dir != '\0') {
+        return dir;
+    }
+    if (const char* source = std::getenv("TALVANE_SOURCE_DIR"); source != nullptr) {
+        return std::filesystem::path(source) / "build" / "artifacts";
+    }
+    return std::filesystem::current_path() / "artifacts";
+}
+
+// CPU time the scheduler has charged to every thread of this process but one.
+long long cpu_ns_of_threads_except(pid_t excluded) {
+    long long total = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task")) {
+        if (entry.path().filename() == std::to_string(excluded)) {
+            continue;
+        }
+        std::ifstream stat(entry.path() / "schedstat");
+        long long on_cpu = 0;
+        if (stat >> on_cpu) {
+            total += on_cpu;
+        }
+    }
+    return total;
+}
+
+TEST(WindowHost, MainWindowOpensTopLeftWithItsInnerSize) {
+    REQUIRE_DISPLAY();
+    auto host = open_host("Talvane --essai-- - V16.0.1 📂", ImVec2(0, 0));
+    ASSERT_NE(host, nullptr);
+    host->begin_frame();
+    const ViewportFrame& frame = host->main_frame();
+    ASSERT_TRUE(frame.outer_position.has_value());
+    ASSERT_TRUE(frame.inner_size.has_value());
+    EXPECT_EQ(frame.outer_position->x, 0.0f);
+    EXPECT_EQ(frame.outer_position->y, 0.0f);
+    EXPECT_EQ(frame.inner_size->x, 900.0f);
+    EXPECT_EQ(frame.inner_size->y, 45.0f);
+    // The main context is current and sized to the window, with the shared atlas.
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.x, 900.0f);
+    EXPECT_EQ(ImGui::GetIO().DisplaySize.y, 45.0f);
+    EXPECT_EQ(ImGui::GetIO().Fonts, shared_fonts().atlas());
+    EXPECT_EQ(ImGui::GetIO().IniFilename, nullptr);
+    EXPECT_NE(ImGui::GetIO().Fonts->TexID, nullptr);
+    host->end_frame();
+
+    SDL_Window* window = SDL_GetWindowFromID(host->native_window_id(""));
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "Talvane --essai-- - V16.0.1 📂");
+    EXPECT_TRUE(host->is_visible(""));
+    EXPECT_FALSE(host->quit_requested());
+
+    // Only one host per process: SDL has one event queue.
+    auto second = WindowHost::create(MainWindowOptions{});
+    EXPECT_FALSE(second.ok());
+}
+
+TEST(WindowHost, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating vfo = make_window("vfo_window", {100, 100}, {280, 420});
+    vfo.spec.title = imgui_text("🎛 Double VFO & Modes");
+    vfo.spec.min_inner_size = ImVec2(460, 548);
+    ImVec2 display;
+    vfo.body = [&](ViewportFrame&) { display = ImGui::GetIO().DisplaySize; };
+    for (int i = 0; i < 3; ++i) {
+        run_frame(*host, {&vfo});
+    }
+    ASSERT_TRUE(vfo.last.inner_size && vfo.last.outer_position);
+    EXPECT_EQ(vfo.last.inner_size->x, 460.0f);
+    EXPECT_EQ(vfo.last.inner_size->y, 548.0f);
+    EXPECT_EQ(vfo.last.outer_position->x, 100.0f);
+    EXPECT_EQ(vfo.last.outer_position->y, 100.0f);
+    EXPECT_EQ(display.x, 460.0f);
+    EXPECT_EQ(display.y, 548.0f);
+    EXPECT_TRUE(host->is_visible("vfo_window"));
+    // The native title shows the real pictogram, not the atlas stand-in.
+    SDL_Window* window = SDL_GetWindowFromID(host->native_window_id("vfo_window"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_STREQ(SDL_GetWindowTitle(window), "🎛 Double VFO & Modes");
+
+    // The user makes it bigger; frames that ask no geometry leave that alone.
+    SDL_SetWindowSize(window, 600, 610);
+    for (int i = 0; i < 3; ++i) {
+        run_frame(*host, {&vfo});
+    }
+    EXPECT_EQ(vfo.last.inner_size->x, 600.0f);
+    EXPECT_EQ(vfo.last.inner_size->y, 610.0f);
+    EXPECT_EQ(vfo.last.outer_position->x, 100.0f);
+
+    // A request below the minimum is raised to it again; a move goes where asked.
+    vfo.frames = 0;
+    vfo.spec.position = ImVec2(150, 120);
+    vfo.spec.inner_size = ImVec2(300, 300);
+    run_frame(*host, {&vfo});
+    run_frame(*host, {&vfo});
+    EXPECT_EQ(vfo.last.inner_size->x, 460.0f);
+    EXPECT_EQ(vfo.last.inner_size->y, 548.0f);
+    EXPECT_EQ(vfo.last.outer_position->x, 150.0f);
+    EXPECT_EQ(vfo.last.outer_position->y, 120.0f);
+}
+
+TEST(WindowHost, WindowNotShownIsHiddenAndComesBackWithItsContext) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating clock = make_window("clock_window", {1350, 400}, {300, 120});
+    ImGuiContext* first_context = nullptr;
+    ImGuiContext* context = nullptr;
+    int remembered = 0;
+    ImTextureID font_texture = nullptr;
+    clock.body = [&](ViewportFrame&) {
+        context = ImGui::GetCurrentContext();
+        if (first_context == nullptr) {
+            first_context = context;
+            ImGui::GetStateStorage()->SetInt(ImGui::GetID("marker"), 42);
+        }
+        remembered = ImGui::GetStateStorage()->GetInt(ImGui::GetID("marker"), 0);
+        font_texture = ImGui::GetIO().Fonts->TexID;
+        ImGui::PushFont(shared_fonts().get(FontFace::Bold, 22));
+        ImGui::TextUnformatted(imgui_text("Horloge É 12:34 ⚠️").c_str());
+        ImGui::PopFont();
+        ImGui::PushFont(shared_fonts().get(FontFace::Regular, 36));
+        ImGui::TextUnformatted(imgui_text("📂⏰").c_str());
+        ImGui::PopFont();
+    };
+    run_frame(*host, {&clock});
+    run_frame(*host, {&clock});
+    host->capture_next_frame("clock_window");
+    run_frame(*host, {&clock});
+    const std::optional<RgbaImage> before = host->take_capture("clock_window");
+    ASSERT_TRUE(before.has_value());
+    EXPECT_FALSE(host->take_capture("clock_window").has_value()); // handed over once
+    ASSERT_EQ(before->width, 300);
+    ASSERT_EQ(before->height, 120);
+    // Both lines carry ink: the text line and the pictogram line below it.
+    EXPECT_GT(bright_pixels(*before, 0, 0, 300, 36), 100);
+    EXPECT_GT(bright_pixels(*before, 0, 40, 120, 90), 100);
+    EXPECT_TRUE(host->is_visible("clock_window"));
+
+    run_frame(*host, {}); // not shown in this frame
+    EXPECT_FALSE(host->is_visible("clock_window"));
+    SDL_Window* window = SDL_GetWindowFromID(host->native_window_id("clock_window"));
+    ASSERT_NE(window, nullptr);
+    EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN, 0u);
+    run_frame(*host, {});
+
+    run_frame(*host, {&clock});
+    EXPECT_TRUE(host->is_visible("clock_window"));
+    host->capture_next_frame("clock_window");
+    run_frame(*host, {&clock});
+    const std::optional<RgbaImage> after = host->take_capture("clock_window");
+    ASSERT_TRUE(after.has_value());
+    EXPECT_EQ(context, first_context);
+    EXPECT_EQ(remembered, 42);
+    ASSERT_NE(font_texture, nullptr);
+    EXPECT_EQ(glIsTexture(static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(font_texture))),
+              GL_TRUE);
+    // Same content, same pixels: the font texture survived the hide.
+    EXPECT_TRUE(after->pixels == before->pixels);
+
+    // The artifact for a person to look at; nothing asserted on it but that it was written.
+    const std::filesystem::path dir = artifacts_dir();
+    std::filesystem::create_directories(dir);
+    const std::filesystem::path png = dir / "window_host.png";
+    std::filesystem::remove(png);
+    const std::string command =
+        "xwd -root -silent | convert xwd:- '" + png.string() + "' 2>/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    EXPECT_TRUE(std::filesystem::exists(png));
+}
+
+TEST(WindowHost, EventsGoOnlyToTheWindowTheyAreAddressedTo) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("a", {1350, 100}, {250, 200});
+    Floating b = make_window("b", {1650, 100}, {250, 200});
+    int clicks_a = 0, clicks_b = 0;
+    bool b_saw_down = false;
+    a.body = [&](ViewportFrame&) { clicks_a += ImGui::Button("Aller", ImVec2(100, 40)) ? 1 : 0; };
+    b.body = [&](ViewportFrame&) {
+        clicks_b += ImGui::Button("Aller", ImVec2(100, 40)) ? 1 : 0;
+        b_saw_down = b_saw_down || ImGui::GetIO().MouseDown[0];
+    };
+    run_frame(*host, {&a, &b});
+    run_frame(*host, {&a, &b});
+    const Uint32 a_id = host->native_window_id("a");
+    ASSERT_NE(a_id, 0u);
+    ASSERT_NE(a_id, host->native_window_id("b"));
+
+    // Motion, press and release in one batch, all before the next frame.
+    push_motion(a_id, 50, 30);
+    push_button(a_id, true, 50, 30);
+    push_button(a_id, false, 50, 30);
+    for (int i = 0; i < 4; ++i) {
+        run_frame(*host, {&a, &b});
+    }
+    EXPECT_EQ(clicks_a, 1);
+    EXPECT_EQ(clicks_b, 0);
+    EXPECT_FALSE(b_saw_down);
+    EXPECT_TRUE(a.last.hovered);
+    EXPECT_FALSE(b.last.hovered);
+
+    // A press outside the button's rectangle clicks nothing.
+    push_motion(a_id, 200, 150);
+    push_button(a_id, true, 200, 150);
+    push_button(a_id, false, 200, 150);
+    for (int i = 0; i < 4; ++i) {
+        run_frame(*host, {&a, &b});
+    }
+    EXPECT_EQ(clicks_a, 1);
+
+    // Leaving the window takes the pointer away from its context.
+    float mouse_x = 0.0f;
+    a.body = [&](ViewportFrame&) { mouse_x = ImGui::GetIO().MousePos.x; };
+    push_window_event(a_id, SDL_WINDOWEVENT_LEAVE);
+    run_frame(*host, {&a, &b});
+    EXPECT_FALSE(a.last.hovered);
+    EXPECT_EQ(mouse_x, -FLT_MAX);
+}
+
+TEST(WindowHost, PressAndReleaseInOneBatchIsOneClickSpreadOverTwoFrames) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    host->begin_frame();
+    host->end_frame();
+    const Uint32 main_id = host->native_window_id("");
+    int clicks = 0;
+    std::vector<bool> down;
+    const auto body = [&] {
+        clicks += ImGui::Button("Connexion", ImVec2(120, 25)) ? 1 : 0;
+        down.push_back(ImGui::GetIO().MouseDown[0]);
+    };
+    run_frame(*host, {}, body);
+    push_motion(main_id, 40, 15);
+    push_button(main_id, true, 40, 15);
+    push_button(main_id, false, 40, 15);
+    down.clear();
+    for (int i = 0; i < 3; ++i) {
+        run_frame(*host, {}, body);
+    }
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(down, (std::vector<bool>{true, false, false}));
+    EXPECT_TRUE(host->main_frame().hovered);
+}
+
+TEST(WindowHost, WheelReachesTheFrameOfTheWindowUnderThePointer) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("scope", {1350, 100}, {250, 200});
+    Floating b = make_window("vfo", {1650, 100}, {250, 200});
+    float a_io_wheel = 0.0f, b_io_wheel = 0.0f;
+    a.body = [&](ViewportFrame&) { a_io_wheel = ImGui::GetIO().MouseWheel; };
+    b.body = [&](ViewportFrame&) { b_io_wheel = ImGui::GetIO().MouseWheel; };
+    run_frame(*host, {&a, &b});
+    const Uint32 a_id = host->native_window_id("scope");
+    const Uint32 b_id = host->native_window_id("vfo");
+
+    push_motion(a_id, 10, 10);
+    push_wheel(a_id, 1);
+    run_frame(*host, {&a, &b});
+    EXPECT_EQ(a.last.wheel_y, 1.0f);
+    EXPECT_TRUE(a.last.hovered);
+    EXPECT_EQ(a_io_wheel, 1.0f);
+    EXPECT_EQ(b.last.wheel_y, 0.0f);
+    EXPECT_FALSE(b.last.hovered);
+    EXPECT_EQ(b_io_wheel, 0.0f);
+
+    run_frame(*host, {&a, &b}); // movement is per frame
+    EXPECT_EQ(a.last.wheel_y, 0.0f);
+    EXPECT_EQ(a_io_wheel, 0.0f);
+
+    push_motion(b_id, 20, 20);
+    push_wheel(b_id, -1);
+    push_wheel(b_id, -1);
+    run_frame(*host, {&a, &b});
+    EXPECT_EQ(b.last.wheel_y, -2.0f);
+    EXPECT_TRUE(b.last.hovered);
+    EXPECT_FALSE(a.last.hovered);
+    EXPECT_EQ(a.last.wheel_y, 0.0f);
+}
+
+TEST(WindowHost, KeysAndTextReachTheirWindowAndAQuickTapIsStillSeen) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("a", {1350, 100}, {250, 200});
+    Floating b = make_window("b", {1650, 100}, {250, 200});
+    bool a_pressed = false, a_down = false;
+    std::vector<ImWchar> a_chars;
+    a.body = [&](ViewportFrame&) {
+        a_pressed = ImGui::IsKeyPressed(SDL_SCANCODE_LEFT, false);
+        a_down = ImGui::IsKeyDown(SDL_SCANCODE_LEFT);
+        const ImGuiIO& io = ImGui::GetIO();
+        a_chars.assign(io.InputQueueCharacters.begin(), io.InputQueueCharacters.end());
+    };
+    bool b_pressed = false;
+    b.body = [&](ViewportFrame&) { b_pressed = b_pressed || ImGui::IsKeyDown(SDL_SCANCODE_LEFT); };
+    run_frame(*host, {&a, &b});
+    const Uint32 a_id = host->native_window_id("a");
+
+    push_key(a_id, SDL_SCANCODE_LEFT, true);
+    push_key(a_id, SDL_SCANCODE_LEFT, false);
+    push_text(a_id, "é");
+    run_frame(*host, {&a, &b});
+    ASSERT_EQ(a.last.keys.size(), 2u);
+    EXPECT_EQ(a.last.keys[0].scancode, SDL_SCANCODE_LEFT);
+    EXPECT_TRUE(a.last.keys[0].pressed);
+    EXPECT_FALSE(a.last.keys[1].pressed);
+    EXPECT_TRUE(a_pressed); // the release waits for the next frame
+    EXPECT_EQ(a_chars, (std::vector<ImWchar>{0xE9}));
+    EXPECT_TRUE(b.last.keys.empty());
+
+    run_frame(*host, {&a, &b});
+    EXPECT_TRUE(a.last.keys.empty());
+    EXPECT_FALSE(a_down);
+    EXPECT_FALSE(a_pressed);
+    EXPECT_FALSE(b_pressed);
+}
+
+TEST(WindowHost, AnActiveTextFieldIsReportedAsHoldingTheKeyboard) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("mem", {1350, 100}, {250, 200});
+    bool edit = false;
+    char buffer[32] = "";
+    bool live = false;
+    a.body = [&](ViewportFrame&) {
+        if (edit) {
+            ImGui::SetKeyboardFocusHere();
+        }
+        ImGui::InputText("##nom", buffer, sizeof buffer);
+        live = widget_holds_keyboard();
+    };
+    run_frame(*host, {&a});
+    run_frame(*host, {&a});
+    ASSERT_NE(host->viewport_frame("mem"), nullptr);
+    EXPECT_FALSE(host->viewport_frame("mem")->any_item_active);
+    edit = true;
+    run_frame(*host, {&a});
+    run_frame(*host, {&a});
+    EXPECT_TRUE(host->viewport_frame("mem")->any_item_active);
+    EXPECT_TRUE(live);
+    push_text(host->native_window_id("mem"), "14.2");
+    run_frame(*host, {&a});
+    EXPECT_STREQ(buffer, "14.2");
+    EXPECT_FALSE(host->main_frame().any_item_active);
+}
+
+TEST(WindowHost, CloseButtonsAreReportedPerWindowAndTheMainOneQuits) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("keyer", {1350, 100}, {250, 200});
+    Floating b = make_window("clock", {1650, 100}, {250, 200});
+    run_frame(*host, {&a, &b});
+    push_window_event(host->native_window_id("keyer"), SDL_WINDOWEVENT_CLOSE);
+    run_frame(*host, {&a, &b});
+    EXPECT_TRUE(a.last.close_requested);
+    EXPECT_FALSE(b.last.close_requested);
+    EXPECT_FALSE(host->quit_requested());
+    run_frame(*host, {&a, &b});
+    EXPECT_FALSE(a.last.close_requested); // reported once
+
+    push_window_event(host->native_window_id(""), SDL_WINDOWEVENT_CLOSE);
+    run_frame(*host, {&a, &b});
+    EXPECT_TRUE(host->main_frame().close_requested);
+    EXPECT_TRUE(host->quit_requested());
+}
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Frames until nothing is owed any more, so that the next wait really sleeps: each wait here
+// ends at the latest on a 1 ms deadline.
+void settle(WindowHost& host, std::initializer_list<Floating*> windows) {
+    UiContextHandle ui = host.ui_context();
+    for (int i = 0; i < 8; ++i) {
+        ui->request_repaint_after(1ms);
+        host.wait_for_frame();
+        run_frame(host, windows);
+    }
+}
+
+TEST(WindowHost, RepaintRequestsWakeTheWaitPromptlyAndDeadlinesAreKept) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("a", {1350, 100}, {250, 200});
+    UiContextHandle ui = host->ui_context();
+    ASSERT_NE(ui, nullptr);
+    settle(*host, {&a});
+
+    // From another thread, after 150 ms.
+    std::thread poke([&] {
+        std::this_thread::sleep_for(150ms);
+        ui->request_repaint();
+    });
+    Clock::time_point start = Clock::now();
+    host->wait_for_frame();
+    double waited = ms_since(start);
+    poke.join();
+    EXPECT_GE(waited, 130.0);
+    EXPECT_LT(waited, 1000.0);
+    run_frame(*host, {&a});
+
+    // A delayed repaint asked on the GUI thread.
+    ui->request_repaint_after(250ms);
+    start = Clock::now();
+    host->wait_for_frame();
+    waited = ms_since(start);
+    EXPECT_GE(waited, 240.0);
+    EXPECT_LT(waited, 1000.0);
+    run_frame(*host, {&a});
+
+    // The earliest deadline wins, also when a worker shortens a far one while the GUI sleeps.
+    ui->request_repaint_after(10s);
+    std::thread shorten([&] {
+        std::this_thread::sleep_for(50ms);
+        ui->request_repaint_after(100ms);
+    });
+    start = Clock::now();
+    host->wait_for_frame();
+    waited = ms_since(start);
+    shorten.join();
+    EXPECT_GE(waited, 130.0);
+    EXPECT_LT(waited, 1000.0);
+    run_frame(*host, {&a});
+
+    // Input wakes it too, and is then followed by frames owed without waiting.
+    std::thread click([&] {
+        std::this_thread::sleep_for(100ms);
+        push_motion(host->native_window_id("a"), 5, 5);
+    });
+    start = Clock::now();
+    host->wait_for_frame();
+    waited = ms_since(start);
+    click.join();
+    EXPECT_GE(waited, 80.0);
+    EXPECT_LT(waited, 1000.0);
+    run_frame(*host, {&a});
+    start = Clock::now();
+    host->wait_for_frame();
+    run_frame(*host, {&a});
+    host->wait_for_frame();
+    EXPECT_LT(ms_since(start), 100.0);
+}
+
+TEST(WindowHost, UiContextOutlivesTheHostSafely) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    UiContextHandle ui = host->ui_context();
+    std::atomic<bool> stop{false};
+    std::atomic<long> requests{0};
+    std::thread worker([&] {
+        while (!stop) {
+            ui->request_repaint();
+            ui->request_repaint_after(1ms);
+            ++requests;
+        }
+    });
+    for (int i = 0; i < 5; ++i) {
+        host->wait_for_frame();
+        run_frame(*host, {});
+    }
+    host.reset(); // while the worker keeps asking
+    std::this_thread::sleep_for(50ms);
+    stop = true;
+    worker.join();
+    EXPECT_GT(requests.load(), 0);
+    ui->request_repaint();
+    ui->request_repaint_after(5ms);
+    // A new host works after the old one's handle went quiet.
+    auto again = open_host();
+    ASSERT_NE(again, nullptr);
+    run_frame(*again, {});
+}
+
+std::vector<std::uint8_t> read_texture(ImTextureID id, int width, int height) {
+    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id)));
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return out;
+}
+
+TEST(WindowHost, UploadedTexturesAreUpdatedByRowsAndReplacedOnResize) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    run_frame(*host, {});
+    constexpr int kW = 4, kH = 3;
+    std::vector<std::uint8_t> image(kW * kH * 4);
+    for (std::size_t i = 0; i < image.size(); ++i) {
+        image[i] = static_cast<std::uint8_t>(i * 7);
+    }
+    ImTextureID texture = host->upload_rgba(nullptr, kW, kH, image.data(), 0, kH);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(read_texture(texture, kW, kH), image);
+
+    std::vector<std::uint8_t> changed = image;
+    for (int row : {1, 2}) {
+        for (int i = 0; i < kW * 4; ++i) {
+            changed[row * kW * 4 + i] = 0xEE;
+        }
+    }
+    ImTextureID same = host->upload_rgba(texture, kW, kH, changed.data(), 1, 2);
+    EXPECT_EQ(same, texture);
+    std::vector<std::uint8_t> expected = image;
+    std::copy(changed.begin() + kW * 4, changed.begin() + 2 * kW * 4, expected.begin() + kW * 4);
+    EXPECT_EQ(read_texture(texture, kW, kH), expected); // row 2 was not asked for
+
+    std::vector<std::uint8_t> bigger(5 * kH * 4, 0x11);
+    ImTextureID replaced = host->upload_rgba(texture, 5, kH, bigger.data(), 1, 2);
+    ASSERT_NE(replaced, nullptr);
+    EXPECT_NE(replaced, texture);
+    EXPECT_EQ(read_texture(replaced, 5, kH), bigger); // a new texture gets every row
+    EXPECT_EQ(glIsTexture(static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture))),
+              GL_FALSE);
+
+    // It draws: a red texture shown in a window comes out red.
+    std::vector<std::uint8_t> red(8 * 8 * 4);
+    for (std::size_t i = 0; i < red.size(); i += 4) {
+        red[i] = 255;
+        red[i + 3] = 255;
+    }
+    ImTextureID red_texture = host->upload_rgba(nullptr, 8, 8, red.data(), 0, 8);
+    Floating scope = make_window("scope", {1350, 400}, {200, 200});
+    scope.body = [&](ViewportFrame&) {
+        ImGui::SetCursorPos(ImVec2(50, 50));
+        ImGui::Image(red_texture, ImVec2(100, 100));
+    };
+    run_frame(*host, {&scope});
+    host->capture_next_frame("scope");
+    run_frame(*host, {&scope});
+    const std::optional<RgbaImage> shot = host->take_capture("scope");
+    ASSERT_TRUE(shot.has_value());
+    const std::uint8_t* centre = &shot->pixels[(100 * shot->width + 100) * 4];
+    EXPECT_GT(centre[0], 240);
+    EXPECT_LT(centre[1], 15);
+    EXPECT_LT(centre[2], 15);
+    const std::uint8_t* corner = &shot->pixels[(10 * shot->width + 10) * 4];
+    EXPECT_LT(corner[0], 60);
+}
+
+TEST(WindowHost, FocusGoesToTheMainWindowWhenAsked) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("a", {1350, 100}, {250, 200});
+    run_frame(*host, {&a});
+    bool focused = false;
+    const Clock::time_point start = Clock::now();
+    // Another client of the same X server may take the focus meanwhile: ask again.
+    while (!focused && ms_since(start) < 3000) {
+        host->focus_main();
+        host->focus_viewport("a");
+        UiContextHandle ui = host->ui_context();
+        ui->request_repaint_after(20ms);
+        host->wait_for_frame();
+        run_frame(*host, {&a});
+        focused = host->main_frame().focused;
+    }
+    EXPECT_TRUE(focused);
+    EXPECT_FALSE(a.last.focused);
+}
+
+TEST(WindowHost, IdleWithThreeWindowsSleepsInsteadOfPolling) {
+    REQUIRE_DISPLAY();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating vfo = make_window("vfo", {1350, 100}, {460, 548});
+    Floating mid = make_window("mid", {1350, 660}, {280, 300});
+    Floating clock = make_window("clock", {1650, 660}, {267, 140});
+    for (Floating* w : {&vfo, &mid, &clock}) {
+        w->body = [](ViewportFrame&) { ImGui::TextUnformatted("Réception 14.074000 MHz"); };
+    }
+    settle(*host, {&vfo, &mid, &clock});
+
+    // Nothing is owed any more: a short deadline is waited for in full.
+    UiContextHandle ui = host->ui_context();
+    ui->request_repaint_after(300ms);
+    Clock::time_point start = Clock::now();
+    host->wait_for_frame();
+    ASSERT_GE(ms_since(start), 290.0);
+    run_frame(*host, {&vfo, &mid, &clock});
+
+    double seconds = 2.0;
+    if (const char* s = std::getenv("TALVANE_IDLE_SECONDS"); s != nullptr) {
+        seconds = std::max(1.0, std::atof(s));
+    }
+    // Idle until the deadline. A watcher thread reads the scheduler's account of every other
+    // thread over the middle of the wait: a thread that reads its own CPU clock after a long
+    // sleep is charged oddly on some virtual machines, and the watcher is left out of the sum.
+    ui->request_repaint_after(std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+    long long busy_ns = -1;
+    double watched_s = 0.0;
+    std::thread watcher([&] {
+        const pid_t self = static_cast<pid_t>(syscall(SYS_gettid));
+        std::this_thread::sleep_for(300ms);
+        const Clock::time_point from = Clock::now();
+        const long long before = cpu_ns_of_threads_except(self);
+        std::this_thread::sleep_for(std::chrono::milliseconds(static_cast<int>(seconds * 1000)) -
+                                    600ms);
+        busy_ns = cpu_ns_of_threads_except(self) - before;
+        watched_s = ms_since(from) / 1000.0;
+    });
+    start = Clock::now();
+    host->wait_for_frame();
+    const double wall = ms_since(start) / 1000.0;
+    watcher.join();
+    run_frame(*host, {&vfo, &mid, &clock});
+    std::printf("idle with 3 floating windows: waited %.2f s; over %.2f s of it the other threads "
+                "used %.3f ms of CPU (%.4f%% of a core)\n",
+                wall, watched_s, busy_ns / 1e6, 100.0 * busy_ns / 1e9 / watched_s);
+    EXPECT_GE(wall, seconds - 0.02);
+    EXPECT_LT(wall, seconds + 1.0);
+    ASSERT_GE(busy_ns, 0);
+    EXPECT_LT(busy_ns / 1e9 / watched_s, 0.002);
+}
+
+TEST(OpenUrl, StartsTheBrowserWithTheAddressAsOneArgumentAndReapsIt) {
+    test::TempWorkDir dir;
+    const std::filesystem::path log = dir.path() / "args.txt";
+    const std::filesystem::path fake = dir.path() / "xdg-open";
+    {
+        std::ofstream script(fake);
+        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << log.string() << ".tmp'\nmv '"
+               << log.string() << ".tmp' '" << log.string() << "'\n";
+    }
+    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
+    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", (dir.path().string() + ":" + old_path).c_str(), 1);
+    const std::string url = "https://example.invalid/search?q=RFI 9.790 kHz&x=\"$(touch pwned)\";ls";
+    open_url(url);
+    setenv("PATH", old_path.c_str(), 1);
+
+    const Clock::time_point start = Clock::now();
+    while (!std::filesystem::exists(log) && ms_since(start) < 5000) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(std::filesystem::exists(log));
+    std::ifstream in(log);
+    std::string count, argument;
+    std::getline(in, count);
+    std::getline(in, argument);
+    EXPECT_EQ(count, "1");
+    EXPECT_EQ(argument, url);
+    EXPECT_FALSE(std::filesystem::exists("pwned"));
+
+    // No zombie is left behind once the script has ended.
+    bool zombie = true;
+    while (ms_since(start) < 5000) {
+        zombie = false;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            std::ifstream stat(entry.path() / "stat");
+            std::string line;
+            if (!std::getline(stat, line)) {
+                continue;
+            }
+            // pid (comm) state ppid ...
+            const auto close = line.rfind(')');
+            if (close == std::string::npos) {
+                continue;
+            }
+            std::istringstream rest(line.substr(close + 2));
+            char state = 0;
+            long ppid = 0;
+            rest >> state >> ppid;
+            if (ppid == getpid() && state == 'Z') {
+                zombie = true;
+            }
+        }
+        if (!zombie) {
+            break;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_FALSE(zombie);
+}
+
+TEST(AskYesNo, AnswersNoWhenNoBoxCanBeShown) {
+    // In a child without a display, so this process keeps its own environment.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        _exit(ask_yes_no("Mise à jour disponible", "Voulez-vous ?") ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+} // namespace
+} // namespace talvane::gui
