@@ -80,6 +80,8 @@ std::string make_schedule() {
 
 struct Environment {
     test::TempWorkDir dir;
+    // As in the program: an idle connection keeps the write-ahead log in place.
+    DatabaseKeepAlive keep_alive = DatabaseKeepAlive::open();
     test::HttpServer server{test::HttpResponse{200, "OK", {}, make_schedule(), {}}};
 };
 Environment* env = nullptr;

@@ -202,4 +202,14 @@ Result<sql::Connection> open_db() {
     return connection;
 }
 
+DatabaseKeepAlive DatabaseKeepAlive::open() {
+    DatabaseKeepAlive keep;
+    if (auto connection = open_db()) {
+        // A connection attaches to the log at its first read; one read, then it stays idle.
+        (void)connection.value().exec("SELECT count(*) FROM sqlite_master;");
+        keep.connection_ = std::move(connection).value();
+    }
+    return keep;
+}
+
 } // namespace talvane

@@ -99,4 +99,19 @@ namespace talvane {
 // 5 s busy timeout, WAL journal mode. Every storage operation takes its own.
 Result<sql::Connection> open_db();
 
+// An idle connection to memories.db held for as long as the program runs. It never reads or
+// writes; it only keeps the write-ahead log and its shared-memory index in place, so that the
+// short-lived connection of each storage operation neither re-creates them when it opens nor
+// checkpoints and deletes them when it closes — most of an operation's cost otherwise, which
+// matters for the lookups that run on the GUI thread after every frequency change.
+class DatabaseKeepAlive {
+public:
+    DatabaseKeepAlive() = default;
+    static DatabaseKeepAlive open();
+    bool is_open() const { return connection_.has_value(); }
+
+private:
+    std::optional<sql::Connection> connection_;
+};
+
 } // namespace talvane

@@ -14,7 +14,9 @@ namespace {
 constexpr FontFace kFaces[] = {FontFace::Regular, FontFace::Bold, FontFace::Italic, FontFace::Mono,
                                FontFace::MonoBold};
 
-bool is_zero_width(char32_t c) { return c == 0xFE0F || c == 0xFE0E || c == 0x200D; }
+bool is_zero_width(char32_t c) {
+    return c == 0xFE0F || c == 0xFE0E || c == 0x200D;
+}
 
 // Fraction of the glyph's atlas cell that carries ink.
 int inked_texels(ImFontAtlas* atlas, const ImFontGlyph& g) {
@@ -121,7 +123,8 @@ TEST(Fonts, TextConversionRoundTripsAndLeavesOrdinaryTextAlone) {
     EXPECT_EQ(glyph_code(U'🔴'), 0xE534);
     EXPECT_EQ(glyph_code(U'é'), 0xE9);
     // Malformed input is carried through rather than lost.
-    const std::string broken = "a\xF0\x9F" "b";
+    const std::string broken = "a\xF0\x9F"
+                               "b";
     EXPECT_EQ(imgui_text(broken), broken);
 }
 

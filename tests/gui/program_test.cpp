@@ -3,11 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <thread>
 
+#include "database/memories.hpp"
 #include "database/settings.hpp"
 #include "gui/x11_session.hpp"
+#include "support/fake_radio.hpp"
 #include "support/temp_dir.hpp"
 
 namespace talvane {
@@ -19,10 +22,12 @@ using test::X11Geometry;
 const char* kMainTitle = "Talvane --Morvel-- - V16.0.1";
 
 TEST(Program, StartsInAnEmptyDirectoryWithTheDefaultWindowsAndSavesOnClose) {
-    test::X11Session x;
-    if (!x.ok()) {
+    if (!std::getenv("DISPLAY")) {
         GTEST_SKIP() << "no X display";
     }
+    test::PrivateDisplay display; // our own pointer, keyboard focus and window stack
+    test::X11Session x;
+    ASSERT_TRUE(x.ok());
     test::TempWorkDir dir;
     test::ChildProcess program(TALVANE_BINARY, {}, dir.path().string());
     ASSERT_GT(program.pid(), 0);
@@ -70,6 +75,64 @@ TEST(Program, StartsInAnEmptyDirectoryWithTheDefaultWindowsAndSavesOnClose) {
     EXPECT_EQ(settings.at("show_vfo_window"), "1");
     EXPECT_EQ(settings.at("selected_radio"), "IC-7300");
     EXPECT_TRUE(std::filesystem::exists(dir.path() / "waterfall_history.bin"));
+}
+
+TEST(Program, ConnectsToAFakeRadioStreamsTheScopeAndTunesWithTheWheel) {
+    if (!std::getenv("DISPLAY")) {
+        GTEST_SKIP() << "no X display";
+    }
+    test::PrivateDisplay display; // our own pointer, keyboard focus and window stack
+    test::X11Session x;
+    ASSERT_TRUE(x.ok());
+    test::TempWorkDir dir;
+    test::FakeRadio radio;
+    (void)init_db();
+    ASSERT_TRUE(upsert_settings({{"port_name", radio.slave_path()},
+                                 {"scope_show_window", "1"},
+                                 {"scope_enabled", "1"},
+                                 {"vfo_step", "1000"}})
+                    .ok());
+
+    test::ChildProcess program(TALVANE_BINARY, {}, dir.path().string());
+    const auto main = x.wait_for_window(program.pid(), kMainTitle, 20s);
+    ASSERT_TRUE(main.has_value()) << program.standard_error();
+    const auto scope = x.wait_for_window(program.pid(), "📈 Analyseur de Spectre & Waterfall", 10s);
+    ASSERT_TRUE(scope.has_value());
+    const auto vfo = x.wait_for_window(program.pid(), "🎛 Double VFO & Modes", 10s);
+    ASSERT_TRUE(vfo.has_value());
+    std::this_thread::sleep_for(300ms);
+
+    // " Connecter le Transceiver " is the rightmost button of the bar.
+    x.click(900 - 8 - 40, 8 + 11);
+    // The first answer synchronises the link and the whole state goes to the radio, the
+    // scope stream among it.
+    const std::uint8_t rr = radio.address();
+    ASSERT_TRUE(radio.wait_for_frame(test::civ_frame(rr, 0xE0, {0x27, 0x11, 0x01}), 10s))
+        << program.standard_error();
+    ASSERT_TRUE(radio.wait_for([&](const auto&) { return radio.sweeps_sent() >= 30; }, 10s));
+    std::this_thread::sleep_for(500ms); // a few more sweeps reach the waterfall
+    EXPECT_TRUE(test::screenshot(test::artifact_path("connected_scope.png")));
+
+    // One notch of the wheel over the VFO body tunes up by the step; the push reaches the
+    // radio within the 50 ms throttle.
+    radio.clear_received();
+    const test::X11Geometry g = x.geometry(*vfo);
+    x.wheel(g.x + g.width / 2, g.y + 150, true);
+    EXPECT_TRUE(
+        radio.wait_for_frame(test::civ_frame(rr, 0xE0, {0x05, 0x00, 0x50, 0x07, 0x14, 0x00}), 5s))
+        << "no SetFrequency(14,075,000) after the wheel\n"
+        << program.standard_error();
+
+    x.request_close(*main);
+    const auto status = program.wait(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0) << program.standard_error();
+    const SettingsMap settings = load_settings();
+    EXPECT_EQ(settings.at("frequency"), "14075000");
+    EXPECT_EQ(settings.at("scope_enabled"), "1");
+    const auto history = std::filesystem::file_size(dir.path() / "waterfall_history.bin");
+    EXPECT_GE(history, 475u * 10u); // the sweeps were taken in and saved
+    EXPECT_EQ(history % 475u, 0u);
 }
 
 } // namespace

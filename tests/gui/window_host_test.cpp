@@ -13,14 +13,25 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+
+#include "gui/x11_session.hpp"
 #include <imgui.h>
+#include <poll.h>
+#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include "platform/gui/fonts.hpp"
 #include "support/temp_dir.hpp"
+
+// Last: Xlib defines macros (Status, None, True) that clash with ordinary names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace talvane::gui {
 namespace {
@@ -33,16 +44,23 @@ bool have_display() {
     return display != nullptr && *display != '\0';
 }
 
-#define REQUIRE_DISPLAY()                                                                          \
-    do {                                                                                           \
-        if (!have_display()) {                                                                     \
-            GTEST_SKIP() << "no X display (DISPLAY unset)";                                        \
-        }                                                                                          \
-    } while (0)
+class WindowHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_display()) {
+            GTEST_SKIP() << "no X display (DISPLAY unset)";
+        }
+        display_ = std::make_unique<test::PrivateDisplay>();
+    }
+    void TearDown() override { display_.reset(); }
 
-// Tests of other areas drive the real program on the same X server with a real pointer and
-// keyboard, over the program's default window places (x < 1300). Windows of these tests stay
-// to the right and at the bottom, where those clicks never land.
+private:
+    std::unique_ptr<test::PrivateDisplay> display_;
+};
+
+// Should the private server not start, tests of other areas drive the real program on the
+// shared one with a real pointer and keyboard over the program's default window places
+// (x < 1300): windows of these tests stay to the right and at the bottom, out of their way.
 const ImVec2 kMainAside{1000, 1020};
 
 std::unique_ptr<WindowHost> open_host(const std::string& title = "Talvane essai",
@@ -103,7 +121,9 @@ void run_frame(WindowHost& host, std::initializer_list<Floating*> windows,
     host.end_frame();
 }
 
-void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
+void push(SDL_Event e) {
+    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+}
 
 void push_motion(Uint32 window, int x, int y) {
     SDL_Event e{};
@@ -162,13 +182,14 @@ void push_window_event(Uint32 window, Uint8 event) {
     push(e);
 }
 
-// Pixels clearly brighter than the dark panel: text ink.
-int bright_pixels(const RgbaImage& image, int x0, int y0, int x1, int y1) {
+// Pixels clearly brighter than the dark panel (about 15 of 255): text ink.
+int bright_pixels(const RgbaImage& image, int x0, int y0, int x1, int y1, int threshold = 160) {
     int count = 0;
     for (int y = std::max(0, y0); y < std::min(image.height, y1); ++y) {
         for (int x = std::max(0, x0); x < std::min(image.width, x1); ++x) {
-            const std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
-            count += (p[0] > 160 && p[1] > 160 && p[2] > 160) ? 1 : 0;
+            const std::uint8_t* p =
+                &image.pixels[(static_cast<std::size_t>(y) * image.width + x) * 4];
+            count += (p[0] > threshold && p[1] > threshold && p[2] > threshold) ? 1 : 0;
         }
     }
     return count;
@@ -200,8 +221,7 @@ long long cpu_ns_of_threads_except(pid_t excluded) {
     return total;
 }
 
-TEST(WindowHost, MainWindowOpensTopLeftWithItsInnerSize) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, MainWindowOpensTopLeftWithItsInnerSize) {
     auto host = open_host("Talvane --essai-- - V16.0.1 📂", ImVec2(0, 0));
     ASSERT_NE(host, nullptr);
     host->begin_frame();
@@ -231,8 +251,7 @@ TEST(WindowHost, MainWindowOpensTopLeftWithItsInnerSize) {
     EXPECT_FALSE(second.ok());
 }
 
-TEST(WindowHost, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating vfo = make_window("vfo_window", {100, 100}, {280, 420});
@@ -277,8 +296,7 @@ TEST(WindowHost, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) {
     EXPECT_EQ(vfo.last.outer_position->y, 120.0f);
 }
 
-TEST(WindowHost, WindowNotShownIsHiddenAndComesBackWithItsContext) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, WindowNotShownIsHiddenAndComesBackWithItsContext) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating clock = make_window("clock_window", {1350, 400}, {300, 120});
@@ -335,6 +353,51 @@ TEST(WindowHost, WindowNotShownIsHiddenAndComesBackWithItsContext) {
               GL_TRUE);
     // Same content, same pixels: the font texture survived the hide.
     EXPECT_TRUE(after->pixels == before->pixels);
+}
+
+TEST_F(WindowHostTest, EveryUiTextDrawsInkOnItsLine) {
+    auto host = open_host("Talvane --essai-- - V16.0.1", ImVec2(0, 0));
+    ASSERT_NE(host, nullptr);
+    Floating list = make_window("texts", {920, 10}, {990, 1060});
+    std::vector<std::pair<float, float>> rows; // top and bottom of each line, in the window
+    list.body = [&](ViewportFrame&) {
+        rows.clear();
+        ImGui::PushStyleColor(ImGuiCol_Text, IM_COL32(255, 255, 255, 255));
+        for (std::string_view text : ui_texts()) {
+            const float top = ImGui::GetCursorPosY();
+            ImGui::TextUnformatted(imgui_text(text).c_str());
+            rows.emplace_back(top, ImGui::GetCursorPosY());
+        }
+        ImGui::PushFont(shared_fonts().get(FontFace::MonoBold, 22));
+        ImGui::TextUnformatted(imgui_text("FRÉQ 14.074.000 ▶ 🔴 ⚠️").c_str());
+        ImGui::PopFont();
+        ImGui::PopStyleColor();
+    };
+    Floating bar = make_window("bar", {10, 100}, {600, 60});
+    bar.body = [](ViewportFrame&) {
+        ImGui::Button(imgui_text("📂 Menu Principal").c_str());
+        ImGui::SameLine();
+        ImGui::Button(imgui_text("Recentrer 🚨").c_str());
+        ImGui::SameLine();
+        ImGui::Button(imgui_text("■ ARRÊTER LA BOUCLE").c_str());
+    };
+    run_frame(*host, {&list, &bar});
+    host->capture_next_frame("texts");
+    run_frame(*host, {&list, &bar});
+    const std::optional<RgbaImage> shot = host->take_capture("texts");
+    ASSERT_TRUE(shot.has_value());
+    ASSERT_EQ(rows.size(), ui_texts().size());
+    if (const char* keep = std::getenv("TALVANE_KEEP_CAPTURE")) {
+        std::ofstream raw(keep, std::ios::binary);
+        raw.write(reinterpret_cast<const char*>(shot->pixels.data()),
+                  static_cast<std::streamsize>(shot->pixels.size()));
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_GT(bright_pixels(*shot, 0, static_cast<int>(rows[i].first), shot->width,
+                                static_cast<int>(rows[i].second), 80),
+                  1)
+            << ui_texts()[i];
+    }
 
     // The artifact for a person to look at; nothing asserted on it but that it was written.
     const std::filesystem::path dir = artifacts_dir();
@@ -347,8 +410,7 @@ TEST(WindowHost, WindowNotShownIsHiddenAndComesBackWithItsContext) {
     EXPECT_TRUE(std::filesystem::exists(png));
 }
 
-TEST(WindowHost, EventsGoOnlyToTheWindowTheyAreAddressedTo) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, EventsGoOnlyToTheWindowTheyAreAddressedTo) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating a = make_window("a", {1350, 100}, {250, 200});
@@ -397,8 +459,7 @@ TEST(WindowHost, EventsGoOnlyToTheWindowTheyAreAddressedTo) {
     EXPECT_EQ(mouse_x, -FLT_MAX);
 }
 
-TEST(WindowHost, PressAndReleaseInOneBatchIsOneClickSpreadOverTwoFrames) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, PressAndReleaseInOneBatchIsOneClickSpreadOverTwoFrames) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     host->begin_frame();
@@ -423,8 +484,7 @@ TEST(WindowHost, PressAndReleaseInOneBatchIsOneClickSpreadOverTwoFrames) {
     EXPECT_TRUE(host->main_frame().hovered);
 }
 
-TEST(WindowHost, WheelReachesTheFrameOfTheWindowUnderThePointer) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, WheelReachesTheFrameOfTheWindowUnderThePointer) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating a = make_window("scope", {1350, 100}, {250, 200});
@@ -460,8 +520,7 @@ TEST(WindowHost, WheelReachesTheFrameOfTheWindowUnderThePointer) {
     EXPECT_EQ(a.last.wheel_y, 0.0f);
 }
 
-TEST(WindowHost, KeysAndTextReachTheirWindowAndAQuickTapIsStillSeen) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, KeysAndTextReachTheirWindowAndAQuickTapIsStillSeen) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating a = make_window("a", {1350, 100}, {250, 200});
@@ -498,8 +557,7 @@ TEST(WindowHost, KeysAndTextReachTheirWindowAndAQuickTapIsStillSeen) {
     EXPECT_FALSE(b_pressed);
 }
 
-TEST(WindowHost, AnActiveTextFieldIsReportedAsHoldingTheKeyboard) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, AnActiveTextFieldIsReportedAsHoldingTheKeyboard) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating a = make_window("mem", {1350, 100}, {250, 200});
@@ -528,8 +586,7 @@ TEST(WindowHost, AnActiveTextFieldIsReportedAsHoldingTheKeyboard) {
     EXPECT_FALSE(host->main_frame().any_item_active);
 }
 
-TEST(WindowHost, CloseButtonsAreReportedPerWindowAndTheMainOneQuits) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, CloseButtonsAreReportedPerWindowAndTheMainOneQuits) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating a = make_window("keyer", {1350, 100}, {250, 200});
@@ -564,8 +621,7 @@ void settle(WindowHost& host, std::initializer_list<Floating*> windows) {
     }
 }
 
-TEST(WindowHost, RepaintRequestsWakeTheWaitPromptlyAndDeadlinesAreKept) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, RepaintRequestsWakeTheWaitPromptlyAndDeadlinesAreKept) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating a = make_window("a", {1350, 100}, {250, 200});
@@ -628,8 +684,7 @@ TEST(WindowHost, RepaintRequestsWakeTheWaitPromptlyAndDeadlinesAreKept) {
     EXPECT_LT(ms_since(start), 100.0);
 }
 
-TEST(WindowHost, UiContextOutlivesTheHostSafely) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, UiContextOutlivesTheHostSafely) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     UiContextHandle ui = host->ui_context();
@@ -668,8 +723,7 @@ std::vector<std::uint8_t> read_texture(ImTextureID id, int width, int height) {
     return out;
 }
 
-TEST(WindowHost, UploadedTexturesAreUpdatedByRowsAndReplacedOnResize) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, UploadedTexturesAreUpdatedByRowsAndReplacedOnResize) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     run_frame(*host, {});
@@ -727,8 +781,80 @@ TEST(WindowHost, UploadedTexturesAreUpdatedByRowsAndReplacedOnResize) {
     EXPECT_LT(corner[0], 60);
 }
 
-TEST(WindowHost, FocusGoesToTheMainWindowWhenAsked) {
-    REQUIRE_DISPLAY();
+// Frames, each ending at the latest on a short deadline, until `done` holds or time is up.
+bool frames_until(WindowHost& host, std::initializer_list<Floating*> windows,
+                  const std::function<void()>& main_body, const std::function<bool()>& done) {
+    UiContextHandle ui = host.ui_context();
+    const Clock::time_point start = Clock::now();
+    while (ms_since(start) < 3000) {
+        ui->request_repaint_after(10ms);
+        host.wait_for_frame();
+        run_frame(host, windows, main_body);
+        if (done()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(WindowHostTest, RealPointerInputFromTheXServerReachesTheWindowUnderIt) {
+    auto host = open_host("Talvane essai", ImVec2(0, 0));
+    ASSERT_NE(host, nullptr);
+    Display* x = XOpenDisplay(nullptr);
+    ASSERT_NE(x, nullptr);
+    int event_base = 0, error_base = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor)) {
+        XCloseDisplay(x);
+        GTEST_SKIP() << "no XTEST extension";
+    }
+    Floating vfo = make_window("vfo", {100, 100}, {460, 548});
+    int clicks = 0;
+    vfo.body = [&](ViewportFrame&) { clicks += ImGui::Button("Pas", ImVec2(120, 40)) ? 1 : 0; };
+    int main_clicks = 0;
+    const auto main_body = [&] { main_clicks += ImGui::Button("Connecter") ? 1 : 0; };
+    const auto frames = [&](const std::function<bool()>& done) {
+        return frames_until(*host, {&vfo}, main_body, done);
+    };
+    run_frame(*host, {&vfo}, main_body);
+    run_frame(*host, {&vfo}, main_body);
+
+    // A click in the main window, then the pointer moves over the floating window, clicks
+    // and turns the wheel there: what a user does, as the X server reports it.
+    XTestFakeMotionEvent(x, -1, 20, 15, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    EXPECT_TRUE(frames([&] { return main_clicks == 1; }));
+    EXPECT_TRUE(host->main_frame().hovered);
+
+    XTestFakeMotionEvent(x, -1, 100 + 60, 100 + 25, CurrentTime);
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    EXPECT_TRUE(frames([&] { return clicks == 1; }));
+    EXPECT_TRUE(vfo.last.hovered);
+    EXPECT_FALSE(host->main_frame().hovered);
+
+    XTestFakeButtonEvent(x, 4, True, CurrentTime); // one notch up
+    XTestFakeButtonEvent(x, 4, False, CurrentTime);
+    XFlush(x);
+    float wheel = 0.0f;
+    EXPECT_TRUE(frames([&] {
+        wheel += vfo.last.wheel_y;
+        return wheel != 0.0f;
+    }));
+    EXPECT_EQ(wheel, 1.0f);
+    EXPECT_TRUE(vfo.last.hovered);
+
+    XTestFakeMotionEvent(x, -1, 1500, 900, CurrentTime); // over no window
+    XFlush(x);
+    EXPECT_TRUE(frames([&] { return !vfo.last.hovered; }));
+    EXPECT_EQ(clicks, 1);
+    EXPECT_EQ(main_clicks, 1);
+    XCloseDisplay(x);
+}
+
+TEST_F(WindowHostTest, FocusGoesToTheMainWindowWhenAsked) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating a = make_window("a", {1350, 100}, {250, 200});
@@ -749,8 +875,7 @@ TEST(WindowHost, FocusGoesToTheMainWindowWhenAsked) {
     EXPECT_FALSE(a.last.focused);
 }
 
-TEST(WindowHost, IdleWithThreeWindowsSleepsInsteadOfPolling) {
-    REQUIRE_DISPLAY();
+TEST_F(WindowHostTest, IdleWithThreeWindowsSleepsInsteadOfPolling) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating vfo = make_window("vfo", {1350, 100}, {460, 548});
@@ -815,7 +940,8 @@ TEST(OpenUrl, StartsTheBrowserWithTheAddressAsOneArgumentAndReapsIt) {
     std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
     const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", (dir.path().string() + ":" + old_path).c_str(), 1);
-    const std::string url = "https://example.invalid/search?q=RFI 9.790 kHz&x=\"$(touch pwned)\";ls";
+    const std::string url =
+        "https://example.invalid/search?q=RFI 9.790 kHz&x=\"$(touch pwned)\";ls";
     open_url(url);
     setenv("PATH", old_path.c_str(), 1);
 

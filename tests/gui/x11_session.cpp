@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sstream>
@@ -189,6 +190,68 @@ void X11Session::key(const char* keysym_name) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     XTestFakeKeyEvent(d, code, False, CurrentTime);
     XFlush(d);
+}
+
+PrivateDisplay::PrivateDisplay() {
+    int ready[2];
+    if (pipe(ready) != 0) {
+        return;
+    }
+    const std::string fd = std::to_string(ready[1]);
+    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
+                                     "0",    "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (std::string& a : args) {
+        argv.push_back(a.data());
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addclose(&actions, ready[0]);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const int rc = posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (rc != 0) {
+        pid_ = -1;
+        close(ready[0]);
+        return;
+    }
+    // Xvfb writes its display number once it accepts connections.
+    std::string number;
+    pollfd p{ready[0], POLLIN, 0};
+    while (poll(&p, 1, 5000) > 0) {
+        char c = 0;
+        if (read(ready[0], &c, 1) != 1 || c == '\n') {
+            break;
+        }
+        number += c;
+    }
+    close(ready[0]);
+    if (number.empty()) {
+        stop();
+        return;
+    }
+    if (const char* previous = std::getenv("DISPLAY")) {
+        previous_ = previous;
+    }
+    setenv("DISPLAY", (":" + number).c_str(), 1);
+}
+
+PrivateDisplay::~PrivateDisplay() {
+    if (pid_ > 0) {
+        if (previous_) {
+            setenv("DISPLAY", previous_->c_str(), 1);
+        }
+        stop();
+    }
+}
+
+void PrivateDisplay::stop() {
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = -1;
 }
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,

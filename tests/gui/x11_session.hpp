@@ -43,6 +43,23 @@ private:
     void* display_ = nullptr;
 };
 
+// An X server of the test's own, made $DISPLAY for its life, so that no other client's
+// windows, focus changes or pointer moves reach the test's windows, and theirs don't see ours
+// (without a window manager SDL hands the keyboard focus to every window it shows). Without
+// Xvfb the test keeps $DISPLAY as it is.
+class PrivateDisplay {
+public:
+    PrivateDisplay();
+    ~PrivateDisplay();
+    PrivateDisplay(const PrivateDisplay&) = delete;
+    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
+
+private:
+    void stop();
+    pid_t pid_ = -1;
+    std::optional<std::string> previous_;
+};
+
 // A child process with its standard output and error captured to files.
 class ChildProcess {
 public:

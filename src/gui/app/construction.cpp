@@ -212,6 +212,7 @@ StationApp new_station_app(AppServices services) {
         app.available_ports.empty() ? std::string(kDefaultPortName) : app.available_ports.front();
 
     app.memories = init_db();
+    app.database_keep_alive = DatabaseKeepAlive::open();
     const SettingsMap map = load_settings();
     const SettingsReader reader(map);
 

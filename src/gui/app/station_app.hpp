@@ -25,6 +25,7 @@
 #include "database/eibi_download.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
+#include "database/sqlite.hpp"
 #include "gui/app/radio_model.hpp"
 #include "gui/app/theme.hpp"
 #include "gui/app/window_kind.hpp"
@@ -59,6 +60,7 @@ struct AppServices {
 
 struct StationApp {
     AppServices services;
+    DatabaseKeepAlive database_keep_alive;
 
     ScopeState scope;
     KeyerState keyer;

@@ -245,7 +245,11 @@ void draw_scope_body(StationApp& app) {
     add_space_y(4.0f);
     draw_span_combo(app);
     add_space_y(4.0f);
-    if (ImGui::CollapsingHeader("⚙ Réglages Cascade & Couleurs")) {
+    // A group header at rest, not a selected item: the widget fill, not the selection's.
+    ImGui::PushStyleColor(ImGuiCol_Header, current_visuals().inactive_fill.vec4());
+    const bool settings_open = ImGui::CollapsingHeader("⚙ Réglages Cascade & Couleurs");
+    ImGui::PopStyleColor();
+    if (settings_open) {
         draw_waterfall_settings(scope);
     }
     add_space_y(6.0f);

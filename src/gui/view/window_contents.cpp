@@ -19,6 +19,12 @@ void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host) {
     case WindowKind::Menu:
         draw_menu_window(app);
         break;
+    case WindowKind::Scope:
+        draw_scope_window(app, [&host](ImTextureID existing, int width, int height,
+                                       const std::uint8_t* rgba, int row_begin, int row_end) {
+            return host.upload_rgba(existing, width, height, rgba, row_begin, row_end);
+        });
+        break;
     default:
         // Windows whose content is not built yet show their empty panel.
         break;

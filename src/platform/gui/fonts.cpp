@@ -77,18 +77,23 @@ constexpr char32_t kZeroWidth[] = {0x200D, 0xFE0E, 0xFE0F};
 // a few letterlike symbols, arrows and operators, geometric shapes, check marks, U+FFFD.
 // Each range is baked 50 times (5 faces, 10 sizes): keep them to what texts may show.
 constexpr ImWchar kTextRanges[] = {
-    0x0020, 0x00FF, 0x0100, 0x017F, 0x0391, 0x03C9, 0x2010, 0x2027, 0x2030, 0x203A,
-    0x20AC, 0x20AC, 0x2103, 0x2103, 0x2116, 0x2116, 0x2122, 0x2122, 0x2190, 0x2199,
-    0x21C4, 0x21C6, 0x2212, 0x2212, 0x221A, 0x221A, 0x221E, 0x221E, 0x2248, 0x2248,
-    0x2260, 0x2260, 0x2264, 0x2265, 0x25A0, 0x25FF, 0x2713, 0x2718, 0xFFFD, 0xFFFD,
-    0,
+    0x0020, 0x00FF, 0x0100, 0x017F, 0x0391, 0x03C9, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC,
+    0x20AC, 0x2103, 0x2103, 0x2116, 0x2116, 0x2122, 0x2122, 0x2190, 0x2199, 0x21C4, 0x21C6,
+    0x2212, 0x2212, 0x221A, 0x221A, 0x221E, 0x221E, 0x2248, 0x2248, 0x2260, 0x2260, 0x2264,
+    0x2265, 0x25A0, 0x25FF, 0x2713, 0x2718, 0xFFFD, 0xFFFD, 0,
 };
+
+// Symbola's pictograms at the text's pixel height come out smaller than its capitals: they
+// are baked this much larger, on the same baseline.
+constexpr float kPictogramScale = 1.25f;
 
 constexpr char32_t kSupplementaryFirst = 0x1F000;
 constexpr char32_t kSupplementaryLast = 0x1FFFF;
 constexpr char32_t kStandInFirst = 0xE000;
 
-bool has_stand_in(char32_t c) { return c >= kSupplementaryFirst && c <= kSupplementaryLast; }
+bool has_stand_in(char32_t c) {
+    return c >= kSupplementaryFirst && c <= kSupplementaryLast;
+}
 
 bool is_stand_in(char32_t c) {
     return c >= kStandInFirst && c <= kStandInFirst + (kSupplementaryLast - kSupplementaryFirst);
@@ -202,7 +207,9 @@ FontFiles FontFiles::system() {
     return files;
 }
 
-std::span<const std::string_view> ui_texts() { return kUiTexts; }
+std::span<const std::string_view> ui_texts() {
+    return kUiTexts;
+}
 
 const std::vector<char32_t>& ui_code_points() {
     static const std::vector<char32_t> points = [] {
@@ -313,8 +320,8 @@ bool Fonts::build(const FontFiles& files) {
 
     stbtt_fontinfo symbol_info{};
     const bool have_symbols =
-        !symbols.empty() &&
-        stbtt_InitFont(&symbol_info, symbols.data(), stbtt_GetFontOffsetForIndex(symbols.data(), 0));
+        !symbols.empty() && stbtt_InitFont(&symbol_info, symbols.data(),
+                                           stbtt_GetFontOffsetForIndex(symbols.data(), 0));
 
     std::vector<PendingGlyph> pending;
     for (int f = 0; f < kFaceCount; ++f) {
@@ -338,11 +345,12 @@ bool Fonts::build(const FontFiles& files) {
             merge.MergeMode = true;
             std::snprintf(merge.Name, sizeof(merge.Name), "symbols-%gpt", size);
             if (pictogram_ranges_.size() > 1) {
-                atlas_.AddFontFromMemoryTTF(symbols.data(), static_cast<int>(symbols.size()), size,
-                                            &merge, pictogram_ranges_.data());
+                atlas_.AddFontFromMemoryTTF(symbols.data(), static_cast<int>(symbols.size()),
+                                            size * kPictogramScale, &merge,
+                                            pictogram_ranges_.data());
             }
-            // Same scale as ImGui uses for the merged font of that size.
-            const float scale = stbtt_ScaleForPixelHeight(&symbol_info, size);
+            // Same scale as ImGui uses for the merged pictograms of that size.
+            const float scale = stbtt_ScaleForPixelHeight(&symbol_info, size * kPictogramScale);
             for (char32_t c : supplementary_points) {
                 const int glyph = stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c));
                 if (glyph == 0) {

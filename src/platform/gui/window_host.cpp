@@ -107,6 +107,7 @@ struct Native {
     SDL_Window* window = nullptr;
     Uint32 window_id = 0;
     ImGuiContext* imgui = nullptr;
+    bool renderer = false; // its ImGui OpenGL renderer was initialised
     std::string title;
     std::optional<ImVec2> min_size;
     bool visible = false;
@@ -192,7 +193,9 @@ bool same(const std::optional<ImVec2>& a, const std::optional<ImVec2>& b) {
     return !a || (a->x == b->x && a->y == b->y);
 }
 
-int to_pixels(float v) { return static_cast<int>(std::lround(v)); }
+int to_pixels(float v) {
+    return static_cast<int>(std::lround(v));
+}
 
 int mouse_button_index(Uint8 sdl_button) {
     switch (sdl_button) {
@@ -242,7 +245,9 @@ const char* clipboard_get(void*) {
     return last;
 }
 
-void clipboard_set(void*, const char* text) { SDL_SetClipboardText(text); }
+void clipboard_set(void*, const char* text) {
+    SDL_SetClipboardText(text);
+}
 
 void configure_io(ImGuiIO& io) {
     io.IniFilename = nullptr;
@@ -397,7 +402,8 @@ public:
         main_->imgui = ImGui::CreateContext(atlas);
         ImGui::SetCurrentContext(main_->imgui);
         configure_io(ImGui::GetIO());
-        if (!ImGui_ImplOpenGL3_Init(glsl_) || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {
+        main_->renderer = ImGui_ImplOpenGL3_Init(glsl_);
+        if (!main_->renderer || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {
             return make_error("Rendu OpenGL impossible");
         }
         font_texture_ = atlas->TexID;
@@ -704,7 +710,14 @@ private:
         // CreateContext keeps the previous context current: the backend must see the new one.
         ImGui::SetCurrentContext(native->imgui);
         configure_io(ImGui::GetIO());
-        ImGui_ImplOpenGL3_Init(glsl_);
+        native->renderer = ImGui_ImplOpenGL3_Init(glsl_);
+        if (!native->renderer) {
+            SDL_Log("Rendu de la fenêtre « %s » impossible", spec.id.c_str());
+            ImGui::DestroyContext(native->imgui);
+            ImGui::SetCurrentContext(previous);
+            SDL_DestroyWindow(native->window);
+            return nullptr;
+        }
         ImGui_ImplOpenGL3_CreateDeviceObjects();
         // That made a second copy of the font texture and pointed the shared atlas at it.
         // Drop the copy: every context draws with the main one, and this renderer no longer
@@ -723,7 +736,9 @@ private:
     void destroy_native(Native& native) {
         if (native.imgui != nullptr) {
             ImGui::SetCurrentContext(native.imgui);
-            ImGui_ImplOpenGL3_Shutdown();
+            if (native.renderer) {
+                ImGui_ImplOpenGL3_Shutdown();
+            }
             ImGui::DestroyContext(native.imgui);
             native.imgui = nullptr;
         }
@@ -815,8 +830,8 @@ private:
             }
             break;
         case SDL_MOUSEMOTION:
-            pointer_at(native, ImVec2(static_cast<float>(e.motion.x),
-                                      static_cast<float>(e.motion.y)));
+            pointer_at(native,
+                       ImVec2(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP: {
@@ -833,10 +848,10 @@ private:
         case SDL_MOUSEWHEEL: {
             const float sign = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -1.0f : 1.0f;
             // preciseY carries the fraction of smooth wheels; a synthetic event may leave it 0.
-            const float dy = e.wheel.preciseY != 0.0f ? e.wheel.preciseY
-                                                      : static_cast<float>(e.wheel.y);
-            const float dx = e.wheel.preciseX != 0.0f ? e.wheel.preciseX
-                                                      : static_cast<float>(e.wheel.x);
+            const float dy =
+                e.wheel.preciseY != 0.0f ? e.wheel.preciseY : static_cast<float>(e.wheel.y);
+            const float dx =
+                e.wheel.preciseX != 0.0f ? e.wheel.preciseX : static_cast<float>(e.wheel.x);
             native.wheel_y += sign * dy;
             native.wheel_x += sign * dx;
             native.frame.wheel_y += sign * dy;
@@ -886,8 +901,8 @@ private:
         SDL_GL_GetDrawableSize(native.window, &drawable_w, &drawable_h);
         io.DisplaySize = size;
         if (size.x > 0 && size.y > 0) {
-            io.DisplayFramebufferScale =
-                ImVec2(static_cast<float>(drawable_w) / size.x, static_cast<float>(drawable_h) / size.y);
+            io.DisplayFramebufferScale = ImVec2(static_cast<float>(drawable_w) / size.x,
+                                                static_cast<float>(drawable_h) / size.y);
         }
         float dt = 1.0f / 60.0f;
         if (native.last_frame) {
@@ -959,9 +974,9 @@ private:
         const int index = std::clamp<int>(shape, 0, ImGuiMouseCursor_COUNT - 1);
         if (cursors_[index] == nullptr) {
             static constexpr SDL_SystemCursor kSystem[ImGuiMouseCursor_COUNT] = {
-                SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,    SDL_SYSTEM_CURSOR_SIZEALL,
-                SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE,   SDL_SYSTEM_CURSOR_SIZENESW,
-                SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_HAND,     SDL_SYSTEM_CURSOR_NO,
+                SDL_SYSTEM_CURSOR_ARROW,    SDL_SYSTEM_CURSOR_IBEAM,  SDL_SYSTEM_CURSOR_SIZEALL,
+                SDL_SYSTEM_CURSOR_SIZENS,   SDL_SYSTEM_CURSOR_SIZEWE, SDL_SYSTEM_CURSOR_SIZENESW,
+                SDL_SYSTEM_CURSOR_SIZENWSE, SDL_SYSTEM_CURSOR_HAND,   SDL_SYSTEM_CURSOR_NO,
             };
             cursors_[index] = SDL_CreateSystemCursor(kSystem[index]);
         }
@@ -1061,18 +1076,21 @@ bool begin_fullscreen_panel(const char* id) {
     ImGui::SetNextWindowSize(viewport->Size);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
     ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
-    const bool open =
-        ImGui::Begin(id, nullptr,
-                     ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove |
-                         ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoSavedSettings |
-                         ImGuiWindowFlags_NoBringToFrontOnFocus);
+    const bool open = ImGui::Begin(
+        id, nullptr,
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
     ImGui::PopStyleVar(2);
     return open;
 }
 
-void end_fullscreen_panel() { ImGui::End(); }
+void end_fullscreen_panel() {
+    ImGui::End();
+}
 
-bool widget_holds_keyboard() { return ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput; }
+bool widget_holds_keyboard() {
+    return ImGui::IsAnyItemActive() || ImGui::GetIO().WantTextInput;
+}
 
 void open_url(const std::string& url) {
     if (url.empty()) {

@@ -38,9 +38,9 @@ struct KeyEvent {
 
 // What the host knows of one native window in the current frame.
 struct ViewportFrame {
-    bool focused = false;         // has the keyboard focus
-    bool hovered = false;         // the pointer is inside
-    bool close_requested = false; // its close button was used since the last frame
+    bool focused = false;                 // has the keyboard focus
+    bool hovered = false;                 // the pointer is inside
+    bool close_requested = false;         // its close button was used since the last frame
     std::optional<ImVec2> outer_position; // top-left corner of the frame, in points
     std::optional<ImVec2> inner_size;     // client area, in points
     float wheel_y = 0.0f;                 // vertical wheel movement since the last frame
