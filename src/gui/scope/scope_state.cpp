@@ -292,6 +292,7 @@ void push_scope_line(ScopeState& scope, std::span<const std::uint8_t> line) {
     if (n == 0) {
         return;
     }
+    ++scope.lines_taken;
     const std::uint64_t rows = scope.scope_waterfall_height;
     if (n != scope.scope_waterfall_width) {
         scope.waterfall_image.assign(n * rows, kBlack);

@@ -64,6 +64,8 @@ struct ScopeState {
     bool image_dirty = true;
     std::uint8_t scope_waterfall_palette = 0;
     WaterfallCache waterfall_cache;
+    // Lines taken in since start; the frame-rate measurements count them.
+    std::uint64_t lines_taken = 0;
 };
 
 ScopeState new_scope_state(Instant now);

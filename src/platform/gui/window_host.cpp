@@ -132,6 +132,11 @@ struct Native {
     bool capture = false;
     std::optional<RgbaImage> captured;
 
+    // What the window shows: the hash of its last presented drawing, and whether the server
+    // needs it drawn again whatever the drawing (exposed, shown, resized).
+    std::optional<std::uint64_t> presented_hash;
+    bool damaged = true;
+
     bool any_button_down() const {
         return std::any_of(buttons_down.begin(), buttons_down.end(), [](bool b) { return b; });
     }
@@ -295,6 +300,33 @@ constexpr GlAttempt kGlAttempts[] = {
     {3, 0, 0, "#version 130"},
     {3, 2, SDL_GL_CONTEXT_PROFILE_CORE, "#version 150"},
     {2, 1, 0, "#version 120"},
+};
+
+// A 64-bit digest of everything a frame's drawing depends on: vertices, indices, commands
+// (clip rectangles, textures and the content version of each texture) and the display size.
+class DrawDigest {
+public:
+    void add(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        std::size_t i = 0;
+        for (; i + 8 <= size; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, bytes + i, 8);
+            mix(word);
+        }
+        std::uint64_t tail = 0;
+        std::memcpy(&tail, bytes + i, size - i);
+        mix(tail ^ (static_cast<std::uint64_t>(size) << 56));
+    }
+    void add_word(std::uint64_t word) { mix(word); }
+    std::uint64_t value() const { return state_; }
+
+private:
+    void mix(std::uint64_t word) {
+        state_ ^= word + 0x9E3779B97F4A7C15ull + (state_ << 6) + (state_ >> 2);
+        state_ *= 0xFF51AFD7ED558CCDull;
+    }
+    std::uint64_t state_ = 0xCBF29CE484222325ull;
 };
 
 class SdlWindowHost final : public WindowHost {
@@ -514,6 +546,7 @@ public:
         apply_spec(*native, spec);
         if (!native->visible) {
             SDL_ShowWindow(native->window);
+            native->damaged = true;
             native->visible = true;
             // A window that appears needs a frame to settle its layout.
             frames_owed_ = std::max(frames_owed_, 1);
@@ -604,6 +637,7 @@ public:
             const int first = std::clamp(row_begin, 0, height);
             const int last = std::clamp(row_end, first, height);
             if (last > first) {
+                ++texture_versions_[old];
                 glBindTexture(GL_TEXTURE_2D, old);
                 glTexSubImage2D(GL_TEXTURE_2D, 0, 0, first, width, last - first, GL_RGBA,
                                 GL_UNSIGNED_BYTE,
@@ -622,6 +656,7 @@ public:
             if (known != textures_.end()) {
                 glDeleteTextures(1, &old);
                 textures_.erase(known);
+                texture_versions_.erase(old);
             }
             textures_[texture] = {width, height};
             result = reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(texture));
@@ -813,6 +848,13 @@ private:
                     quit_requested_ = true;
                 }
                 break;
+            case SDL_WINDOWEVENT_EXPOSED:
+            case SDL_WINDOWEVENT_SHOWN:
+            case SDL_WINDOWEVENT_RESIZED:
+            case SDL_WINDOWEVENT_SIZE_CHANGED:
+            case SDL_WINDOWEVENT_RESTORED:
+                native.damaged = true;
+                break;
             case SDL_WINDOWEVENT_ENTER:
                 native.pointer_inside = true;
                 break;
@@ -986,7 +1028,46 @@ private:
         }
     }
 
+    std::uint64_t digest_of(const ImDrawData* data, int width, int height) const {
+        DrawDigest digest;
+        digest.add_word(static_cast<std::uint64_t>(width) << 32 | static_cast<std::uint32_t>(height));
+        if (data == nullptr) {
+            return digest.value();
+        }
+        for (int n = 0; n < data->CmdListsCount; ++n) {
+            const ImDrawList* list = data->CmdLists[n];
+            digest.add(list->VtxBuffer.Data, list->VtxBuffer.size_in_bytes());
+            digest.add(list->IdxBuffer.Data, list->IdxBuffer.size_in_bytes());
+            for (const ImDrawCmd& cmd : list->CmdBuffer) {
+                digest.add(&cmd.ClipRect, sizeof(cmd.ClipRect));
+                const auto texture = reinterpret_cast<std::uintptr_t>(cmd.TextureId);
+                digest.add_word(texture);
+                const auto version = texture_versions_.find(static_cast<GLuint>(texture));
+                digest.add_word(version == texture_versions_.end() ? 0 : version->second);
+                digest.add_word(static_cast<std::uint64_t>(cmd.VtxOffset) << 32 | cmd.IdxOffset);
+                digest.add_word(cmd.ElemCount);
+                digest.add_word(reinterpret_cast<std::uintptr_t>(cmd.UserCallback));
+            }
+        }
+        return digest.value();
+    }
+
     void present(Native& native) {
+        // Most frames are asked for by the radio's reports and leave most windows as they
+        // were: a window whose drawing is the one it already shows is not drawn again.
+        {
+            ImGuiContext* previous = ImGui::GetCurrentContext();
+            ImGui::SetCurrentContext(native.imgui);
+            int w = 0, h = 0;
+            SDL_GL_GetDrawableSize(native.window, &w, &h);
+            const std::uint64_t digest = digest_of(ImGui::GetDrawData(), w, h);
+            ImGui::SetCurrentContext(previous);
+            if (!native.damaged && !native.capture && native.presented_hash == digest) {
+                return;
+            }
+            native.presented_hash = digest;
+            native.damaged = false;
+        }
         SDL_GL_MakeCurrent(native.window, gl_);
         if (!native.swap_interval_set) {
             // GLX keeps the swap interval per drawable.
@@ -1052,6 +1133,7 @@ private:
     bool quit_requested_ = false;
 
     std::unordered_map<GLuint, std::pair<int, int>> textures_;
+    std::unordered_map<GLuint, std::uint64_t> texture_versions_; // bumped by in-place uploads
     std::array<SDL_Cursor*, ImGuiMouseCursor_COUNT> cursors_{};
     SDL_Cursor* current_cursor_ = nullptr;
     bool cursor_hidden_ = false;
