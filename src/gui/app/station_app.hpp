@@ -159,6 +159,7 @@ struct StationApp {
     std::string eibi_query;
     std::vector<EibiRow> eibi_results;
     std::vector<EibiRow> eibi_nearby;
+    std::string eibi_status_text; // the last text of the running or finished schedule download
     std::string wiki_text;
     std::string settings_csv_path = "settings_backup.csv";
     std::string memories_csv_path = "memories_backup.csv";
