@@ -1,0 +1,26 @@
+// The station clock window: UTC time and date, and the French legal time with its zone.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "gui/app/station_app.hpp"
+#include "gui/app/station_clock.hpp"
+
+namespace talvane::gui {
+
+// The content of the window for this frame, from one reading of the system clock.
+void draw_clock_window(StationApp& app);
+
+// The same for a given number of seconds since 1970-01-01 00:00:00 UTC. Reads
+// `selected_theme` only.
+void draw_clock_window_at(const StationApp& app, std::uint64_t seconds);
+
+// The system clock as whole seconds since the epoch; 0 while it is set before 1970.
+std::uint64_t seconds_now();
+
+// "HH:MM:SS" and "YYYY-MM-DD".
+std::string clock_time_text(const CivilTime& t);
+std::string clock_date_text(const CivilTime& t);
+
+} // namespace talvane::gui

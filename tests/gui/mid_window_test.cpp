@@ -1,0 +1,458 @@
+#include "gui/windows/mid_window.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app_fixture.hpp"
+#include "gui/windows/theme.hpp"
+#include "imgui_harness.hpp"
+
+namespace talvane::gui {
+namespace {
+
+using test::AppFixture;
+using test::TestLink;
+using Kind = CatCommand::Kind;
+
+constexpr ImU32 kBarFill = IM_COL32(18, 18, 22, 255);
+constexpr ImU32 kBarOutline = IM_COL32(45, 45, 50, 255);
+constexpr ImU32 kMeterLabel = IM_COL32(220, 220, 220, 255);
+constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
+
+std::vector<std::string> described(const std::vector<CatCommand>& commands) {
+    std::vector<std::string> out;
+    for (const CatCommand& c : commands) {
+        out.push_back(describe(c));
+    }
+    return out;
+}
+
+// The metering window drawn in a harness as the shell does: theme first, then the content.
+struct MidScene {
+    AppFixture fx;
+    StationApp app = fx.build();
+    ImGuiHarness h{ImVec2(320, 700)};
+
+    std::function<void()> draw() {
+        return [this] {
+            apply_theme(build_theme_style(app.selected_theme));
+            draw_mid_window(app);
+        };
+    }
+    void frame() { h.frame(draw()); }
+
+    const DrawnText* first_text(std::string_view text) const {
+        runs_ = h.texts_equal(text);
+        return runs_.empty() ? nullptr : &runs_.front();
+    }
+    void click_text(std::string_view text) {
+        frame();
+        const DrawnText* run = first_text(text);
+        ASSERT_NE(run, nullptr) << "no text \"" << text << "\" drawn";
+        h.click(run->rect.center(), draw());
+    }
+    // The bar drawn under a meter's label (its background, less the anti-aliasing fringe).
+    std::optional<Rect> bar_under(std::string_view label) const {
+        const DrawnText* run = first_text(label);
+        if (run == nullptr) {
+            return std::nullopt;
+        }
+        const Rect below{ImVec2(0, run->rect.max.y), ImVec2(320, run->rect.max.y + 24)};
+        return h.color_bounds(kBarFill, below);
+    }
+
+    mutable std::vector<DrawnText> runs_;
+};
+
+// --- value texts and segments ---------------------------------------------------------------
+
+struct ValueCase {
+    MeterKind kind;
+    int reading;
+    const char* text;
+};
+
+void PrintTo(const ValueCase& c, std::ostream* os) {
+    *os << "meter " << static_cast<int>(c.kind) << " reading " << c.reading;
+}
+
+class MeterValueText : public ::testing::TestWithParam<ValueCase> {};
+
+TEST_P(MeterValueText, FollowsTheMetersOwnRule) {
+    const ValueCase& c = GetParam();
+    EXPECT_EQ(meter_value_text(c.kind, static_cast<std::uint8_t>(c.reading)), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    SMeter, MeterValueText,
+    ::testing::Values(ValueCase{MeterKind::S, 0, "S0"}, ValueCase{MeterKind::S, 12, "S0"},
+                      ValueCase{MeterKind::S, 13, "S1"}, ValueCase{MeterKind::S, 25, "S1"},
+                      ValueCase{MeterKind::S, 26, "S2"}, ValueCase{MeterKind::S, 117, "S9"},
+                      ValueCase{MeterKind::S, 119, "S9"}, ValueCase{MeterKind::S, 120, "S9 +0dB"},
+                      ValueCase{MeterKind::S, 121, "S9 +0dB"},
+                      ValueCase{MeterKind::S, 122, "S9 +1dB"},
+                      ValueCase{MeterKind::S, 255, "S9 +67dB"}));
+INSTANTIATE_TEST_SUITE_P(Power, MeterValueText,
+                         ::testing::Values(ValueCase{MeterKind::Po, 0, "0W"},
+                                           ValueCase{MeterKind::Po, 107, "50W"},
+                                           ValueCase{MeterKind::Po, 213, "100W"},
+                                           ValueCase{MeterKind::Po, 255, "100W"}));
+// 15, 45 and 75 land exactly on a half tenth (1.25, 1.75, 2.25): half away from zero.
+INSTANTIATE_TEST_SUITE_P(
+    Swr, MeterValueText,
+    ::testing::Values(ValueCase{MeterKind::Swr, 0, "1.0"}, ValueCase{MeterKind::Swr, 3, "1.0"},
+                      ValueCase{MeterKind::Swr, 6, "1.1"}, ValueCase{MeterKind::Swr, 15, "1.3"},
+                      ValueCase{MeterKind::Swr, 45, "1.8"}, ValueCase{MeterKind::Swr, 60, "2.0"},
+                      ValueCase{MeterKind::Swr, 75, "2.3"}, ValueCase{MeterKind::Swr, 120, "3.0"},
+                      ValueCase{MeterKind::Swr, 121, ">3.0"},
+                      ValueCase{MeterKind::Swr, 255, ">3.0"}));
+INSTANTIATE_TEST_SUITE_P(
+    AlcAndComp, MeterValueText,
+    ::testing::Values(ValueCase{MeterKind::Alc, 0, "0%"}, ValueCase{MeterKind::Alc, 60, "50%"},
+                      ValueCase{MeterKind::Alc, 63, "52%"}, ValueCase{MeterKind::Alc, 120, "100%"},
+                      ValueCase{MeterKind::Alc, 255, "100%"}, ValueCase{MeterKind::Comp, 0, "0dB"},
+                      ValueCase{MeterKind::Comp, 105, "13dB"},
+                      ValueCase{MeterKind::Comp, 200, "24dB"},
+                      ValueCase{MeterKind::Comp, 210, "25dB"},
+                      ValueCase{MeterKind::Comp, 255, "25dB"}));
+
+struct LitCase {
+    int reading;
+    float full_scale;
+    int lit;
+};
+
+void PrintTo(const LitCase& c, std::ostream* os) {
+    *os << c.reading << " of " << c.full_scale;
+}
+
+class LitSegments : public ::testing::TestWithParam<LitCase> {};
+
+TEST_P(LitSegments, RoundTheClampedFractionOf24) {
+    const LitCase& c = GetParam();
+    EXPECT_EQ(lit_segments(static_cast<std::uint8_t>(c.reading), c.full_scale), c.lit);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LitSegments,
+                         ::testing::Values(LitCase{0, 241, 0}, LitCase{213, 213, 24},
+                                           LitCase{255, 213, 24}, LitCase{107, 213, 12},
+                                           LitCase{235, 241, 23}, // 23.40
+                                           LitCase{236, 241, 24}, // 23.50: at least 23.5/24
+                                           LitCase{1, 16, 2},     // exactly 1.5
+                                           LitCase{3, 16, 5},     // exactly 4.5
+                                           LitCase{60, 120, 12}, LitCase{255, 120, 24}));
+
+struct ColourCase {
+    int reading;
+    Color colour;
+};
+
+void PrintTo(const ColourCase& c, std::ostream* os) {
+    *os << "reading " << c.reading;
+}
+
+class SMeterColour : public ::testing::TestWithParam<ColourCase> {};
+
+TEST_P(SMeterColour, RunsFromGreenThroughAmberToRed) {
+    EXPECT_EQ(s_meter_colour(static_cast<std::uint8_t>(GetParam().reading)), GetParam().colour);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SMeterColour,
+    ::testing::Values(ColourCase{0, rgb(0, 230, 118)}, ColourCase{1, rgb(2, 229, 117)},
+                      ColourCase{60, rgb(126, 222, 59)}, ColourCase{120, rgb(253, 215, 0)},
+                      ColourCase{121, rgb(255, 214, 0)}, ColourCase{200, rgb(255, 73, 26)},
+                      ColourCase{240, rgb(255, 1, 39)}, ColourCase{241, rgb(255, 0, 40)},
+                      ColourCase{255, rgb(255, 0, 40)}));
+
+TEST(ButtonWidths, ShareTheRowAndNeverFallBelowTen) {
+    struct Case {
+        float w;
+        float three;
+        float two;
+    };
+    for (const Case& c : {Case{280, 214.0f / 3 - 2, 135}, Case{300, 76, 145}, Case{100, 10, 45},
+                          Case{20, 10, 10}}) {
+        EXPECT_FLOAT_EQ(three_button_width(c.w), c.three) << c.w;
+        EXPECT_FLOAT_EQ(two_button_width(c.w), c.two) << c.w;
+    }
+}
+
+// --- the drawn meters -----------------------------------------------------------------------
+
+TEST(MidMeters, BarLightsItsSegmentsInTheirBandColours) {
+    MidScene s;
+    s.app.meter_s = 151; // 15.04 of 24: the green band and one amber segment lit
+    s.frame();
+    const auto bar = s.bar_under("Indicateur Signal (S-Meter / RX)");
+    ASSERT_TRUE(bar.has_value());
+    const Rect outer{ImVec2(bar->min.x - kFringe, bar->min.y - kFringe),
+                     ImVec2(bar->max.x + kFringe, bar->max.y + kFringe)};
+    EXPECT_NEAR(outer.height(), 14.0f, 0.01f);
+    EXPECT_TRUE(s.h.color_bounds(kBarOutline, Rect{ImVec2(outer.min.x - 1, outer.min.y - 1),
+                                                   ImVec2(outer.max.x + 1, outer.max.y + 1)})
+                    .has_value());
+
+    const float segment = (outer.width() - 37.5f) / 24;
+    for (int i = 0; i < 24; ++i) {
+        const float left = outer.min.x + 1.5f + i * (segment + 1.5f);
+        const Rect column{ImVec2(left - 0.2f, outer.min.y),
+                          ImVec2(left + segment + 0.2f, outer.max.y)};
+        const Color expected = segment_colour(i, i < 15);
+        const auto drawn = s.h.color_bounds(expected.u32(), column);
+        ASSERT_TRUE(drawn.has_value()) << "segment " << i;
+        EXPECT_NEAR(drawn->min.x, left + kFringe, 0.05f) << i;
+        EXPECT_NEAR(drawn->max.x, left + segment - kFringe, 0.05f) << i;
+        EXPECT_NEAR(drawn->min.y, outer.min.y + 2 + kFringe, 0.05f) << i;
+        EXPECT_NEAR(drawn->max.y, outer.max.y - 2 - kFringe, 0.05f) << i;
+    }
+    EXPECT_EQ(segment_colour(0, true), rgb(0, 230, 118));
+    EXPECT_EQ(segment_colour(13, false), rgb(10, 45, 25));
+    EXPECT_EQ(segment_colour(14, true), rgb(255, 215, 0));
+    EXPECT_EQ(segment_colour(19, false), rgb(55, 45, 10));
+    EXPECT_EQ(segment_colour(20, true), rgb(255, 40, 40));
+    EXPECT_EQ(segment_colour(23, false), rgb(55, 15, 15));
+}
+
+TEST(MidMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheSameFrame) {
+    MidScene s;
+    s.app.meter_s = 200;
+    s.app.meter_po = 107;
+    s.app.meter_swr = 60;
+    s.app.meter_alc = 63;
+    s.app.meter_comp = 210;
+    s.frame();
+    ASSERT_NE(s.first_text("Indicateur Signal (S-Meter / RX)"), nullptr);
+    const DrawnText* s_value = s.first_text("S9 +40dB");
+    ASSERT_NE(s_value, nullptr);
+    EXPECT_EQ(s_value->color, s_meter_colour(200).u32());
+    EXPECT_EQ(s.first_text("Puissance Émission (PO)"), nullptr);
+
+    s.app.transmitting = true;
+    s.frame();
+    EXPECT_EQ(s.first_text("Indicateur Signal (S-Meter / RX)"), nullptr);
+    EXPECT_EQ(s.first_text("S9 +40dB"), nullptr);
+    struct Shown {
+        const char* label;
+        const char* value;
+        ImU32 colour;
+        int lit;
+    };
+    const Shown meters[] = {
+        {"Puissance Émission (PO)", "50W", IM_COL32(255, 110, 64, 255), 12},
+        {"Rapport d'Ondes Stationnaires (SWR)", "2.0", IM_COL32(245, 0, 87, 255), 12},
+        {"Contrôle ALC", "52%", IM_COL32(41, 182, 246, 255), 13},
+        {"Taux de Compression (COMP)", "25dB", IM_COL32(255, 235, 59, 255), 24},
+    };
+    float previous_top = -1;
+    for (const Shown& m : meters) {
+        const DrawnText* label = s.first_text(m.label);
+        ASSERT_NE(label, nullptr) << m.label;
+        const DrawnText label_run = *label;
+        EXPECT_EQ(label_run.color, kMeterLabel);
+        EXPECT_NEAR(label_run.size, 11.0f, 0.01f);
+        EXPECT_GT(label_run.rect.min.y, previous_top) << "in order, top to bottom";
+        previous_top = label_run.rect.min.y;
+
+        const DrawnText* found = s.first_text(m.value);
+        ASSERT_NE(found, nullptr) << m.value;
+        const DrawnText value = *found;
+        EXPECT_EQ(value.color, m.colour) << m.value;
+        EXPECT_NEAR(value.origin.y, label_run.origin.y, 0.01f) << "on the label's row";
+
+        const auto bar = s.bar_under(m.label);
+        ASSERT_TRUE(bar.has_value()) << m.label;
+        EXPECT_NEAR(value.rect.max.x, bar->max.x + kFringe, 2.0f) << "right-aligned";
+        // The first unlit segment is where the lit count ends.
+        const float segment = (bar->width() + 2 * kFringe - 37.5f) / 24;
+        const float left = bar->min.x - kFringe;
+        for (const int i : {m.lit - 1, m.lit}) {
+            if (i < 0 || i > 23) {
+                continue;
+            }
+            const float x0 = left + 1.5f + i * (segment + 1.5f);
+            const Rect column{ImVec2(x0, bar->min.y), ImVec2(x0 + segment, bar->max.y)};
+            EXPECT_TRUE(s.h.color_bounds(segment_colour(i, i < m.lit).u32(), column).has_value())
+                << m.label << " segment " << i;
+        }
+    }
+}
+
+// --- switches -------------------------------------------------------------------------------
+
+struct FilterCase {
+    const char* name;
+    std::uint8_t active_vfo;
+    bool connected;
+    bool synced;
+};
+
+class MidFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(MidFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
+    const FilterCase& c = GetParam();
+    MidScene s;
+    TestLink link = TestLink::attach(s.app, c.synced);
+    s.app.connected = c.connected;
+    s.app.active_vfo = c.active_vfo;
+    s.app.filter = s.app.filter_a = s.app.filter_b = 1;
+    s.app.mode = Mode::Lsb;
+    s.app.is_data_mode = true;
+    s.fx.clock.advance(std::chrono::seconds(5));
+
+    s.click_text("FIL2");
+    EXPECT_EQ(s.app.filter, 2);
+    EXPECT_EQ(s.app.filter_b, c.active_vfo != 0 ? 2 : 1);
+    EXPECT_EQ(s.app.filter_a, c.active_vfo != 0 ? 1 : 2);
+    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    const bool sends = c.connected && c.synced;
+    const std::vector<CatCommand> expected = {CatCommand::set_mode(2, Mode::Lsb),
+                                              CatCommand::set_data_mode(true)};
+    EXPECT_EQ(described(link.drain()), described(sends ? expected : std::vector<CatCommand>{}));
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("FIL2").size(), 2u) << "selected: drawn twice";
+    EXPECT_EQ(s.h.texts_equal("FIL1").size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MidFilter,
+                         ::testing::Values(FilterCase{"VfoBSynced", 1, true, true},
+                                           FilterCase{"VfoASynced", 0, true, true},
+                                           FilterCase{"VfoBNotSynced", 1, true, false},
+                                           FilterCase{"VfoBDisconnected", 1, false, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct ChoiceCase {
+    const char* caption;
+    std::uint8_t StationApp::*field;
+    std::uint8_t value;
+    Kind kind;
+};
+
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.caption;
+}
+
+class MidChoice : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(MidChoice, EveryClickSetsTheValueAndSendsItEvenWhenAlreadySelected) {
+    const ChoiceCase& c = GetParam();
+    MidScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    s.app.preamp = 1;
+    s.app.agc = 2;
+    for (int round = 0; round < 2; ++round) {
+        s.fx.clock.advance(std::chrono::seconds(1));
+        s.click_text(c.caption);
+        EXPECT_EQ(s.app.*c.field, c.value);
+        EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    }
+    const CatCommand sent = CatCommand::with_value(c.kind, c.value);
+    EXPECT_EQ(described(link.drain()), described({sent, sent}));
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal(c.caption).size(), 2u) << "selected";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MidChoice,
+    ::testing::Values(ChoiceCase{"AMP1", &StationApp::preamp, 1, Kind::SetPreamp},
+                      ChoiceCase{"OFF", &StationApp::preamp, 0, Kind::SetPreamp},
+                      ChoiceCase{"AMP2", &StationApp::preamp, 2, Kind::SetPreamp},
+                      ChoiceCase{"FAST", &StationApp::agc, 1, Kind::SetAgc},
+                      ChoiceCase{"MID", &StationApp::agc, 2, Kind::SetAgc},
+                      ChoiceCase{"SLOW", &StationApp::agc, 3, Kind::SetAgc}));
+
+struct ToggleCase {
+    const char* caption;
+    bool StationApp::*field;
+    Kind kind;
+};
+
+void PrintTo(const ToggleCase& c, std::ostream* os) {
+    *os << c.caption;
+}
+
+class MidToggle : public ::testing::TestWithParam<ToggleCase> {};
+
+TEST_P(MidToggle, InvertsTheSwitchAndSendsTheNewValue) {
+    const ToggleCase& c = GetParam();
+    MidScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    s.click_text(c.caption);
+    EXPECT_TRUE(s.app.*c.field);
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal(c.caption).size(), 2u) << "selected while on";
+    s.click_text(c.caption);
+    EXPECT_FALSE(s.app.*c.field);
+    EXPECT_EQ(described(link.drain()), described({CatCommand::with_flag(c.kind, true),
+                                                  CatCommand::with_flag(c.kind, false)}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MidToggle,
+    ::testing::Values(
+        ToggleCase{"NOISE BLANKER", &StationApp::noise_blanker, Kind::SetNoiseBlanker},
+        ToggleCase{"NOISE REDUCTION", &StationApp::noise_reduction, Kind::SetNoiseReduction},
+        ToggleCase{"ATT 20dB", &StationApp::attenuator, Kind::SetAttenuator},
+        ToggleCase{"TUNER INT.", &StationApp::tuner, Kind::SetTuner}));
+
+TEST(MidSwitches, ChangeTheFieldWithoutALinkAndSendNothing) {
+    MidScene s;
+    s.click_text("NOISE BLANKER");
+    s.click_text("SLOW");
+    EXPECT_TRUE(s.app.noise_blanker);
+    EXPECT_EQ(s.app.agc, 3);
+    EXPECT_FALSE(s.app.command_tx.has_value());
+}
+
+TEST(MidLayout, RowsShareTheGroupWidthWithSixPointGaps) {
+    MidScene s;
+    s.frame();
+    const float padding = ImGui::GetStyle().WindowPadding.x;
+    const float left = padding + 12; // inside the framed group's margin
+    const float w = 320 - 2 * padding - 24;
+    const float three = three_button_width(w);
+    const float two = two_button_width(w);
+    const auto centre_x = [&](std::string_view text) {
+        const DrawnText* run = s.first_text(text);
+        EXPECT_NE(run, nullptr) << text;
+        return run == nullptr ? -1.0f : run->rect.center().x;
+    };
+    // Text lands on whole points and its ink need not be centred on its advance: 1.5 points.
+    EXPECT_NEAR(centre_x("Filtre:"), left + 27, 1.5f);
+    EXPECT_NEAR(centre_x("P.AMP:"), left + 27, 1.5f);
+    EXPECT_NEAR(centre_x("FIL1"), left + 54 + 6 + three / 2, 1.5f);
+    EXPECT_NEAR(centre_x("FIL3"), left + 54 + 6 + 2 * (three + 6) + three / 2, 1.5f);
+    EXPECT_NEAR(centre_x("SLOW"), left + 54 + 6 + 2 * (three + 6) + three / 2, 1.5f);
+    EXPECT_NEAR(centre_x("NOISE BLANKER"), left + two / 2, 1.5f);
+    EXPECT_NEAR(centre_x("TUNER INT."), left + two + 6 + two / 2, 1.5f);
+
+    const DrawnText* filtres = s.first_text("FILTRES & RÉCEPTION");
+    ASSERT_NE(filtres, nullptr);
+    EXPECT_EQ(filtres->color, IM_COL32(100, 200, 255, 255));
+    const DrawnText* metrologie = s.first_text("MÉTROLOGIE");
+    ASSERT_NE(metrologie, nullptr);
+    EXPECT_EQ(metrologie->color, IM_COL32(100, 200, 255, 255));
+}
+
+TEST(MidGainsToggle, OpensAndClosesTheGainsWindowAndSendsNothing) {
+    MidScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    const Instant before = s.app.last_user_change;
+    s.click_text("REGLAGES GAINS & PUISSANCE");
+    EXPECT_TRUE(s.app.show_gains_window);
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("REGLAGES GAINS & PUISSANCE").size(), 2u) << "selected while shown";
+    s.click_text("REGLAGES GAINS & PUISSANCE");
+    EXPECT_FALSE(s.app.show_gains_window);
+    EXPECT_TRUE(link.drain().empty());
+    EXPECT_EQ(s.app.last_user_change, before);
+}
+
+} // namespace
+} // namespace talvane::gui
