@@ -3,6 +3,9 @@
 #include <chrono>
 
 #include "gui/scope/scope_window.hpp"
+#include "gui/tools/bands_window.hpp"
+#include "gui/tools/csv_window.hpp"
+#include "gui/tools/memory_manager_window.hpp"
 #include "gui/view/window_shell.hpp"
 #include "gui/windows/clock_window.hpp"
 #include "gui/windows/config_window.hpp"
@@ -49,6 +52,15 @@ void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host) {
         break;
     case WindowKind::Wiki:
         draw_wiki_window(app);
+        break;
+    case WindowKind::Right:
+        draw_right_window(app, host.ui_context());
+        break;
+    case WindowKind::Mem:
+        draw_mem_window(app);
+        break;
+    case WindowKind::Csv:
+        draw_csv_window(app);
         break;
     default:
         // Windows whose content is not built yet show their empty panel.

@@ -1,0 +1,481 @@
+// The bands, memories and EiBi window. Everything is rebuilt from StationApp each frame; a
+// choice made by a click in a list is applied once that list has been drawn completely, so a
+// list is never changed while it is being walked.
+
+#include "gui/tools/bands_window.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "database/eibi.hpp"
+#include "database/eibi_download.hpp"
+#include "database/settings.hpp"
+#include "gui/app/memory_tools.hpp"
+#include "gui/tools/tool_widgets.hpp"
+#include "gui/windows/text_format.hpp"
+#include "gui/windows/widgets.hpp"
+#include "platform/gui/window_host.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+using tools::draw_text_at;
+using tools::paint;
+using tools::vertical_gap;
+
+constexpr Color kSkyBlue = rgb(100, 200, 255);
+constexpr Color kVhfGreen = rgb(0, 230, 118);
+constexpr Color kAmber = rgb(255, 200, 100);
+constexpr Color kRowFrequency = rgb(240, 240, 240);
+constexpr Color kRowName = rgb(180, 180, 180);
+constexpr Color kRowMode = rgb(96, 96, 96);
+constexpr Color kGrey = rgb(160, 160, 160);
+constexpr Color kNearFill = rgba(46, 125, 50, 40);
+constexpr Color kOnAirFill = rgba(46, 125, 50, 45);
+constexpr Color kOnAirOutline = rgba(46, 125, 50, 150);
+constexpr Color kNearbyMemoryFill = rgba(100, 200, 255, 20);
+constexpr Color kNearbyMemoryOutline = rgba(100, 200, 255, 120);
+constexpr Color kTabListHover = rgba(255, 255, 255, 12);
+constexpr Color kNearbyHover = rgba(255, 255, 255, 10);
+constexpr Color kOnAirDot = rgb(0, 255, 0);
+constexpr Color kTimeYellow = rgb(255, 255, 0);
+constexpr Color kOnAirName = rgb(240, 240, 240);
+constexpr Color kOffAirName = rgb(120, 120, 120);
+
+constexpr float kRowHeight = 24.0f;
+constexpr float kRowRounding = 4.0f;
+constexpr float kRowPadding = 6.0f; // left margin inside a row and gap between its texts
+constexpr float kSearchColumn = 32.0f;
+constexpr float kBandButtonHeight = 22.0f;
+constexpr float kTabListMaxHeight = 240.0f;
+constexpr float kNearbyMaxHeight = 280.0f;
+
+std::int64_t system_utc_seconds() {
+    using namespace std::chrono;
+    return duration_cast<seconds>(system_clock::now().time_since_epoch()).count();
+}
+
+// Left-to-right texts inside a row rectangle, each centred vertically.
+class RowTexts {
+public:
+    RowTexts(ImVec2 min, float height) : x_(min.x + kRowPadding), top_(min.y), height_(height) {}
+    void add(FontFace face, float size, Color colour, std::string_view text) {
+        const ImVec2 extent = text_size(face, size, text);
+        const float y = top_ + std::floor((height_ - extent.y) * 0.5f);
+        x_ += draw_text_at(ImVec2(x_, y), face, size, colour, text).x + kRowPadding;
+    }
+
+private:
+    float x_;
+    float top_;
+    float height_;
+};
+
+// A click-sensing rectangle of the given width, kRowHeight tall, at the cursor.
+struct RowRect {
+    ImVec2 min;
+    ImVec2 max;
+    bool clicked = false;
+    bool hovered = false;
+};
+
+RowRect sense_row(float width) {
+    RowRect r;
+    r.min = ImGui::GetCursorScreenPos();
+    r.clicked = ImGui::InvisibleButton("##row", ImVec2(std::max(width, 1.0f), kRowHeight));
+    r.hovered = ImGui::IsItemHovered();
+    r.max = ImGui::GetItemRectMax();
+    return r;
+}
+
+void fill(const RowRect& r, Color c) {
+    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, paint(c), kRowRounding);
+}
+void outline(const RowRect& r, Color c) {
+    ImGui::GetWindowDrawList()->AddRect(r.min, r.max, paint(c), kRowRounding, 0, 1.0f);
+}
+void hover_fill(const RowRect& r, Color c) {
+    fill(r, c);
+    ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+}
+
+// --- tab row ------------------------------------------------------------------------------
+
+void draw_tab_row(StationApp& app) {
+    const std::string bands = fmt::format(
+        "BANDES {}###tab_bands", is_in_listed_band(app.frequency, app.selected_radio) ? "★" : "");
+    const std::string labels[] = {imgui_text(bands), "MEM.###tab_mem", "EIBI###tab_eibi"};
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    for (std::uint8_t value = 0; value < 3; ++value) {
+        const ImVec2 size = ImGui::CalcTextSize(labels[value].c_str(), nullptr, true);
+        if (value > 0) {
+            // Wraps to a new line when the label does not fit after the last one.
+            const float last_right = ImGui::GetItemRectMax().x;
+            const float line_right =
+                ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+            if (last_right + spacing + size.x <= line_right) {
+                ImGui::SameLine();
+            }
+        }
+        if (ImGui::Selectable(labels[value].c_str(), app.right_tab == value, 0, size)) {
+            app.right_tab = value;
+        }
+    }
+}
+
+// --- bands tab ----------------------------------------------------------------------------
+
+void draw_band_row(StationApp& app, BandRow row, float width) {
+    bool first = true;
+    for (const BandButton& band : kBandTable) {
+        if (band.row != row) {
+            continue;
+        }
+        if (!first) {
+            ImGui::SameLine();
+        }
+        first = false;
+        // Each button sees the frequency as it is when drawn, a click before it included.
+        if (draw_styled_button(band.label, band_selected(band, app.frequency), width,
+                               kBandButtonHeight)) {
+            tune_to(app, band.tune, band.mode);
+        }
+    }
+}
+
+void section_break(Color colour, std::string_view title) {
+    vertical_gap(10);
+    draw_separator(6);
+    vertical_gap(6);
+    text_colored(FontFace::Bold, kBodyFontSize, colour, title);
+    vertical_gap(4);
+}
+
+void draw_bands_tab(StationApp& app) {
+    const float w = ImGui::GetContentRegionAvail().x;
+    ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, ImGui::GetStyle().ItemSpacing.y));
+
+    text_colored(FontFace::Bold, kBodyFontSize, kSkyBlue, "Radioamateurs HF");
+    vertical_gap(4);
+    const float w5 = std::max((w - 24.0f) / 5.0f - 1.0f, 10.0f);
+    draw_band_row(app, BandRow::Hf1, w5);
+    vertical_gap(6);
+    draw_band_row(app, BandRow::Hf2, w5);
+
+    const float w3 = std::max((w - 12.0f) / 3.0f - 1.5f, 10.0f);
+    if (band_row_shown(BandRow::Vhf, app.selected_radio)) {
+        section_break(kVhfGreen, "Radioamateurs VHF / UHF / SHF");
+        draw_band_row(app, BandRow::Vhf, w3);
+    }
+
+    section_break(kAmber, "Cibi (11m) & Pirate");
+    draw_band_row(app, BandRow::Cb1, w3);
+    vertical_gap(6);
+    const float w2 = std::max((w - 6.0f) * 0.5f - 1.5f, 10.0f);
+    draw_band_row(app, BandRow::Cb2, w2);
+
+    ImGui::PopStyleVar();
+}
+
+// --- memory groups tab --------------------------------------------------------------------
+
+bool draw_memory_group_row(const StationApp& app, const Memory& memory) {
+    const RowRect r = sense_row(ImGui::GetContentRegionAvail().x);
+    if (within_hz(memory.frequency, app.frequency, 1000)) {
+        fill(r, kNearFill);
+    } else if (r.hovered) {
+        hover_fill(r, kTabListHover);
+    }
+    RowTexts texts(r.min, kRowHeight);
+    texts.add(FontFace::Regular, 10, kRowMode, fmt::format("[{}]", mode_text(memory.mode)));
+    texts.add(FontFace::Bold, kBodyFontSize, kRowFrequency, row_mhz_text(memory.frequency));
+    texts.add(FontFace::Regular, kBodyFontSize, kRowName, memory.name);
+    return r.clicked;
+}
+
+void draw_memory_groups_tab(StationApp& app) {
+    if (app.memories.empty()) {
+        ImGui::TextUnformatted("Aucune mémoire.");
+        return;
+    }
+    std::optional<Memory> chosen;
+    for (const std::string& category : sorted_categories(app.memories)) {
+        text_colored(FontFace::Bold, kBodyFontSize, kAmber, category);
+        ImGui::PushID(category.c_str());
+        const std::vector<Memory> group = filter_by_category(app.memories, category);
+        for (std::size_t i = 0; i < group.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            if (draw_memory_group_row(app, group[i])) {
+                chosen = group[i];
+            }
+            ImGui::PopID();
+        }
+        ImGui::PopID();
+    }
+    if (chosen) {
+        recall_memory(app, chosen->frequency, chosen->mode, chosen->is_data, chosen->filter,
+                      chosen->preamp);
+    }
+}
+
+// --- EiBi tab -----------------------------------------------------------------------------
+
+bool enter_pressed() {
+    return ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_Enter), false) ||
+           ImGui::IsKeyPressed(ImGui::GetKeyIndex(ImGuiKey_KeyPadEnter), false);
+}
+
+void draw_spinner(const UiContextHandle& ui) {
+    const float size = ImGui::GetFrameHeight();
+    ImGui::Dummy(ImVec2(size, size));
+    const ImVec2 min = ImGui::GetItemRectMin();
+    const ImVec2 centre(min.x + size * 0.5f, min.y + size * 0.5f);
+    const float radius = size * 0.5f - 2.0f;
+    const float start = static_cast<float>(ImGui::GetTime()) * 6.0f;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    dl->PathArcTo(centre, radius, start, start + 4.2f, 24);
+    dl->PathStroke(ImGui::GetColorU32(ImGuiCol_Text), 0, 2.0f);
+    // The thread repaints only when it has news; the animation needs frames of its own.
+    if (ui) {
+        ui->request_repaint_after(std::chrono::milliseconds(33));
+    }
+}
+
+void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
+    draw_eibi_download_button(app, ui);
+    if (!app.eibi_status_text.empty()) {
+        text_colored(FontFace::Regular, 10, kGrey, app.eibi_status_text);
+    }
+
+    tools::input_text("##eibi_query", app.eibi_query, 120.0f, "Fréq / Station");
+    // Enter takes the keyboard focus away from the field in the frame it is pressed.
+    bool search = ImGui::IsItemDeactivated() && enter_pressed();
+    ImGui::SameLine();
+    search |= tools::button("🔍");
+    if (search) {
+        refresh_eibi_lists(app);
+    }
+
+    std::optional<std::uint64_t> chosen;
+    for (std::size_t i = 0; i < app.eibi_results.size(); ++i) {
+        const EibiRow& row = app.eibi_results[i];
+        ImGui::PushID(static_cast<int>(i));
+        const RowRect r = sense_row(ImGui::GetContentRegionAvail().x);
+        if (r.hovered) {
+            hover_fill(r, kTabListHover);
+        }
+        RowTexts texts(r.min, kRowHeight);
+        texts.add(FontFace::Bold, kBodyFontSize, kRowFrequency, row_mhz_text(row.frequency));
+        texts.add(FontFace::Regular, 11, kRowName, row.station);
+        if (r.clicked) {
+            chosen = row.frequency;
+        }
+        ImGui::PopID();
+    }
+    if (chosen) {
+        tune_to(app, *chosen, Mode::Am);
+    }
+}
+
+// --- probable stations --------------------------------------------------------------------
+
+void draw_station_search_button(std::string_view name, std::uint64_t hz,
+                                const RightWindowHooks& hooks) {
+    const bool clicked = tools::button("ℹ");
+    tools::item_tooltip("Rechercher la station sur Google");
+    if (clicked) {
+        const std::string url =
+            station_search_url(search_engine_address(load_settings()), name, hz);
+        if (hooks.open_url) {
+            hooks.open_url(url);
+        } else {
+            open_url(url);
+        }
+    }
+}
+
+// The search button in the column right of a row, centred on the row's height; then the
+// cursor goes below the whole row.
+void finish_row_with_search(const RowRect& r, float available, std::string_view name,
+                            std::uint64_t hz, const RightWindowHooks& hooks) {
+    const float width = tools::button_width("ℹ");
+    const float height = ImGui::GetFrameHeight();
+    ImGui::SetCursorScreenPos(ImVec2(std::max(r.max.x, r.min.x + available - width),
+                                     r.min.y + std::floor((kRowHeight - height) * 0.5f)));
+    draw_station_search_button(name, hz, hooks);
+    ImGui::SetCursorScreenPos(r.min);
+    ImGui::Dummy(ImVec2(std::max(available, 1.0f), kRowHeight));
+}
+
+bool draw_nearby_memory_row(const Memory& memory, const RightWindowHooks& hooks) {
+    const float available = ImGui::GetContentRegionAvail().x;
+    const RowRect r = sense_row(available - kSearchColumn);
+    if (r.hovered) {
+        hover_fill(r, kNearbyHover);
+    }
+    outline(r, kNearbyMemoryOutline);
+    fill(r, kNearbyMemoryFill);
+    RowTexts texts(r.min, kRowHeight);
+    texts.add(FontFace::Bold, 10, kSkyBlue, "★ MEM");
+    texts.add(FontFace::Bold, kBodyFontSize, kRowFrequency, row_mhz_text(memory.frequency));
+    texts.add(FontFace::Bold, 11, kRowName, memory.name);
+    finish_row_with_search(r, available, memory.name, memory.frequency, hooks);
+    return r.clicked;
+}
+
+bool draw_nearby_station_row(const EibiRow& row, bool on_air, const RightWindowHooks& hooks) {
+    const float available = ImGui::GetContentRegionAvail().x;
+    const RowRect r = sense_row(available - kSearchColumn);
+    if (on_air) {
+        fill(r, kOnAirFill);
+        outline(r, kOnAirOutline);
+    } else if (r.hovered) {
+        hover_fill(r, kNearbyHover);
+    }
+    RowTexts texts(r.min, kRowHeight);
+    texts.add(FontFace::Regular, 10, on_air ? kOnAirDot : kGrey, on_air ? "●" : "○");
+    texts.add(FontFace::Regular, 10, kTimeYellow, fmt::format("[{}]", row.time));
+    texts.add(FontFace::Bold, 11, on_air ? kOnAirName : kOffAirName, row.station);
+    finish_row_with_search(r, available, row.station, row.frequency, hooks);
+    return r.clicked;
+}
+
+void draw_probable_stations(StationApp& app, const RightWindowHooks& hooks) {
+    const UtcTime now = utc_time_of(hooks.utc_seconds ? hooks.utc_seconds() : system_utc_seconds());
+    text_colored(FontFace::Bold, kBodyFontSize, kSkyBlue,
+                 fmt::format("STATIONS PROBABLES (UTC {:02}:{:02})", now.hour, now.minute));
+    vertical_gap(6);
+
+    const std::vector<Memory> near = find_memories_near(app.memories, app.frequency);
+    if (near.empty() && app.eibi_nearby.empty()) {
+        text_colored(FontFace::Italic, kBodyFontSize, kGrey, "Aucune station à ±2 kHz.");
+        return;
+    }
+    tools::ScrollArea area("##nearby", kNearbyMaxHeight);
+    if (!area.visible()) {
+        return;
+    }
+    std::optional<Memory> chosen_memory;
+    ImGui::PushID("memories");
+    for (std::size_t i = 0; i < near.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (draw_nearby_memory_row(near[i], hooks)) {
+            chosen_memory = near[i];
+        }
+        ImGui::PopID();
+        vertical_gap(4);
+    }
+    ImGui::PopID();
+    if (chosen_memory) {
+        recall_memory(app, chosen_memory->frequency, chosen_memory->mode, chosen_memory->is_data,
+                      chosen_memory->filter, chosen_memory->preamp);
+    }
+
+    std::optional<std::uint64_t> chosen_station;
+    ImGui::PushID("stations");
+    for (std::size_t i = 0; i < app.eibi_nearby.size(); ++i) {
+        const EibiRow& row = app.eibi_nearby[i];
+        ImGui::PushID(static_cast<int>(i));
+        if (draw_nearby_station_row(row, is_on_air(row.time, now.hour, now.minute), hooks)) {
+            chosen_station = row.frequency;
+        }
+        ImGui::PopID();
+        vertical_gap(4);
+    }
+    ImGui::PopID();
+    if (chosen_station) {
+        tune_to(app, *chosen_station, Mode::Am);
+    }
+}
+
+} // namespace
+
+void drain_eibi_status(StationApp& app) {
+    if (!app.eibi_status_rx) {
+        return;
+    }
+    bool imported = false;
+    std::string text;
+    for (;;) {
+        const RecvStatus status = app.eibi_status_rx->try_recv(text);
+        if (status == RecvStatus::Value) {
+            imported |= text.starts_with("Succès !");
+            app.eibi_status_text = std::move(text);
+            continue;
+        }
+        if (status == RecvStatus::Closed) {
+            app.eibi_status_rx.reset();
+        }
+        break;
+    }
+    // The lists would otherwise show the old schedule until the next tuning.
+    if (imported) {
+        refresh_eibi_lists(app);
+    }
+}
+
+void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui) {
+    if (app.eibi_status_rx) {
+        draw_spinner(ui);
+        return;
+    }
+    if (!tools::button("📥 Télécharger")) {
+        return;
+    }
+    auto [sender, receiver] = make_channel<std::string>();
+    app.eibi_status_rx = std::move(receiver);
+    app.eibi_status_text.clear();
+    try {
+        std::thread(download_eibi_schedule, std::move(sender), ui).detach();
+    } catch (const std::system_error&) {
+        // No thread: the sender is gone with it, the channel reports Closed and the button
+        // comes back in the next frame.
+    }
+}
+
+std::string station_search_url(std::string_view engine, std::string_view name, std::uint64_t hz) {
+    return fmt::format("{}/search?q={}", engine, encode_url_query(station_search_text(name, hz)));
+}
+
+void draw_right_window(StationApp& app, UiContextHandle ui, const RightWindowHooks& hooks) {
+    FontScope body_font(FontFace::Regular, kBodyFontSize);
+    drain_eibi_status(app);
+    ImGui::BeginGroup();
+    {
+        FramedGroup tabs;
+        draw_tab_row(app);
+        draw_separator(6);
+        tools::ScrollArea list("##tab_list", kTabListMaxHeight);
+        if (list.visible()) {
+            switch (app.right_tab) {
+            case 0:
+                draw_bands_tab(app);
+                break;
+            case 1:
+                draw_memory_groups_tab(app);
+                break;
+            case 2:
+                draw_eibi_tab(app, ui);
+                break;
+            default:
+                break;
+            }
+        }
+    }
+    vertical_gap(10);
+    {
+        FramedGroup stations;
+        draw_probable_stations(app, hooks);
+    }
+    ImGui::EndGroup();
+}
+
+} // namespace talvane::gui

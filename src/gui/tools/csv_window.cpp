@@ -1,0 +1,84 @@
+#include "gui/tools/csv_window.hpp"
+
+#include <fmt/format.h>
+#include <imgui.h>
+
+#include "database/csv_backup.hpp"
+#include "gui/app/memory_tools.hpp"
+#include "gui/tools/tool_widgets.hpp"
+#include "gui/windows/widgets.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+using tools::vertical_gap;
+
+struct CsvSection {
+    const char* heading;
+    const char* id; // tells the equal captions of the three sections apart
+    std::string StationApp::*file_name;
+    Status (*export_to)(const std::string&);
+    const char* exported;
+    Status (*import_from)(const std::string&);
+    const char* imported;
+    void (*follow_up)(StationApp&);
+};
+
+const CsvSection kSections[] = {
+    {"Réglages (settings)", "settings", &StationApp::settings_csv_path, &export_settings_csv,
+     "Réglages exportés !", &import_settings_csv, "Réglages importés !",
+     &reapply_imported_settings},
+    {"Mémoires (memories)", "memories", &StationApp::memories_csv_path, &export_memories_csv,
+     "Mémoires exportées !", &import_memories_csv, "Mémoires restaurées !",
+     [](StationApp& app) { app.memories = init_db(); }},
+    {"Base mondiale EiBi (eibi)", "eibi", &StationApp::eibi_csv_path, &export_eibi_csv,
+     "EiBi exportée !", &import_eibi_csv, "EiBi importée !", &refresh_eibi_lists},
+};
+
+void draw_section(StationApp& app, const CsvSection& section) {
+    FramedGroup frame(tools::standard_group_style());
+    ImGui::PushID(section.id);
+    text_styled(FontFace::Bold, kBodyFontSize, section.heading);
+
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted("Fichier :");
+    ImGui::SameLine();
+    std::string& file_name = app.*section.file_name;
+    tools::input_text("##file", file_name);
+
+    if (ImGui::Button("Exporter")) {
+        const Status done = section.export_to(file_name);
+        app.csv_status = done ? section.exported : fmt::format("Erreur : {}", done.error());
+    }
+    ImGui::SameLine();
+    if (ImGui::Button("Importer")) {
+        const Status done = section.import_from(file_name);
+        if (done) {
+            app.csv_status = section.imported;
+            section.follow_up(app);
+        } else {
+            app.csv_status = fmt::format("Erreur : {}", done.error());
+        }
+    }
+    ImGui::PopID();
+}
+
+} // namespace
+
+void draw_csv_window(StationApp& app) {
+    FontScope body_font(FontFace::Regular, kBodyFontSize);
+    const Color heading =
+        app.selected_theme == Theme::Light ? rgb(13, 71, 161) : rgb(100, 200, 255);
+    text_colored(FontFace::Bold, kBodyFontSize, heading, "Gestion des Backups CSV");
+    for (const CsvSection& section : kSections) {
+        vertical_gap(5);
+        draw_section(app, section);
+    }
+    vertical_gap(10);
+    draw_separator(6);
+    text_colored(FontFace::Italic, kBodyFontSize, rgb(255, 255, 0),
+                 fmt::format("Statut : {}", app.csv_status));
+}
+
+} // namespace talvane::gui

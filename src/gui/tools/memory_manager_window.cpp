@@ -1,0 +1,377 @@
+// The memory manager window. The form lives in StationApp, so a half-filled form survives
+// closing the window; the database is touched only by the save and delete buttons.
+
+#include "gui/tools/memory_manager_window.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+#include <imgui.h>
+#include <imgui_internal.h>
+
+#include "gui/app/memory_tools.hpp"
+#include "gui/tools/tool_widgets.hpp"
+#include "gui/windows/widgets.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+using tools::draw_text_at;
+using tools::paint;
+using tools::vertical_gap;
+
+constexpr float kRowHeight = 26.0f;
+constexpr float kRowRounding = 4.0f;
+constexpr float kRowPadding = 6.0f;
+constexpr float kListMaxHeight = 210.0f;
+constexpr float kFieldWidth = 190.0f;
+constexpr float kFrequencyFieldWidth = 120.0f;
+constexpr float kExistingComboWidth = 110.0f;
+constexpr float kModeComboWidth = 100.0f;
+
+constexpr Color kNearFill = rgba(46, 125, 50, 40);
+constexpr Color kNearOutline = rgba(46, 125, 50, 120);
+
+struct Palette {
+    Color title;
+    Color list_heading;
+    Color group_heading; // also the frequency of a row
+    Color detail;
+    Color name;
+    Color hover;
+};
+
+Palette palette(Theme theme) {
+    if (theme == Theme::Light) {
+        return {rgb(13, 71, 161),   rgb(70, 70, 75), rgb(20, 20, 25),
+                rgb(110, 110, 115), rgb(70, 70, 75), rgba(0, 0, 0, 15)};
+    }
+    return {rgb(100, 200, 255), rgb(220, 220, 220), rgb(240, 240, 240),
+            rgb(96, 96, 96),    rgb(180, 180, 180), rgba(255, 255, 255, 12)};
+}
+
+struct QuickCategory {
+    const char* button;
+    const char* category;
+};
+
+constexpr QuickCategory kQuickCategories[] = {
+    {"Urgence", "🔴 URGENCE & SÉCURITÉ HF"},
+    {"SWL", "📻 RADIODIFFUSION (SWL)"},
+    {"Aéro", "✈️ AVIATION & VOLMET"},
+    {"Heure", "⏰ SIGNAUX HORAIRES"},
+};
+
+// A label on the baseline of the framed widget that follows it on the same row.
+void row_label(const char* text) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text);
+    ImGui::SameLine();
+}
+
+void draw_category_block(StationApp& app) {
+    ImGui::BeginGroup();
+    ImGui::TextUnformatted("Catégorie / Bande :");
+    tools::input_text("##form_category", app.form_category, kFieldWidth);
+    if (!app.memories.empty()) {
+        ImGui::SameLine();
+        ImGui::SetNextItemWidth(kExistingComboWidth);
+        // The caption carries its own arrow.
+        if (ImGui::BeginCombo("##existing_categories", imgui_text("Existantes ▾").c_str(),
+                              ImGuiComboFlags_NoArrowButton)) {
+            const std::vector<std::string> categories = sorted_categories(app.memories);
+            for (std::size_t i = 0; i < categories.size(); ++i) {
+                ImGui::PushID(static_cast<int>(i));
+                if (ImGui::Selectable(imgui_text(categories[i]).c_str(),
+                                      categories[i] == app.form_category)) {
+                    app.form_category = categories[i];
+                }
+                ImGui::PopID();
+            }
+            ImGui::EndCombo();
+        }
+    }
+    for (std::size_t i = 0; i < std::size(kQuickCategories); ++i) {
+        if (i > 0) {
+            ImGui::SameLine();
+        }
+        if (ImGui::Button(kQuickCategories[i].button)) {
+            app.form_category = kQuickCategories[i].category;
+        }
+    }
+    ImGui::EndGroup();
+}
+
+void draw_name_block(StationApp& app) {
+    ImGui::BeginGroup();
+    ImGui::TextUnformatted("Description / Nom :");
+    tools::input_text("##form_name", app.form_name, kFieldWidth);
+    ImGui::EndGroup();
+}
+
+void draw_frequency_and_mode(StationApp& app) {
+    ImGui::BeginGroup();
+    ImGui::TextUnformatted("Fréquence (MHz) :");
+    tools::input_text("##form_frequency", app.form_frequency_text, kFrequencyFieldWidth);
+    ImGui::EndGroup();
+    ImGui::SameLine(0, 10);
+    ImGui::BeginGroup();
+    ImGui::TextUnformatted("Mode :");
+    ImGui::SetNextItemWidth(kModeComboWidth);
+    const std::string closed(mode_mixed_case_text(app.form_mode));
+    if (ImGui::BeginCombo("##form_mode", closed.c_str())) {
+        for (Mode mode : all_modes) {
+            const std::string entry(mode_text(mode));
+            if (ImGui::Selectable(entry.c_str(), app.form_mode == mode)) {
+                app.form_mode = mode;
+            }
+        }
+        ImGui::EndCombo();
+    }
+    ImGui::EndGroup();
+}
+
+void draw_switches(StationApp& app) {
+    ImGui::Checkbox("Mode DATA (D)", &app.form_is_data);
+    ImGui::SameLine(0, 10);
+    row_label("Filtre :");
+    const char* filters[] = {"FIL1", "FIL2", "FIL3"};
+    for (std::uint8_t f = 1; f <= 3; ++f) {
+        if (f > 1) {
+            ImGui::SameLine();
+        }
+        if (ImGui::RadioButton(filters[f - 1], app.form_filter == f)) {
+            app.form_filter = f;
+        }
+    }
+    ImGui::SameLine(0, 10);
+    row_label("P.AMP :");
+    const char* preamps[] = {"OFF", "AMP1", "AMP2"};
+    for (std::uint8_t p = 0; p <= 2; ++p) {
+        if (p > 0) {
+            ImGui::SameLine();
+        }
+        if (ImGui::RadioButton(preamps[p], app.form_preamp == p)) {
+            app.form_preamp = p;
+        }
+    }
+}
+
+void clear_entry(StationApp& app) {
+    app.form_name.clear();
+    app.form_frequency_text.clear();
+}
+
+void draw_form_buttons(StationApp& app) {
+    const bool editing = app.editing_id.has_value();
+    const bool valid = memory_form_valid(app.form_category, app.form_name, app.form_frequency_text);
+    ImGui::BeginDisabled(!valid);
+    const bool save =
+        tools::button(editing ? "Enregistrer les Modifications" : "➕ Ajouter à la Base");
+    ImGui::EndDisabled();
+    if (save && valid) {
+        const std::uint64_t hz = mhz_to_hz(*parse_form_frequency(app.form_frequency_text));
+        // A failed write simply does not show in the list read back below.
+        if (editing) {
+            (void)update_memory(*app.editing_id, app.form_category, app.form_name, hz,
+                                app.form_mode, app.form_is_data, app.form_filter, app.form_preamp);
+            app.editing_id.reset();
+        } else {
+            (void)add_memory(app.form_category, app.form_name, hz, app.form_mode, app.form_is_data,
+                             app.form_filter, app.form_preamp);
+        }
+        app.memories = init_db();
+        clear_entry(app);
+    }
+
+    ImGui::SameLine();
+    if (ImGui::Button("Capturer l'état actuel")) {
+        app.form_frequency_text = form_mhz_text(app.frequency);
+        app.form_mode = app.mode;
+        app.form_is_data = app.is_data_mode;
+        app.form_filter = app.filter;
+        app.form_preamp = app.preamp;
+    }
+    tools::item_tooltip("Remplit le formulaire avec l'état en direct.");
+
+    if (app.editing_id) {
+        ImGui::SameLine();
+        if (ImGui::Button("Annuler")) {
+            app.editing_id.reset();
+            clear_entry(app);
+        }
+    }
+}
+
+// What a click in the list asks for, applied once the list is drawn.
+struct ListAction {
+    std::optional<Memory> recall;
+    std::optional<Memory> edit;
+    std::optional<std::int32_t> remove;
+};
+
+void draw_memory_row(const StationApp& app, const Memory& memory, const Palette& colours,
+                     ListAction& action) {
+    ImGui::PushID(memory.id);
+    const ImVec2 min = ImGui::GetCursorScreenPos();
+    const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
+    // The buttons drawn over the row take its clicks while the pointer is on them.
+    const bool row_clicked = ImGui::InvisibleButton("##row", ImVec2(width, kRowHeight),
+                                                    ImGuiButtonFlags_AllowItemOverlap);
+    ImGui::SetItemAllowOverlap();
+    const bool hovered = ImGui::IsItemHovered();
+    const ImVec2 max = ImGui::GetItemRectMax();
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    if (within_hz(memory.frequency, app.frequency, 1000)) {
+        dl->AddRectFilled(min, max, paint(kNearFill), kRowRounding);
+        dl->AddRect(min, max, paint(kNearOutline), kRowRounding, 0, 1.0f);
+    } else if (hovered) {
+        dl->AddRectFilled(min, max, paint(colours.hover), kRowRounding);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+
+    float x = min.x + kRowPadding;
+    const auto add_text = [&](FontFace face, float size, Color colour, std::string_view text) {
+        const float y = min.y + std::floor((kRowHeight - text_size(face, size, text).y) * 0.5f);
+        x += draw_text_at(ImVec2(x, y), face, size, colour, text).x + kRowPadding;
+    };
+    add_text(FontFace::Bold, kBodyFontSize, colours.group_heading, list_mhz_text(memory.frequency));
+    add_text(FontFace::Regular, 11, colours.detail, memory_detail_text(memory));
+    add_text(FontFace::Regular, kBodyFontSize, colours.name, memory.name);
+
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float delete_width = tools::button_width("🗑");
+    const float edit_width = tools::button_width("✏");
+    const float button_top = min.y + std::floor((kRowHeight - ImGui::GetFrameHeight()) * 0.5f);
+    ImGui::SetCursorScreenPos(
+        ImVec2(max.x - kRowPadding - delete_width - spacing - edit_width, button_top));
+    const bool edit = tools::button("✏");
+    tools::item_tooltip("Modifier");
+    ImGui::SameLine();
+    const bool remove = tools::button("🗑");
+    tools::item_tooltip("Supprimer");
+    if (edit) {
+        action.edit = memory;
+    }
+    if (remove) {
+        action.remove = memory.id;
+    }
+    if (row_clicked && !edit && !remove) {
+        action.recall = memory;
+    }
+
+    ImGui::SetCursorScreenPos(min);
+    ImGui::Dummy(ImVec2(width, kRowHeight));
+    ImGui::PopID();
+}
+
+} // namespace
+
+void draw_memory_editor(StationApp& app) {
+    const Palette colours = palette(app.selected_theme);
+    text_colored(FontFace::Bold, kBodyFontSize, colours.title,
+                 app.editing_id ? "Modifier la mémoire" : "➕ Ajouter une mémoire");
+    vertical_gap(5);
+    draw_category_block(app);
+    ImGui::SameLine(0, 10);
+    draw_name_block(app);
+    vertical_gap(5);
+    draw_frequency_and_mode(app);
+    vertical_gap(5);
+    draw_switches(app);
+    vertical_gap(10);
+    draw_form_buttons(app);
+}
+
+void draw_memory_list(StationApp& app) {
+    const std::vector<std::string> categories = sorted_categories(app.memories);
+    if (categories.empty()) {
+        ImGui::TextUnformatted("Aucune mémoire enregistrée.");
+        return;
+    }
+    const Palette colours = palette(app.selected_theme);
+    ListAction action;
+    for (const std::string& category : categories) {
+        ImGui::PushID(category.c_str());
+        if (app.memory_fold_request == 1) {
+            ImGui::SetNextItemOpen(true);
+        } else if (app.memory_fold_request == 0) {
+            ImGui::SetNextItemOpen(false);
+        }
+        // An empty label leaves ImGui only the triangle; the category follows it in bold.
+        const bool open = ImGui::TreeNodeEx("##group", ImGuiTreeNodeFlags_OpenOnArrow);
+        ImGui::SameLine(0, ImGui::GetStyle().FramePadding.x);
+        text_colored(FontFace::Bold, kBodyFontSize, colours.group_heading, category);
+        if (open) {
+            for (const Memory& memory : filter_by_category(app.memories, category)) {
+                draw_memory_row(app, memory, colours, action);
+                vertical_gap(4);
+            }
+            ImGui::TreePop();
+        }
+        ImGui::PopID();
+    }
+
+    if (action.remove) {
+        (void)delete_memory(*action.remove);
+        app.memories = init_db();
+    }
+    if (action.edit) {
+        const Memory& m = *action.edit;
+        app.editing_id = m.id;
+        app.form_category = m.category;
+        app.form_name = m.name;
+        app.form_frequency_text = form_mhz_text(m.frequency);
+        app.form_mode = m.mode;
+        app.form_is_data = m.is_data;
+        app.form_filter = m.filter;
+        app.form_preamp = m.preamp;
+    }
+    if (action.recall) {
+        const Memory& m = *action.recall;
+        recall_memory(app, m.frequency, m.mode, m.is_data, m.filter, m.preamp);
+    }
+}
+
+void draw_mem_window(StationApp& app) {
+    FontScope body_font(FontFace::Regular, kBodyFontSize);
+    {
+        FramedGroup frame(tools::standard_group_style());
+        draw_memory_editor(app);
+    }
+    vertical_gap(10);
+    draw_separator(6);
+
+    const Palette colours = palette(app.selected_theme);
+    ImGui::AlignTextToFramePadding();
+    text_colored(FontFace::Bold, kBodyFontSize, colours.list_heading,
+                 "Liste des Mémoires Actuelles");
+    const float heading_right = ImGui::GetItemRectMax().x;
+    ImGui::SameLine();
+    const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float unfold_width = tools::button_width("➕ Tout Déplier");
+    const float fold_width = tools::button_width("➖ Tout Replier");
+    const float fold_x =
+        std::max(right - unfold_width - spacing - fold_width, heading_right + spacing);
+    ImGui::SetCursorScreenPos(ImVec2(fold_x, ImGui::GetCursorScreenPos().y));
+    if (tools::button("➖ Tout Replier")) {
+        app.memory_fold_request = 0;
+    }
+    ImGui::SameLine();
+    if (tools::button("➕ Tout Déplier")) {
+        app.memory_fold_request = 1;
+    }
+
+    {
+        tools::ScrollArea list("##memory_list", kListMaxHeight);
+        if (list.visible()) {
+            draw_memory_list(app);
+        }
+    }
+    app.memory_fold_request = 2;
+}
+
+} // namespace talvane::gui

@@ -1,0 +1,18 @@
+// The memory manager: an editor form that adds or changes a memory, then every memory
+// grouped by category in collapsible groups, each row with its delete and edit buttons.
+#pragma once
+
+#include "gui/app/station_app.hpp"
+
+namespace talvane::gui {
+
+// The whole content for this frame, at the cursor of the current ImGui window. Every change
+// is written to memories.db and the list read back with init_db, so what shows is what is
+// stored. Each group's open state is kept by ImGui in this window for the run.
+void draw_mem_window(StationApp& app);
+
+// The parts of the window, top to bottom.
+void draw_memory_editor(StationApp& app);
+void draw_memory_list(StationApp& app);
+
+} // namespace talvane::gui

@@ -1,0 +1,59 @@
+// Small drawing helpers shared by the bands, memory manager and CSV windows.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <imgui.h>
+
+#include "gui/windows/theme.hpp"
+#include "gui/windows/widgets.hpp"
+
+namespace talvane::gui::tools {
+
+// The colour as it goes to the draw list, with the style alpha like ImGui's own widgets.
+ImU32 paint(Color c);
+
+// Moves the cursor so that the next item starts exactly `points` below the last one.
+void vertical_gap(float points);
+
+// The plain group frame of the tool windows: a thin border in the theme's non-interactive
+// border colour around the content, no fill of its own.
+FrameStyle standard_group_style();
+
+// A single-line text field bound to a UTF-8 string that may hold pictograms beyond U+FFFF:
+// the field edits the ImGui form of the text and the string gets the original form back.
+// `width` <= 0 keeps ImGui's default width. True when the text changed.
+bool input_text(const char* id, std::string& value, float width = 0.0f, std::string_view hint = {});
+
+// A standard ImGui button whose label may hold pictograms.
+bool button(std::string_view label);
+// The hover tooltip of the last item.
+void item_tooltip(std::string_view text);
+
+// Text on the draw list with its top-left corner at `pos`; answers its size. Not an item.
+ImVec2 draw_text_at(ImVec2 pos, FontFace face, float size, Color colour, std::string_view text);
+
+// The width a standard button with this label takes.
+float button_width(std::string_view label);
+
+// A vertical scroll area at most `max_height` tall that shrinks to its content (as measured
+// in the frame before; the first frame takes the maximum):
+//
+//     { ScrollArea area("##list", 240); if (area.visible()) { ...content... } }
+class ScrollArea {
+public:
+    ScrollArea(const char* id, float max_height);
+    ~ScrollArea();
+    ScrollArea(const ScrollArea&) = delete;
+    ScrollArea& operator=(const ScrollArea&) = delete;
+
+    bool visible() const { return visible_; }
+
+private:
+    ImGuiID height_key_ = 0;
+    ImGuiStorage* parent_storage_ = nullptr;
+    bool visible_ = false;
+};
+
+} // namespace talvane::gui::tools

@@ -1,0 +1,523 @@
+#include "gui/tools/bands_window.hpp"
+
+#include <atomic>
+#include <cfloat>
+#include <chrono>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <SDL2/SDL_scancode.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app_fixture.hpp"
+#include "database/csv_backup.hpp"
+#include "database/memories.hpp"
+#include "database/settings.hpp"
+#include "gui/app/memory_tools.hpp"
+#include "gui/windows/theme.hpp"
+#include "imgui_harness.hpp"
+#include "platform/gui/fonts.hpp"
+#include "support/http_server.hpp"
+#include "support/temp_dir.hpp"
+
+namespace talvane::gui {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AppFixture;
+using test::HttpResponse;
+using test::HttpServer;
+using test::TestLink;
+
+constexpr ImU32 kNearFill = IM_COL32(46, 125, 50, 40);
+constexpr ImU32 kOnAirFill = IM_COL32(46, 125, 50, 45);
+constexpr ImU32 kOnAirDot = IM_COL32(0, 255, 0, 255);
+constexpr ImU32 kOffAirDot = IM_COL32(160, 160, 160, 255);
+constexpr ImU32 kAmber = IM_COL32(255, 200, 100, 255);
+constexpr std::int64_t kDay = 86'400;
+
+std::int64_t utc(int hour, int minute) {
+    return 20'000 * kDay + hour * 3600 + minute * 60;
+}
+
+// The memory table holds exactly these memories (the defaults deleted through the API).
+std::vector<Memory> store_memories(const std::vector<Memory>& wanted) {
+    const std::vector<Memory> before = load_memories();
+    for (const Memory& m : wanted) {
+        EXPECT_TRUE(
+            add_memory(m.category, m.name, m.frequency, m.mode, m.is_data, m.filter, m.preamp)
+                .ok());
+    }
+    for (const Memory& m : before) {
+        EXPECT_TRUE(delete_memory(m.id).ok());
+    }
+    return init_db();
+}
+
+Memory memory(std::string category, std::string name, std::uint64_t hz, Mode mode = Mode::Am) {
+    Memory m;
+    m.category = std::move(category);
+    m.name = std::move(name);
+    m.frequency = hz;
+    m.mode = mode;
+    return m;
+}
+
+void store_schedule(const std::string& lines) {
+    test::write_file("schedule.csv", "frequency;station;time;language;target\n" + lines);
+    ASSERT_TRUE(import_eibi_csv("schedule.csv").ok());
+}
+
+struct RightScene {
+    AppFixture fx;
+    StationApp app = fx.build();
+    ImGuiHarness h{ImVec2(420, 800)};
+    std::int64_t now = utc(9, 5);
+    std::vector<std::string> opened;
+    RightWindowHooks hooks{[this] { return now; },
+                           [this](const std::string& url) { opened.push_back(url); }};
+
+    std::function<void()> draw() {
+        return [this] {
+            apply_theme(build_theme_style(app.selected_theme));
+            draw_right_window(app, fx.ui, hooks);
+        };
+    }
+    // Two frames: the scroll areas take their content's height from the frame before.
+    void settle() { h.frames(2, draw()); }
+    std::size_t count(std::string_view text) const { return h.texts_equal(text).size(); }
+    std::optional<DrawnText> run(std::string_view text) const {
+        const auto runs = h.texts_equal(text);
+        if (runs.empty()) {
+            return std::nullopt;
+        }
+        return runs.front();
+    }
+    // The centre of a drawn text, also when it is part of a longer run (labels a whole
+    // number of blanks apart read back as one run, like the tab row).
+    std::optional<ImVec2> locate(std::string_view text) const {
+        if (const auto r = run(text)) {
+            return r->rect.center();
+        }
+        for (const DrawnText& t : h.texts()) {
+            const std::size_t at = t.text.find(text);
+            if (at == std::string::npos) {
+                continue;
+            }
+            const auto width = [&](std::string_view part) {
+                const std::string shown = imgui_text(part);
+                return t.font->CalcTextSizeA(t.size, FLT_MAX, 0.0f, shown.c_str()).x;
+            };
+            const float left = t.origin.x + width(std::string_view(t.text).substr(0, at));
+            return ImVec2(left + width(text) * 0.5f, t.rect.center().y);
+        }
+        return std::nullopt;
+    }
+    bool click_text(std::string_view text) {
+        settle();
+        const auto at = locate(text);
+        if (!at) {
+            ADD_FAILURE() << "no text \"" << text << "\" drawn";
+            return false;
+        }
+        h.click(*at, draw());
+        return true;
+    }
+    // The caption of the first tab, as drawn.
+    std::string bands_tab_label() const {
+        for (const DrawnText& t : h.texts()) {
+            if (t.text.starts_with("BANDES")) {
+                std::string label = t.text.substr(0, t.text.find("MEM."));
+                while (label.ends_with(' ')) {
+                    label.pop_back();
+                }
+                return label;
+            }
+        }
+        return {};
+    }
+    // The band of the row that holds the text, the whole window wide.
+    std::optional<Rect> row_of(std::string_view text) const {
+        const auto r = run(text);
+        if (!r) {
+            return std::nullopt;
+        }
+        return Rect{ImVec2(0, r->rect.min.y - 8), ImVec2(420, r->rect.max.y + 8)};
+    }
+};
+
+// --- tab row and bands tab ----------------------------------------------------------------
+
+struct TabCase {
+    std::uint64_t hz;
+    RadioModel model;
+    const char* label;
+    std::vector<const char*> selected;
+    bool vhf_row;
+};
+
+class BandsTab : public ::testing::TestWithParam<TabCase> {};
+
+// A selected styled button draws its caption twice (the second pass reads as bold).
+TEST_P(BandsTab, StarsTheTabAndSelectsTheBandsThatHoldTheFrequency) {
+    const TabCase& c = GetParam();
+    RightScene s;
+    s.app.selected_radio = c.model;
+    s.app.frequency = c.hz;
+    s.settle();
+    EXPECT_EQ(s.bands_tab_label(), c.label);
+    const std::set<std::string_view> vhf = {"2m VHF", "70cm UHF", "23cm SHF"};
+    for (const BandButton& band : kBandTable) {
+        std::size_t expected = vhf.contains(band.label) && !c.vhf_row ? 0 : 1;
+        for (const char* on : c.selected) {
+            if (band.label == on) {
+                expected = 2;
+            }
+        }
+        EXPECT_EQ(s.count(band.label), expected) << band.label;
+    }
+    EXPECT_EQ(s.count("Radioamateurs VHF / UHF / SHF"), c.vhf_row ? 1u : 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BandsTab,
+    ::testing::Values(TabCase{3'500'000, RadioModel::Ic7300, "BANDES ★", {"80m", "88m"}, false},
+                      TabCase{14'350'000, RadioModel::Ic7610, "BANDES ★", {"20m"}, false},
+                      TabCase{14'350'001, RadioModel::Ic7300, "BANDES", {}, false},
+                      TabCase{27'555'000, RadioModel::Ic7300, "BANDES ★", {"11m DX"}, false},
+                      TabCase{27'200'000, RadioModel::Ic7300, "BANDES ★", {"CB C19"}, false},
+                      TabCase{145'500'000, RadioModel::Ic705, "BANDES ★", {"2m VHF"}, true},
+                      TabCase{14'074'000, RadioModel::Ic9700, "BANDES ★", {"20m"}, true}));
+
+struct BandClickCase {
+    const char* label;
+    RadioModel model;
+    std::uint64_t hz;
+    Mode mode;
+};
+
+class BandClick : public ::testing::TestWithParam<BandClickCase> {};
+
+TEST_P(BandClick, TunesAndSendsFrequencyModeAndDataWhenSynced) {
+    const BandClickCase& c = GetParam();
+    RightScene s;
+    s.app.selected_radio = c.model;
+    s.app.filter = 2;
+    TestLink link = TestLink::attach(s.app, true);
+    ASSERT_TRUE(s.click_text(c.label));
+    EXPECT_EQ(s.app.frequency, c.hz);
+    EXPECT_EQ(s.app.mode, c.mode);
+    EXPECT_EQ(link.drain(),
+              (std::vector{CatCommand::set_frequency(c.hz), CatCommand::set_mode(2, c.mode),
+                           CatCommand::set_data_mode(false)}));
+    s.settle();
+    EXPECT_EQ(s.count(c.label), 2u) << "the clicked band is drawn selected";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BandClick,
+    ::testing::Values(BandClickCase{"40m", RadioModel::Ic7300, 7'100'000, Mode::Lsb},
+                      BandClickCase{"30m", RadioModel::Ic7300, 10'100'000, Mode::Cw},
+                      BandClickCase{"CB C19", RadioModel::Ic7300, 27'185'000, Mode::Am},
+                      BandClickCase{"23cm SHF", RadioModel::Ic7100, 1'296'000'000, Mode::Fm}));
+
+TEST(BandClick, WhileNotSynchronisedNothingIsSent) {
+    RightScene s;
+    TestLink link = TestLink::attach(s.app, false);
+    ASSERT_TRUE(s.click_text("15m"));
+    EXPECT_EQ(s.app.frequency, 21'200'000u);
+    EXPECT_TRUE(link.drain().empty());
+}
+
+TEST(TabRow, ClickingALabelSelectsItsTab) {
+    RightScene s;
+    ASSERT_TRUE(s.click_text("MEM."));
+    EXPECT_EQ(s.app.right_tab, 1);
+    s.settle();
+    EXPECT_EQ(s.count("160m"), 0u);
+    ASSERT_TRUE(s.click_text("EIBI"));
+    EXPECT_EQ(s.app.right_tab, 2);
+    s.settle();
+    EXPECT_EQ(s.count("📥 Télécharger"), 1u);
+    ASSERT_TRUE(s.click_text("BANDES"));
+    EXPECT_EQ(s.app.right_tab, 0);
+}
+
+// --- memory groups tab --------------------------------------------------------------------
+
+TEST(MemoryGroups, AnEmptyListSaysSo) {
+    RightScene s;
+    s.app.right_tab = 1;
+    s.app.memories.clear();
+    s.settle();
+    EXPECT_EQ(s.count("Aucune mémoire."), 1u);
+}
+
+TEST(MemoryGroups, CategoriesDifferingInCaseAreTwoGroupsAndNearRowsAreHighlighted) {
+    RightScene s;
+    s.app.right_tab = 1;
+    s.app.memories =
+        store_memories({memory("swl", "Near", 9'401'000, Mode::Usb),
+                        memory("SWL", "Far", 9'398'999), memory("SWL", "Other", 5'000'000)});
+    s.app.frequency = 9'400'000;
+    s.settle();
+    const auto upper = s.run("SWL");
+    const auto lower = s.run("swl");
+    ASSERT_TRUE(upper && lower);
+    EXPECT_EQ(upper->color, kAmber);
+    EXPECT_EQ(lower->color, kAmber);
+    // Sorted by bytes: "SWL" before "swl"; each group lists its own memories.
+    EXPECT_LT(upper->rect.min.y, s.run("Far")->rect.min.y);
+    EXPECT_LT(s.run("Other")->rect.min.y, lower->rect.min.y);
+    EXPECT_LT(lower->rect.min.y, s.run("Near")->rect.min.y);
+    EXPECT_EQ(s.count("[USB]"), 1u);
+    // Both are also probable stations (within 2 kHz), listed in the lower group.
+    EXPECT_EQ(s.count("09.401"), 2u);
+
+    EXPECT_TRUE(s.h.color_bounds(kNearFill, s.row_of("Near")).has_value());
+    EXPECT_FALSE(s.h.color_bounds(kNearFill, s.row_of("Far")).has_value());
+}
+
+TEST(MemoryGroups, AClickRecallsTheMemory) {
+    RightScene s;
+    s.app.right_tab = 1;
+    Memory m = memory("Test", "Balise", 10'136'000, Mode::Usb);
+    m.is_data = true;
+    m.filter = 3;
+    m.preamp = 2;
+    s.app.memories = store_memories({m});
+    TestLink link = TestLink::attach(s.app, true);
+    ASSERT_TRUE(s.click_text("Balise"));
+    EXPECT_EQ(s.app.frequency, 10'136'000u);
+    EXPECT_EQ(s.app.preamp, 2);
+    EXPECT_EQ(link.drain(),
+              (std::vector{CatCommand::set_frequency(10'136'000),
+                           CatCommand::set_mode(3, Mode::Usb), CatCommand::set_data_mode(true),
+                           CatCommand::with_value(CatCommand::Kind::SetPreamp, 2)}));
+}
+
+// --- probable stations --------------------------------------------------------------------
+
+TEST(ProbableStations, ListsMemoriesWithin2000HzOnly) {
+    RightScene s;
+    s.app.memories = store_memories(
+        {memory("A", "Deux mille", 7'202'000), memory("A", "Deux mille un", 7'197'999)});
+    s.app.frequency = 7'200'000;
+    s.settle();
+    EXPECT_EQ(s.count("STATIONS PROBABLES (UTC 09:05)"), 1u);
+    EXPECT_EQ(s.count("★ MEM"), 1u);
+    // Its name is drawn in the lower group only (size 11, bold), the other one nowhere.
+    EXPECT_EQ(s.count("Deux mille"), 1u);
+    EXPECT_EQ(s.count("Deux mille un"), 0u);
+    EXPECT_EQ(s.count("Aucune station à ±2 kHz."), 0u);
+}
+
+TEST(ProbableStations, NothingNearSaysSo) {
+    RightScene s;
+    s.app.memories = store_memories({memory("A", "Loin", 7'197'999)});
+    s.app.frequency = 7'200'000;
+    refresh_eibi_lists(s.app);
+    s.settle();
+    EXPECT_EQ(s.count("Aucune station à ±2 kHz."), 1u);
+    EXPECT_EQ(s.count("★ MEM"), 0u);
+}
+
+struct OnAirCase {
+    int hour;
+    int minute;
+    const char* header;
+    bool on_air;
+};
+
+class ProbableStationsOnAir : public ::testing::TestWithParam<OnAirCase> {};
+
+TEST_P(ProbableStationsOnAir, MarksTheScheduleLineAtTheUtcTime) {
+    const OnAirCase& c = GetParam();
+    RightScene s;
+    store_schedule("14075000;Station Nuit;2200-0200;F;EU\n");
+    refresh_eibi_lists(s.app);
+    s.now = utc(c.hour, c.minute);
+    s.settle();
+    EXPECT_EQ(s.count(c.header), 1u);
+    EXPECT_EQ(s.count("[2200-0200]"), 1u);
+    const auto dot = s.run(c.on_air ? "●" : "○");
+    ASSERT_TRUE(dot.has_value());
+    EXPECT_EQ(dot->color, c.on_air ? kOnAirDot : kOffAirDot);
+    EXPECT_EQ(s.count(c.on_air ? "○" : "●"), 0u);
+    EXPECT_EQ(s.h.color_bounds(kOnAirFill, s.row_of("Station Nuit")).has_value(), c.on_air);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProbableStationsOnAir,
+    ::testing::Values(OnAirCase{23, 30, "STATIONS PROBABLES (UTC 23:30)", true},
+                      OnAirCase{2, 1, "STATIONS PROBABLES (UTC 02:01)", false},
+                      OnAirCase{9, 5, "STATIONS PROBABLES (UTC 09:05)", false}));
+
+TEST(ProbableStations, AClockBefore1970ReadsAsMidnight) {
+    RightScene s;
+    s.now = -90;
+    s.settle();
+    EXPECT_EQ(s.count("STATIONS PROBABLES (UTC 00:00)"), 1u);
+}
+
+TEST(ProbableStations, AClickOnAStationTunesItInAm) {
+    RightScene s;
+    store_schedule("14075000;Station Nuit;2200-0200;F;EU\n");
+    refresh_eibi_lists(s.app);
+    TestLink link = TestLink::attach(s.app, true);
+    ASSERT_TRUE(s.click_text("Station Nuit"));
+    EXPECT_EQ(s.app.frequency, 14'075'000u);
+    EXPECT_EQ(s.app.mode, Mode::Am);
+    EXPECT_EQ(link.drain().front(), CatCommand::set_frequency(14'075'000));
+}
+
+struct SearchCase {
+    const char* engine; // stored search_engine_url, or null for none
+    const char* url;
+};
+
+class StationWebSearch : public ::testing::TestWithParam<SearchCase> {};
+
+TEST_P(StationWebSearch, OpensTheEngineWithTheNameAndWholeKhz) {
+    RightScene s;
+    if (GetParam().engine != nullptr) {
+        ASSERT_TRUE(upsert_settings({{"search_engine_url", GetParam().engine}}).ok());
+    }
+    s.app.memories = store_memories({memory("SWL", "Radio Test", 6'175'300)});
+    set_frequency(s.app, 6'175'300);
+    TestLink link = TestLink::attach(s.app, true);
+    ASSERT_TRUE(s.click_text("ℹ"));
+    EXPECT_EQ(s.opened, std::vector<std::string>{GetParam().url});
+    EXPECT_TRUE(link.drain().empty()) << "the search button does not tune";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StationWebSearch,
+    ::testing::Values(SearchCase{nullptr, "https://www.google.com/search?q=Radio+Test+6175+kHz"},
+                      SearchCase{"https://search.example.org/",
+                                 "https://search.example.org/search?q=Radio+Test+6175+kHz"}));
+
+// --- EiBi tab -----------------------------------------------------------------------------
+
+TEST(EibiSearch, TypingAloneKeepsTheResultsAndEnterSearches) {
+    RightScene s;
+    s.app.right_tab = 2;
+    store_schedule("7100000;Radio Sept;0000-2400;F;EU\n14080000;Radio Quatorze;0000-2400;F;EU\n");
+    refresh_eibi_lists(s.app); // empty query: ±100 kHz around 14,074,000
+    ASSERT_EQ(s.app.eibi_results.size(), 1u);
+    ASSERT_TRUE(s.click_text("Fréq / Station"));
+    s.h.type_text("7100");
+    s.h.frames(2, s.draw());
+    EXPECT_EQ(s.app.eibi_query, "7100");
+    ASSERT_EQ(s.app.eibi_results.size(), 1u);
+    EXPECT_EQ(s.app.eibi_results[0].station, "Radio Quatorze");
+    EXPECT_EQ(s.count("Radio Quatorze"), 1u);
+
+    s.h.press_key(SDL_SCANCODE_RETURN, s.draw());
+    ASSERT_EQ(s.app.eibi_results.size(), 1u);
+    EXPECT_EQ(s.app.eibi_results[0].station, "Radio Sept");
+    s.settle();
+    EXPECT_EQ(s.count("Radio Sept"), 1u);
+    EXPECT_EQ(s.count("07.100"), 1u);
+}
+
+TEST(EibiSearch, TheButtonSearchesAndARowClickTunesInAm) {
+    RightScene s;
+    s.app.right_tab = 2;
+    store_schedule("9400000;Radio Bulgaria;0000-2400;F;EU\n");
+    s.app.eibi_query = "bulg";
+    ASSERT_TRUE(s.click_text("🔍"));
+    ASSERT_EQ(s.app.eibi_results.size(), 1u);
+    TestLink link = TestLink::attach(s.app, true);
+    s.app.mode = Mode::Usb;
+    ASSERT_TRUE(s.click_text("Radio Bulgaria"));
+    EXPECT_EQ(s.app.frequency, 9'400'000u);
+    EXPECT_EQ(s.app.mode, Mode::Am);
+    EXPECT_EQ(link.drain().size(), 3u);
+}
+
+// --- schedule download --------------------------------------------------------------------
+
+TEST(EibiDownload, TheSpinnerStandsInForTheButtonUntilTheImportEnds) {
+    RightScene s;
+    s.app.right_tab = 2;
+    std::atomic<bool> release{false};
+    HttpServer server([&](const std::string&) {
+        // Held until the test has seen the spinner (never longer than 10 s).
+        const auto until = std::chrono::steady_clock::now() + 10s;
+        while (!release && std::chrono::steady_clock::now() < until) {
+            std::this_thread::sleep_for(5ms);
+        }
+        return HttpResponse{200,
+                            "OK",
+                            {},
+                            "kHz;Time;Days;ITU;Station;Lng;Target\n"
+                            "14074;0000-2400;;;Nouvelle Station;F;Eu\n"
+                            "9999;0000-2400;;;Autre Station;E;Eu\n",
+                            {}};
+    });
+    ASSERT_TRUE(upsert_settings({{kEibiServerKey, server.base_url()}}).ok());
+
+    s.settle();
+    const auto button = s.run("📥 Télécharger");
+    ASSERT_TRUE(button.has_value());
+    s.h.click(button->rect.center(), s.draw());
+    ASSERT_TRUE(s.app.eibi_status_rx.has_value());
+
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (s.app.eibi_status_text.empty() && std::chrono::steady_clock::now() < deadline) {
+        s.h.frame(s.draw());
+        std::this_thread::sleep_for(5ms);
+    }
+    s.h.frame(s.draw());
+    EXPECT_EQ(s.app.eibi_status_text, "Téléchargement de la base EiBi (A26)...");
+    EXPECT_EQ(s.count("Téléchargement de la base EiBi (A26)..."), 1u);
+    EXPECT_EQ(s.count("📥 Télécharger"), 0u);
+    const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
+    const Rect spot{ImVec2(button->rect.min.x - 12, button->rect.min.y - 8),
+                    ImVec2(button->rect.min.x + 30, button->rect.max.y + 8)};
+    EXPECT_TRUE(s.h.color_bounds(ink, spot).has_value()) << "a spinner where the button was";
+    EXPECT_TRUE(s.app.eibi_nearby.empty());
+
+    release = true;
+    while (s.app.eibi_status_rx && std::chrono::steady_clock::now() < deadline) {
+        s.h.frame(s.draw());
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(s.app.eibi_status_rx.has_value()) << "the download did not end";
+    EXPECT_EQ(s.app.eibi_status_text, "Succès ! 2 stations enregistrées.");
+    s.settle();
+    EXPECT_EQ(s.count("📥 Télécharger"), 1u);
+    EXPECT_EQ(s.count("Succès ! 2 stations enregistrées."), 1u);
+    // The new schedule shows at once, without retuning.
+    ASSERT_EQ(s.app.eibi_nearby.size(), 1u);
+    EXPECT_EQ(s.app.eibi_nearby[0].station, "Nouvelle Station");
+    EXPECT_EQ(s.count("Nouvelle Station"), 2u); // the search list and the probable stations
+}
+
+TEST(EibiDownload, AFailedDownloadBringsTheButtonBackWithItsText) {
+    RightScene s;
+    s.app.right_tab = 2;
+    ASSERT_TRUE(upsert_settings({{kEibiServerKey,
+                                  "http://127.0.0.1:" + std::to_string(test::closed_local_port())}})
+                    .ok());
+    store_schedule("14075000;Ancienne;0000-2400;F;EU\n");
+    refresh_eibi_lists(s.app);
+    ASSERT_TRUE(s.click_text("📥 Télécharger"));
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (s.app.eibi_status_rx && std::chrono::steady_clock::now() < deadline) {
+        s.h.frame(s.draw());
+        std::this_thread::sleep_for(5ms);
+    }
+    ASSERT_FALSE(s.app.eibi_status_rx.has_value());
+    EXPECT_TRUE(s.app.eibi_status_text.starts_with("Erreur réseau : ")) << s.app.eibi_status_text;
+    ASSERT_EQ(s.app.eibi_nearby.size(), 1u);
+    EXPECT_EQ(s.app.eibi_nearby[0].station, "Ancienne");
+}
+
+} // namespace
+} // namespace talvane::gui

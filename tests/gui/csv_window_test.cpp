@@ -1,0 +1,143 @@
+#include "gui/tools/csv_window.hpp"
+
+#include <cerrno>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app_fixture.hpp"
+#include "database/memories.hpp"
+#include "gui/windows/theme.hpp"
+#include "gui/windows/widgets.hpp"
+#include "imgui_harness.hpp"
+#include "platform/gui/fonts.hpp"
+#include "support/temp_dir.hpp"
+
+namespace talvane::gui {
+namespace {
+
+using test::AppFixture;
+
+enum Section { Settings = 0, Memories = 1, Eibi = 2 };
+
+struct CsvScene {
+    AppFixture fx;
+    StationApp app = fx.build();
+    ImGuiHarness h{ImVec2(420, 520)};
+
+    std::function<void()> draw() {
+        return [this] {
+            apply_theme(build_theme_style(app.selected_theme));
+            draw_csv_window(app);
+        };
+    }
+    void settle() { h.frames(2, draw()); }
+    // The sections' buttons share their captions; they come in section order.
+    bool click(const char* caption, Section section) {
+        settle();
+        const auto runs = h.texts_equal(caption);
+        if (runs.size() != 3) {
+            ADD_FAILURE() << runs.size() << " \"" << caption << "\" buttons";
+            return false;
+        }
+        h.click(runs[section].rect.center(), draw());
+        return true;
+    }
+    std::string status_line() {
+        settle();
+        for (const DrawnText& t : h.texts()) {
+            if (t.text.starts_with("Statut : ")) {
+                EXPECT_EQ(t.color, IM_COL32(255, 255, 0, 255));
+                EXPECT_EQ(t.font, shared_fonts().get(FontFace::Italic, kBodyFontSize));
+                return t.text;
+            }
+        }
+        return {};
+    }
+};
+
+TEST(CsvWindow, ShowsTheWaitingStatusAndTheThreeSections) {
+    CsvScene s;
+    EXPECT_EQ(s.status_line(), "Statut : En attente...");
+    for (const char* heading : {"Gestion des Backups CSV", "Réglages (settings)",
+                                "Mémoires (memories)", "Base mondiale EiBi (eibi)",
+                                "settings_backup.csv", "memories_backup.csv", "eibi_backup.csv"}) {
+        EXPECT_EQ(s.h.texts_equal(heading).size(), 1u) << heading;
+    }
+}
+
+TEST(CsvWindow, ExportingTheMemoriesWritesTheDefaultFile) {
+    CsvScene s;
+    ASSERT_FALSE(std::filesystem::exists("memories_backup.csv"));
+    ASSERT_TRUE(s.click("Exporter", Memories));
+    EXPECT_EQ(s.status_line(), "Statut : Mémoires exportées !");
+    const std::string written = test::read_file(s.fx.dir.path() / "memories_backup.csv");
+    EXPECT_NE(written.find("Radio Caroline UK (Bateau Pirate)"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("settings_backup.csv"));
+}
+
+TEST(CsvWindow, ImportingAMissingFileShowsTheSystemMessageAndKeepsTheMemories) {
+    CsvScene s;
+    s.app.memories_csv_path = "absent.csv";
+    const std::vector<Memory> before = s.app.memories;
+    ASSERT_TRUE(s.click("Importer", Memories));
+    EXPECT_EQ(s.status_line(), "Statut : Erreur : " + std::generic_category().message(ENOENT));
+    EXPECT_EQ(s.app.memories, before);
+    EXPECT_EQ(load_memories(), before);
+}
+
+TEST(CsvWindow, ASettingsImportAppliesTheLinkSettingsAtOnce) {
+    CsvScene s;
+    s.app.baud_rate = 115200;
+    s.app.tx_lock = false;
+    test::write_file(s.fx.dir.path() / "settings_backup.csv",
+                     "key;value\nbaud_rate;19200\ntx_lock;1\nport_name;/dev/ttyACM1\n"
+                     "frequency;7100000\n");
+    ASSERT_TRUE(s.click("Importer", Settings));
+    EXPECT_EQ(s.status_line(), "Statut : Réglages importés !");
+    EXPECT_EQ(s.app.baud_rate, 19200u);
+    EXPECT_TRUE(s.app.tx_lock);
+    EXPECT_EQ(s.app.port_name, "/dev/ttyACM1");
+    EXPECT_EQ(s.app.frequency, 7'100'000u);
+}
+
+TEST(CsvWindow, AMemoriesImportOfAHeaderAloneRestoresTheDefaults) {
+    CsvScene s;
+    ASSERT_TRUE(add_memory("X", "En trop", 7'000'000, Mode::Am, false, 1, 0).ok());
+    s.app.memories = init_db();
+    ASSERT_EQ(s.app.memories.size(), 24u);
+    test::write_file(s.fx.dir.path() / "memories_backup.csv",
+                     "category;name;frequency;mode;is_data;filter;preamp\n");
+    ASSERT_TRUE(s.click("Importer", Memories));
+    EXPECT_EQ(s.status_line(), "Statut : Mémoires restaurées !");
+    EXPECT_EQ(s.app.memories.size(), 23u);
+    EXPECT_EQ(s.app.memories, load_memories());
+}
+
+TEST(CsvWindow, AnEibiImportRefreshesTheLists) {
+    CsvScene s;
+    s.app.eibi_csv_path = "sked.csv";
+    test::write_file(s.fx.dir.path() / "sked.csv", "frequency;station;time;language;target\n"
+                                                   "14075000;Radio Voisine;0000-2400;F;EU\n");
+    ASSERT_TRUE(s.app.eibi_nearby.empty());
+    ASSERT_TRUE(s.click("Importer", Eibi));
+    EXPECT_EQ(s.status_line(), "Statut : EiBi importée !");
+    ASSERT_EQ(s.app.eibi_nearby.size(), 1u);
+    EXPECT_EQ(s.app.eibi_nearby[0].station, "Radio Voisine");
+    ASSERT_EQ(s.app.eibi_results.size(), 1u);
+}
+
+TEST(CsvWindow, AFileThatCannotBeCreatedShowsTheSystemMessage) {
+    CsvScene s;
+    s.app.settings_csv_path = "missing-folder/settings.csv";
+    ASSERT_TRUE(s.click("Exporter", Settings));
+    EXPECT_EQ(s.status_line(), "Statut : Erreur : " + std::generic_category().message(ENOENT));
+    EXPECT_FALSE(std::filesystem::exists("missing-folder"));
+}
+
+} // namespace
+} // namespace talvane::gui

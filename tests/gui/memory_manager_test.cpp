@@ -1,0 +1,411 @@
+#include "gui/tools/memory_manager_window.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <SDL2/SDL_scancode.h>
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app_fixture.hpp"
+#include "database/memories.hpp"
+#include "gui/windows/theme.hpp"
+#include "imgui_harness.hpp"
+
+namespace talvane::gui {
+namespace {
+
+using test::AppFixture;
+using test::TestLink;
+
+constexpr ImU32 kNearFill = IM_COL32(46, 125, 50, 40);
+constexpr ImU32 kNearOutline = IM_COL32(46, 125, 50, 120);
+
+Memory memory(std::string category, std::string name, std::uint64_t hz, Mode mode = Mode::Am) {
+    Memory m;
+    m.category = std::move(category);
+    m.name = std::move(name);
+    m.frequency = hz;
+    m.mode = mode;
+    return m;
+}
+
+// The memory table holds exactly these memories (the defaults deleted through the API).
+std::vector<Memory> store_memories(const std::vector<Memory>& wanted) {
+    const std::vector<Memory> before = load_memories();
+    for (const Memory& m : wanted) {
+        EXPECT_TRUE(
+            add_memory(m.category, m.name, m.frequency, m.mode, m.is_data, m.filter, m.preamp)
+                .ok());
+    }
+    for (const Memory& m : before) {
+        EXPECT_TRUE(delete_memory(m.id).ok());
+    }
+    return init_db();
+}
+
+std::optional<Memory> stored_named(const std::string& name) {
+    for (const Memory& m : load_memories()) {
+        if (m.name == name) {
+            return m;
+        }
+    }
+    return std::nullopt;
+}
+
+struct MemScene {
+    AppFixture fx;
+    StationApp app = fx.build();
+    ImGuiHarness h{ImVec2(640, 720)};
+
+    std::function<void()> draw() {
+        return [this] {
+            apply_theme(build_theme_style(app.selected_theme));
+            draw_mem_window(app);
+        };
+    }
+    void settle() { h.frames(2, draw()); }
+    std::size_t count(std::string_view text) const { return h.texts_equal(text).size(); }
+    std::optional<DrawnText> run(std::string_view text) const {
+        const auto runs = h.texts_equal(text);
+        if (runs.empty()) {
+            return std::nullopt;
+        }
+        return runs.front();
+    }
+    bool click_at(std::optional<ImVec2> at) {
+        if (!at) {
+            return false;
+        }
+        h.click(*at, draw());
+        return true;
+    }
+    bool click_text(std::string_view text) {
+        settle();
+        const auto r = run(text);
+        EXPECT_TRUE(r.has_value()) << "no text \"" << text << "\" drawn";
+        return click_at(r ? std::optional(r->rect.center()) : std::nullopt);
+    }
+    // The field under a block's label.
+    bool focus_field_below(std::string_view label) {
+        settle();
+        const auto r = run(label);
+        EXPECT_TRUE(r.has_value()) << label;
+        return click_at(r ? std::optional(ImVec2(r->rect.min.x + 30, r->rect.max.y + 13))
+                          : std::nullopt);
+    }
+    // A row's button, found on the row's line right of its name.
+    bool click_row_button(std::string_view name, std::string_view button) {
+        settle();
+        const auto row = run(name);
+        if (!row) {
+            ADD_FAILURE() << "no row " << name;
+            return false;
+        }
+        for (const DrawnText& t : h.texts_equal(button)) {
+            if (std::abs(t.rect.center().y - row->rect.center().y) < 8) {
+                return click_at(t.rect.center());
+            }
+        }
+        ADD_FAILURE() << "no " << button << " on the row of " << name;
+        return false;
+    }
+    // The toggle triangle left of a group's heading.
+    bool click_triangle(std::string_view category) {
+        settle();
+        const auto r = run(category);
+        EXPECT_TRUE(r.has_value()) << category;
+        return click_at(r ? std::optional(ImVec2(r->rect.min.x - 10, r->rect.center().y))
+                          : std::nullopt);
+    }
+    void open_all() {
+        app.memory_fold_request = 1;
+        settle();
+    }
+};
+
+// --- editor -------------------------------------------------------------------------------
+
+struct AddCase {
+    const char* typed;
+    std::uint64_t stored;
+};
+
+class MemoryEditorAdd : public ::testing::TestWithParam<AddCase> {};
+
+TEST_P(MemoryEditorAdd, StoresTheTypedFrequencyAndEmptiesNameAndFrequency) {
+    MemScene s;
+    s.app.form_category = "Balises";
+    s.app.form_name = "Balise IBP";
+    s.app.form_mode = Mode::Cw;
+    s.app.form_filter = 3;
+    ASSERT_TRUE(s.focus_field_below("Fréquence (MHz) :"));
+    s.h.type_text(GetParam().typed);
+    s.settle();
+    ASSERT_EQ(s.app.form_frequency_text, GetParam().typed);
+    ASSERT_TRUE(s.click_text("➕ Ajouter à la Base"));
+
+    const auto stored = stored_named("Balise IBP");
+    ASSERT_TRUE(stored.has_value());
+    EXPECT_EQ(stored->frequency, GetParam().stored);
+    EXPECT_EQ(stored->category, "Balises");
+    EXPECT_EQ(stored->mode, Mode::Cw);
+    EXPECT_EQ(stored->filter, 3);
+    EXPECT_EQ(s.app.memories, load_memories());
+    EXPECT_EQ(s.app.form_name, "");
+    EXPECT_EQ(s.app.form_frequency_text, "");
+    EXPECT_EQ(s.app.form_category, "Balises");
+    EXPECT_EQ(s.app.form_mode, Mode::Cw);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorAdd,
+                         ::testing::Values(AddCase{"14,2", 14'200'000}, AddCase{"14.2", 14'200'000},
+                                           AddCase{"-5", 0}));
+
+struct DisabledCase {
+    const char* category;
+    const char* name;
+    const char* frequency;
+};
+
+class MemoryEditorDisabled : public ::testing::TestWithParam<DisabledCase> {};
+
+TEST_P(MemoryEditorDisabled, SaveIsGreyedAndDoesNothing) {
+    const DisabledCase& c = GetParam();
+    MemScene s;
+    s.app.form_category = c.category;
+    s.app.form_name = c.name;
+    s.app.form_frequency_text = c.frequency;
+    const std::size_t before = s.app.memories.size();
+    ASSERT_TRUE(s.click_text("➕ Ajouter à la Base"));
+    EXPECT_EQ(load_memories().size(), before);
+    EXPECT_EQ(s.app.form_frequency_text, c.frequency);
+    s.settle();
+    EXPECT_LT(s.run("➕ Ajouter à la Base")->color >> IM_COL32_A_SHIFT, 255u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorDisabled,
+                         ::testing::Values(DisabledCase{"SWL", "   ", "14.2"},
+                                           DisabledCase{"SWL", "Nom", " 14.2"},
+                                           DisabledCase{"SWL", "Nom", ""},
+                                           DisabledCase{"SWL", "Nom", "14.2 MHz"},
+                                           DisabledCase{" ", "Nom", "14.2"}));
+
+TEST(MemoryEditor, AValidFormDrawsTheSaveButtonOpaque) {
+    MemScene s;
+    s.app.form_name = "Nom";
+    s.app.form_frequency_text = "14.2";
+    s.settle();
+    EXPECT_EQ(s.run("➕ Ajouter à la Base")->color >> IM_COL32_A_SHIFT, 255u);
+}
+
+TEST(MemoryEditor, EditFillsTheFormAndCancelLeavesEditingMode) {
+    MemScene s;
+    Memory m = memory("Numérique", "FT8 20m", 14'074'000, Mode::Usb);
+    m.is_data = true;
+    m.filter = 2;
+    m.preamp = 1;
+    s.app.memories = store_memories({m});
+    TestLink link = TestLink::attach(s.app, true);
+    s.open_all();
+    EXPECT_EQ(s.count("➕ Ajouter une mémoire"), 1u);
+
+    ASSERT_TRUE(s.click_row_button("FT8 20m", "✏"));
+    EXPECT_EQ(s.app.editing_id, s.app.memories.front().id);
+    EXPECT_EQ(s.app.form_category, "Numérique");
+    EXPECT_EQ(s.app.form_name, "FT8 20m");
+    EXPECT_EQ(s.app.form_frequency_text, "14.074000");
+    EXPECT_EQ(s.app.form_mode, Mode::Usb);
+    EXPECT_TRUE(s.app.form_is_data);
+    EXPECT_EQ(s.app.form_filter, 2);
+    EXPECT_EQ(s.app.form_preamp, 1);
+    EXPECT_TRUE(link.drain().empty()) << "the edit button does not tune";
+    s.settle();
+    EXPECT_EQ(s.count("Modifier la mémoire"), 1u);
+    EXPECT_EQ(s.count("Enregistrer les Modifications"), 1u);
+
+    ASSERT_TRUE(s.click_text("Annuler"));
+    EXPECT_FALSE(s.app.editing_id.has_value());
+    EXPECT_EQ(s.app.form_name, "");
+    EXPECT_EQ(s.app.form_frequency_text, "");
+    EXPECT_EQ(s.app.form_category, "Numérique");
+    EXPECT_EQ(s.app.form_mode, Mode::Usb);
+    EXPECT_TRUE(s.app.form_is_data);
+    EXPECT_EQ(s.app.form_filter, 2);
+    EXPECT_EQ(s.app.form_preamp, 1);
+    s.settle();
+    EXPECT_EQ(s.count("➕ Ajouter une mémoire"), 1u);
+    EXPECT_EQ(s.count("Annuler"), 0u);
+}
+
+TEST(MemoryEditor, SavingAnEditUpdatesTheRowAndLeavesEditingMode) {
+    MemScene s;
+    s.app.memories = store_memories({memory("SWL", "Ancien nom", 6'070'000)});
+    const std::int32_t id = s.app.memories.front().id;
+    s.open_all();
+    ASSERT_TRUE(s.click_row_button("Ancien nom", "✏"));
+    s.app.form_name = "Nouveau nom";
+    s.app.form_frequency_text = "6,075";
+    ASSERT_TRUE(s.click_text("Enregistrer les Modifications"));
+    ASSERT_EQ(s.app.memories.size(), 1u);
+    EXPECT_EQ(s.app.memories[0].id, id);
+    EXPECT_EQ(s.app.memories[0].name, "Nouveau nom");
+    EXPECT_EQ(s.app.memories[0].frequency, 6'075'000u);
+    EXPECT_FALSE(s.app.editing_id.has_value());
+}
+
+TEST(MemoryEditor, CaptureTakesTheLiveStateAndKeepsTheName) {
+    MemScene s;
+    s.app.frequency = 14'074'000;
+    s.app.mode = Mode::Cw;
+    s.app.is_data_mode = true;
+    s.app.filter = 3;
+    s.app.preamp = 2;
+    s.app.form_name = "Garde";
+    ASSERT_TRUE(s.click_text("Capturer l'état actuel"));
+    EXPECT_EQ(s.app.form_frequency_text, "14.074000");
+    EXPECT_EQ(s.app.form_mode, Mode::Cw);
+    EXPECT_TRUE(s.app.form_is_data);
+    EXPECT_EQ(s.app.form_filter, 3);
+    EXPECT_EQ(s.app.form_preamp, 2);
+    EXPECT_EQ(s.app.form_name, "Garde");
+    EXPECT_FALSE(s.app.editing_id.has_value());
+}
+
+TEST(MemoryEditor, ModeBoxShowsMixedCaseClosedAndUpperCaseEntries) {
+    MemScene s;
+    s.app.form_mode = Mode::Usb;
+    s.settle();
+    EXPECT_EQ(s.count("Usb"), 1u);
+    EXPECT_EQ(s.count("USB"), 0u);
+    ASSERT_TRUE(s.click_text("Usb"));
+    s.settle();
+    for (const char* entry : {"LSB", "USB", "AM", "CW", "FM"}) {
+        EXPECT_EQ(s.count(entry), 1u) << entry;
+    }
+    ASSERT_TRUE(s.click_text("FM"));
+    EXPECT_EQ(s.app.form_mode, Mode::Fm);
+    s.settle();
+    EXPECT_EQ(s.count("Fm"), 1u);
+}
+
+TEST(MemoryEditor, CategoryButtonsDropDownAndTypingKeepPictograms) {
+    MemScene s;
+    ASSERT_TRUE(s.click_text("Aéro"));
+    EXPECT_EQ(s.app.form_category, "\u2708\uFE0F AVIATION & VOLMET");
+    ASSERT_TRUE(s.click_text("Existantes ▾"));
+    // The list's group heading has the same text; the drop-down's entry is drawn last, on top.
+    s.settle();
+    ASSERT_FALSE(s.h.texts_equal("⏰ SIGNAUX HORAIRES").empty());
+    ASSERT_TRUE(s.click_at(s.h.texts_equal("⏰ SIGNAUX HORAIRES").back().rect.center()));
+    EXPECT_EQ(s.app.form_category, "⏰ SIGNAUX HORAIRES");
+    ASSERT_TRUE(s.click_text("Urgence"));
+    ASSERT_TRUE(s.focus_field_below("Catégorie / Bande :"));
+    s.h.press_key(SDL_SCANCODE_END, s.draw());
+    s.h.type_text(" 2");
+    s.settle();
+    EXPECT_EQ(s.app.form_category, "🔴 URGENCE & SÉCURITÉ HF 2");
+}
+
+// --- list ---------------------------------------------------------------------------------
+
+TEST(MemoryList, RowsShowFrequencyDetailAndNearHighlight) {
+    MemScene s;
+    Memory data = memory("A", "Data", 14'201'000, Mode::Usb);
+    data.is_data = true;
+    data.filter = 2;
+    data.preamp = 1;
+    s.app.memories = store_memories({data, memory("B", "Plain", 14'198'999, Mode::Lsb)});
+    s.app.frequency = 14'200'000;
+    s.open_all();
+    EXPECT_EQ(s.count("[USB-D / FIL2 / AMP1]"), 1u);
+    EXPECT_EQ(s.count("[LSB / FIL1 / AMP0]"), 1u);
+    EXPECT_EQ(s.count("014.201 MHz"), 1u);
+    const auto row = [&](std::string_view name) {
+        const auto r = s.run(name);
+        return Rect{ImVec2(0, r->rect.min.y - 8), ImVec2(640, r->rect.max.y + 8)};
+    };
+    EXPECT_TRUE(s.h.color_bounds(kNearFill, row("Data")).has_value());
+    EXPECT_TRUE(s.h.color_bounds(kNearOutline, row("Data")).has_value());
+    EXPECT_FALSE(s.h.color_bounds(kNearFill, row("Plain")).has_value());
+}
+
+TEST(MemoryList, OnlyAClickBesideTheButtonsRecalls) {
+    MemScene s;
+    Memory m = memory("A", "Balise", 10'136'000, Mode::Usb);
+    m.filter = 2;
+    s.app.memories = store_memories({m, memory("A", "Autre", 7'000'000)});
+    TestLink link = TestLink::attach(s.app, true);
+    s.open_all();
+    ASSERT_TRUE(s.click_row_button("Balise", "✏"));
+    EXPECT_TRUE(link.drain().empty());
+    ASSERT_TRUE(s.click_row_button("Autre", "🗑"));
+    EXPECT_TRUE(link.drain().empty());
+    EXPECT_FALSE(stored_named("Autre").has_value());
+    EXPECT_EQ(s.app.memories.size(), 1u);
+    EXPECT_EQ(s.app.frequency, 14'074'000u);
+
+    // The name is also in the form now (the edit button filled it): click the row's detail.
+    ASSERT_TRUE(s.click_text("[USB / FIL2 / AMP0]"));
+    EXPECT_EQ(s.app.frequency, 10'136'000u);
+    EXPECT_EQ(link.drain(),
+              (std::vector{CatCommand::set_frequency(10'136'000),
+                           CatCommand::set_mode(2, Mode::Usb), CatCommand::set_data_mode(false),
+                           CatCommand::with_value(CatCommand::Kind::SetPreamp, 0)}));
+}
+
+TEST(MemoryList, DeletingTheLastMemoryBringsBackTheDefaults) {
+    MemScene s;
+    s.app.memories = store_memories({memory("Seule", "Unique", 7'100'000)});
+    ASSERT_EQ(s.app.memories.size(), 1u);
+    s.open_all();
+    ASSERT_TRUE(s.click_row_button("Unique", "🗑"));
+    EXPECT_EQ(s.app.memories.size(), 23u);
+    EXPECT_EQ(s.app.memories, load_memories());
+    EXPECT_FALSE(stored_named("Unique").has_value());
+}
+
+TEST(MemoryList, FoldAndUnfoldAllThenEachGroupAlone) {
+    MemScene s;
+    s.app.memories =
+        store_memories({memory("Alpha", "Un", 3'000'000), memory("Beta", "Deux", 4'000'000),
+                        memory("Gamma", "Trois", 5'000'000)});
+    const auto shown = [&] {
+        s.settle();
+        std::vector<bool> out;
+        for (const char* name : {"Un", "Deux", "Trois"}) {
+            out.push_back(s.count(name) == 1);
+        }
+        return out;
+    };
+    EXPECT_EQ(shown(), (std::vector{false, false, false})) << "groups start closed";
+    EXPECT_EQ(s.count("Beta"), 1u);
+
+    ASSERT_TRUE(s.click_text("➕ Tout Déplier"));
+    EXPECT_EQ(shown(), (std::vector{true, true, true}));
+    EXPECT_EQ(s.app.memory_fold_request, 2);
+    ASSERT_TRUE(s.click_triangle("Beta"));
+    EXPECT_EQ(shown(), (std::vector{true, false, true}));
+
+    ASSERT_TRUE(s.click_text("➖ Tout Replier"));
+    EXPECT_EQ(shown(), (std::vector{false, false, false}));
+    ASSERT_TRUE(s.click_triangle("Gamma"));
+    EXPECT_EQ(shown(), (std::vector{false, false, true}));
+    // A click on the category text itself does not toggle.
+    ASSERT_TRUE(s.click_text("Alpha"));
+    EXPECT_EQ(shown(), (std::vector{false, false, true}));
+}
+
+TEST(MemoryList, NoMemoryAtAllSaysSo) {
+    MemScene s;
+    s.app.memories.clear();
+    s.settle();
+    EXPECT_EQ(s.count("Aucune mémoire enregistrée."), 1u);
+    EXPECT_EQ(s.count("Existantes ▾"), 0u);
+}
+
+} // namespace
+} // namespace talvane::gui
