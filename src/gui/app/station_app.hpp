@@ -1,7 +1,8 @@
 // StationApp: the whole state of a running program and the operations of the core on it.
 //
 // Index of this header:
-//   AppServices        - what the core needs from the system (clock, ports, audio devices)
+//   AppServices        - what the core needs from the system (clock, ports, audio devices
+//                        and playback)
 //   StationApp         - the fields: link, port and model, radio state, levels, meters,
 //                        windows, texts and lists, memory editor form
 //   construction       - new_station_app (from the stored settings and files)
@@ -32,6 +33,7 @@
 #include "gui/keyer/keyer_state.hpp"
 #include "gui/scope/scope_state.hpp"
 #include "platform/audio_devices.hpp"
+#include "platform/audio_playback.hpp"
 #include "platform/channel.hpp"
 #include "platform/clock.hpp"
 #include "platform/result.hpp"
@@ -50,6 +52,8 @@ inline constexpr const char* kDefaultPortName = "/dev/ttyUSB0";
 struct AppServices {
     const Clock* clock = nullptr;
     const AudioDevices* audio = nullptr;
+    // The call launcher's sound output; SDL's unless a caller puts another in.
+    const AudioPlayback* playback = &sdl_audio_playback();
     std::function<Result<std::vector<std::string>>()> list_ports;
 
     // The steady clock, SDL's audio devices and the system's serial ports.

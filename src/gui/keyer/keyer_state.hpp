@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/audio_devices.hpp"
+#include "platform/audio_playback.hpp"
 #include "platform/clock.hpp"
 
 namespace talvane {
@@ -30,17 +31,11 @@ struct KeyerSlot {
 
 enum class BeaconPhase : std::uint8_t { Starting = 0, Transmitting = 1, Listening = 2 };
 
-// The open sound output while a call plays; dropping it stops the sound.
-class AudioOutput {
-public:
-    virtual ~AudioOutput() = default;
-};
-
 struct KeyerState {
     BeaconPhase phase = BeaconPhase::Starting;
     Instant phase_started{};
     Duration phase_length{};
-    std::unique_ptr<AudioOutput> audio_output;
+    std::unique_ptr<AudioOutput> audio_output; // while a call plays; dropping it stops it
     std::array<KeyerSlot, kKeyerSlotCount> slots;
     std::string audio_status = "Recherche...";
     std::string keyer_chosen_device = kAutomaticSoundCard;

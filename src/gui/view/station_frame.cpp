@@ -2,6 +2,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
+#include "gui/app/beacon.hpp"
 #include "gui/app/window_rules.hpp"
 #include "gui/view/window_shell.hpp"
 #include "gui/windows/connection_bar.hpp"
@@ -42,6 +43,9 @@ void update_frame(StationApp& app, WindowHost& host) {
     push_frequency(app, *ui);
     handle_reconnect_deadline(app, ui);
     apply_cat_events(app, *ui);
+    if (app.keyer.running) {
+        step_beacon(app, *ui);
+    }
 
     const ThemeVisuals visuals = build_theme_style(app.selected_theme);
     apply_theme(visuals);

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "gui/keyer/keyer_window.hpp"
 #include "gui/scope/scope_window.hpp"
 #include "gui/tools/bands_window.hpp"
 #include "gui/tools/csv_window.hpp"
@@ -62,8 +63,8 @@ void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host) {
     case WindowKind::Csv:
         draw_csv_window(app);
         break;
-    default:
-        // Windows whose content is not built yet show their empty panel.
+    case WindowKind::Keyer:
+        draw_keyer_window(app);
         break;
     }
 }

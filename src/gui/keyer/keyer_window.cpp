@@ -1,0 +1,400 @@
+// The call launcher window. The slot editor works on a copy of the selected slot and writes it
+// back (and saves) only when something differs, so a slider drag saves once per frame of the
+// drag and an untouched editor never writes.
+
+#include "gui/keyer/keyer_window.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <fmt/format.h>
+#include <imgui.h>
+#include <imgui_stdlib.h>
+
+#include "database/text_utf8.hpp"
+#include "gui/app/beacon.hpp"
+#include "gui/windows/widgets.hpp"
+#include "platform/audio_playback.hpp"
+
+namespace talvane::gui {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr float kListMinWidth = 170.0f;
+constexpr float kListMinHeight = 340.0f;
+constexpr float kListMaxHeight = 310.0f;
+constexpr float kEditorMinWidth = 340.0f;
+constexpr float kColumnGap = 6.0f;
+constexpr float kNameFieldWidth = 220.0f;
+constexpr float kPathFieldWidth = 150.0f;
+constexpr float kSliderWidth = 220.0f;
+constexpr float kDeviceComboWidth = 160.0f;
+constexpr float kLoopButtonWidth = 160.0f;
+constexpr float kLoopButtonHeight = 32.0f;
+constexpr const char* kSamplesFolder = "samples";
+constexpr const char* kDialogTitle = "Choisir un fichier MP3";
+
+// Moves the cursor so that the next item starts exactly `points` below the last one.
+void vertical_gap(float points) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
+}
+
+// A label on the baseline of the framed widget that follows it on the same row.
+void row_label(const char* text) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text);
+    ImGui::SameLine();
+}
+
+void hover_text(const char* text) {
+    if (ImGui::IsItemHovered()) {
+        ImGui::SetTooltip("%s", text);
+    }
+}
+
+bool button(std::string_view caption) {
+    return ImGui::Button(imgui_text(caption).c_str());
+}
+
+// A single-line field on a UTF-8 text. ImGui edits 16-bit characters, so pictograms beyond
+// U+FFFF are handed over as their stand-ins and brought back when the text changes.
+bool text_field(const char* id, std::string& text, float width) {
+    std::string shown = imgui_text(text);
+    ImGui::SetNextItemWidth(width);
+    if (!ImGui::InputText(id, &shown)) {
+        return false;
+    }
+    text = native_text(shown);
+    return true;
+}
+
+// Seconds with one decimal, half away from zero (never negative here; a float times ten is
+// exact in double, so nothing rounds twice).
+std::string one_decimal(float seconds) {
+    const long long tenths = std::llround(static_cast<double>(seconds) * 10.0);
+    return fmt::format("{}.{}", tenths / 10, tenths % 10);
+}
+
+std::string row_text(std::size_t index, const KeyerSlot& slot) {
+    return fmt::format("{:02}. {}", index + 1, slot.label);
+}
+
+// --- slot list ------------------------------------------------------------------------------
+
+void draw_slot_list(KeyerState& keyer, const KeyerColours& colours) {
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    text_colored(FontFace::Bold, kBodyFontSize, colours.text, "Mémoires d'Appel");
+    vertical_gap(4);
+
+    float widest = 0.0f;
+    for (std::size_t i = 0; i < kKeyerSlotCount; ++i) {
+        widest = std::max(
+            widest, text_size(FontFace::Regular, kBodyFontSize, row_text(i, keyer.slots[i])).x);
+    }
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const float width =
+        std::max(kListMinWidth, widest + style.ScrollbarSize + style.ItemSpacing.x * 2);
+    ImGui::BeginChild("##keyer_slot_list", ImVec2(width, kListMaxHeight));
+    for (std::size_t i = 0; i < kKeyerSlotCount; ++i) {
+        const bool selected = i == keyer.selected_slot;
+        const Color colour = !selected       ? colours.row_other
+                             : keyer.running ? colours.row_running
+                                             : colours.row_selected;
+        ImGui::PushID(static_cast<int>(i));
+        // The row is an empty selectable with the text laid over it: a label is the user's
+        // text, and ImGui would read "##" in it as the start of an identifier.
+        const float x = ImGui::GetCursorPosX();
+        const bool clicked =
+            ImGui::Selectable("##slot_row", selected, 0, ImVec2(0, ImGui::GetTextLineHeight()));
+        ImGui::SameLine();
+        ImGui::SetCursorPosX(x);
+        text_colored(FontFace::Regular, kBodyFontSize, colour, row_text(i, keyer.slots[i]));
+        ImGui::PopID();
+        // The slot that plays stays put while the loop runs.
+        if (clicked && !keyer.running) {
+            keyer.selected_slot = i;
+            keyer.error_text.reset();
+        }
+    }
+    ImGui::EndChild();
+
+    const float used = ImGui::GetCursorScreenPos().y - top.y;
+    if (used < kListMinHeight) {
+        ImGui::Dummy(ImVec2(kListMinWidth, kListMinHeight - used - style.ItemSpacing.y));
+    }
+}
+
+// --- slot editor ----------------------------------------------------------------------------
+
+// The stored form joins folder and name with a backslash, whatever the system.
+std::string stored_sample_path(const std::string& file_name) {
+    return std::string(kSamplesFolder) + "\\" + file_name;
+}
+
+// The decoder's length of an opened file, when it decodes and the decoder knows it.
+std::optional<float> measure(AudioFile file) {
+    auto sound = decode_mp3(std::move(file));
+    if (!sound || !sound.value().total_duration) {
+        return std::nullopt;
+    }
+    return duration_seconds(*sound.value().total_duration);
+}
+
+void upload(StationApp& app, KeyerSlot& copy, KeyerSlot& slot, const OpenFileDialog& open_file) {
+    const auto picked = open_file(kDialogTitle, mp3_file_filter());
+    if (!picked) {
+        return;
+    }
+    std::error_code ignored;
+    fs::create_directories(kSamplesFolder, ignored); // a failure shows as a failed copy
+    const fs::path source(*picked);
+    const std::string name = source.filename().string();
+    if (name.empty()) {
+        return;
+    }
+    std::error_code copy_error;
+    fs::copy_file(source, fs::path(kSamplesFolder) / name, fs::copy_options::overwrite_existing,
+                  copy_error);
+    if (copy_error) {
+        return;
+    }
+    // Settings are UTF-8 text; a file name that is not cannot be stored.
+    if (!is_valid_utf8(name)) {
+        return;
+    }
+    copy.mp3path = stored_sample_path(name);
+    app.keyer.error_text.reset();
+    if (auto file = open_audio_file(mp3_file_path(copy.mp3path))) {
+        if (auto seconds = measure(std::move(file).value())) {
+            copy.duration = *seconds;
+        }
+    }
+    slot.mp3path = copy.mp3path;
+    slot.duration = copy.duration;
+    save_settings(app);
+}
+
+void measure_duration(StationApp& app, KeyerSlot& copy, KeyerSlot& slot) {
+    app.keyer.error_text.reset();
+    auto file = open_audio_file(mp3_file_path(copy.mp3path));
+    if (!file) {
+        app.keyer.error_text = "Fichier introuvable pour le calcul";
+        return;
+    }
+    if (auto seconds = measure(std::move(file).value())) {
+        copy.duration = *seconds;
+        slot.duration = *seconds;
+        save_settings(app);
+    }
+}
+
+void draw_slot_editor(StationApp& app, KeyerSlot& copy, KeyerSlot& slot,
+                      const OpenFileDialog& open_file) {
+    row_label("Nom :");
+    text_field("##keyer_label", copy.label, kNameFieldWidth);
+
+    vertical_gap(6);
+    row_label("Fichier MP3 :");
+    text_field("##keyer_mp3path", copy.mp3path, kPathFieldWidth);
+    hover_text("Chemin système relatif du fichier MP3");
+    ImGui::SameLine();
+    if (button("Uploader 📁")) {
+        upload(app, copy, slot, open_file);
+    }
+    hover_text("Sélectionne un MP3 pour le copier dans le dossier local 'samples'");
+    ImGui::SameLine();
+    if (button("Calculer ⏱")) {
+        measure_duration(app, copy, slot);
+    }
+    hover_text("Force le calcul de la durée sur le fichier actuellement ciblé");
+
+    vertical_gap(6);
+    ImGui::TextUnformatted("Durée d'émission (TX) :");
+    ImGui::SetNextItemWidth(kSliderWidth);
+    ImGui::SliderFloat("secondes##keyer_duration", &copy.duration, 1.0f, 60.0f, "%.1f");
+
+    vertical_gap(6);
+    ImGui::TextUnformatted("Intervalle d'écoute (RX) :");
+    ImGui::SetNextItemWidth(kSliderWidth);
+    ImGui::SliderFloat("secondes##keyer_interval", &copy.interval, 1.0f, 120.0f, "%.1f");
+
+    vertical_gap(8);
+    ImGui::Checkbox("Mode DATA obligatoire (PTT + DATA automatique)", &copy.datamode);
+}
+
+// --- sound card, routing, loop --------------------------------------------------------------
+
+void draw_sound_card_row(StationApp& app) {
+    KeyerState& keyer = app.keyer;
+    row_label("Carte son cible :");
+    // Listed anew every frame: a card plugged in later shows up without a rescan.
+    const std::vector<std::string> labels = list_sound_card_labels(*app.services.audio);
+    const std::string before = keyer.keyer_chosen_device;
+    ImGui::SetNextItemWidth(kDeviceComboWidth);
+    if (ImGui::BeginCombo("##keyer_audio_device_cb", imgui_text(before).c_str())) {
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            ImGui::PushID(static_cast<int>(i));
+            if (ImGui::Selectable(imgui_text(labels[i]).c_str(),
+                                  labels[i] == keyer.keyer_chosen_device)) {
+                keyer.keyer_chosen_device = labels[i];
+            }
+            ImGui::PopID();
+        }
+        ImGui::EndCombo();
+    }
+    if (keyer.keyer_chosen_device != before) {
+        refresh_audio_status(keyer, *app.services.audio);
+        save_settings(app);
+    }
+    ImGui::SameLine();
+    if (button("🔄")) {
+        refresh_audio_status(keyer, *app.services.audio);
+    }
+    hover_text("Re-scanner les cartes son du PC (ex: si câble USB branché tardivement)");
+}
+
+void draw_routing_row(const KeyerState& keyer, const KeyerColours& colours) {
+    ImGui::TextUnformatted("Statut routage :");
+    ImGui::SameLine();
+    text_colored(FontFace::Bold, kBodyFontSize,
+                 routes_to_radio(keyer.audio_status) ? colours.route_radio : colours.route_other,
+                 keyer.audio_status);
+}
+
+void draw_loop_button(StationApp& app) {
+    KeyerState& keyer = app.keyer;
+    if (keyer.running) {
+        if (draw_styled_button("■ ARRÊTER LA BOUCLE", true, kLoopButtonWidth, kLoopButtonHeight)) {
+            stop_beacon(app);
+        }
+    } else if (draw_styled_button("▶ DÉMARRER LA BOUCLE", false, kLoopButtonWidth,
+                                  kLoopButtonHeight)) {
+        // The loop itself begins at the next frame's step.
+        keyer.running = true;
+        keyer.phase = BeaconPhase::Starting;
+    }
+}
+
+void draw_loop_status(const StationApp& app, const KeyerColours& colours) {
+    const KeyerState& keyer = app.keyer;
+    if (!keyer.running) {
+        text_colored(FontFace::Italic, kBodyFontSize, colours.stopped,
+                     "Boucle automatique en arrêt");
+        return;
+    }
+    if (keyer.phase == BeaconPhase::Starting) {
+        ImGui::TextUnformatted("Démarrage de la balise...");
+        return;
+    }
+    const bool sending = keyer.phase == BeaconPhase::Transmitting;
+    const float length = duration_seconds(keyer.phase_length);
+    const float elapsed = duration_seconds(app.now() - keyer.phase_started);
+    const float remaining = std::max(length - elapsed, 0.0f);
+    text_colored(FontFace::Bold, kBodyFontSize, sending ? colours.transmitting : colours.listening,
+                 sending ? "🔴 ÉMISSION EN COURS :" : "🔴 ÉCOUTE EN COURS :");
+    ImGui::SameLine();
+    ImGui::TextUnformatted(fmt::format("{}s restantes", one_decimal(remaining)).c_str());
+    // fmin drops the NaN of a zero-length phase just begun: the bar is full.
+    ImGui::ProgressBar(std::fmin(elapsed / length, 1.0f), ImVec2(-FLT_MIN, 0));
+}
+
+void draw_editor_column(StationApp& app, const KeyerColours& colours,
+                        const OpenFileDialog& open_file) {
+    KeyerState& keyer = app.keyer;
+    const std::size_t index = std::min(keyer.selected_slot, kKeyerSlotCount - 1);
+    text_colored(FontFace::Bold, kBodyFontSize, colours.accent,
+                 fmt::format("Configuration de la Mémoire #{}", index + 1));
+    vertical_gap(6);
+
+    KeyerSlot& slot = keyer.slots[index];
+    KeyerSlot copy = slot;
+    ImGui::BeginDisabled(keyer.running);
+    draw_slot_editor(app, copy, slot, open_file);
+    ImGui::EndDisabled();
+    // Float fields compare with ==, so a stored NaN always counts as changed.
+    if (!(copy == slot)) {
+        slot = copy;
+        save_settings(app);
+    }
+
+    vertical_gap(10);
+    draw_separator(6);
+    vertical_gap(6);
+    draw_sound_card_row(app);
+    vertical_gap(4);
+    draw_routing_row(keyer, colours);
+    vertical_gap(4);
+    draw_separator(6);
+    vertical_gap(10);
+    draw_loop_button(app);
+    vertical_gap(10);
+    draw_loop_status(app, colours);
+    if (keyer.error_text) {
+        vertical_gap(4);
+        text_colored(FontFace::Bold, kBodyFontSize, colours.error,
+                     fmt::format("⚠️ {}", *keyer.error_text));
+    }
+    ImGui::Dummy(ImVec2(kEditorMinWidth, 0));
+}
+
+} // namespace
+
+FileTypeFilter mp3_file_filter() {
+    return FileTypeFilter{"Audio MP3", {"mp3"}};
+}
+
+KeyerColours keyer_colours(Theme theme) {
+    if (theme == Theme::Light) {
+        return KeyerColours{
+            rgb(70, 70, 75), rgb(13, 71, 161),   rgb(0, 150, 60),  rgb(255, 255, 255),
+            rgb(30, 30, 35), rgb(100, 100, 105), rgb(183, 28, 28), rgb(46, 125, 50),
+            rgb(0, 150, 60), rgb(220, 100, 0),   rgb(255, 152, 0),
+        };
+    }
+    return KeyerColours{
+        rgb(220, 220, 220), rgb(100, 200, 255), rgb(0, 230, 118), rgb(0, 0, 0),
+        rgb(255, 255, 255), rgb(160, 160, 160), rgb(239, 83, 80), rgb(102, 187, 106),
+        rgb(0, 230, 118),   rgb(255, 152, 0),   rgb(255, 152, 0),
+    };
+}
+
+bool routes_to_radio(std::string_view audio_status) {
+    return audio_status.find("Icom") != std::string_view::npos ||
+           audio_status.find("CODEC") != std::string_view::npos;
+}
+
+void draw_keyer_window(StationApp& app) {
+    draw_keyer_window(app, pick_file_to_open);
+}
+
+void draw_keyer_window(StationApp& app, const OpenFileDialog& open_file) {
+    FontScope body_font(FontFace::Regular, kBodyFontSize);
+    const KeyerColours colours = keyer_colours(app.selected_theme);
+
+    const ImVec2 top = ImGui::GetCursorScreenPos();
+    ImGui::BeginGroup();
+    draw_slot_list(app.keyer, colours);
+    ImGui::EndGroup();
+    const float left_bottom = ImGui::GetItemRectMax().y;
+    const float separator_x = ImGui::GetItemRectMax().x + kColumnGap;
+
+    ImGui::SameLine(0.0f, kColumnGap * 2);
+    ImGui::BeginGroup();
+    draw_editor_column(app, colours, open_file);
+    ImGui::EndGroup();
+    const float bottom = std::max(left_bottom, ImGui::GetItemRectMax().y);
+
+    const ThemeVisuals& visuals = current_visuals();
+    ImGui::GetWindowDrawList()->AddLine(ImVec2(separator_x, top.y), ImVec2(separator_x, bottom),
+                                        ImGui::GetColorU32(visuals.noninteractive_border.u32()),
+                                        visuals.noninteractive_border_width);
+}
+
+} // namespace talvane::gui

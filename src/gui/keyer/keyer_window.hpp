@@ -1,0 +1,52 @@
+// The call launcher window: the twenty call memories, the editor of the selected one (name,
+// MP3 file with upload into "samples" and duration measurement, durations, data flag), the
+// sound card, and the start/stop of the beacon loop with its countdown and last error.
+//
+// The window itself (native viewport, title, geometry) is the shell's; it calls
+// draw_keyer_window inside the window's content panel every frame while the window is shown.
+// Every change to a slot or to the sound card is saved at once with save_settings.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "gui/app/station_app.hpp"
+#include "gui/windows/theme.hpp"
+#include "platform/gui/file_dialog.hpp"
+
+namespace talvane::gui {
+
+// Asks the user for a file to open: its path, or none when cancelled.
+using OpenFileDialog =
+    std::function<std::optional<std::string>(const std::string& title, const FileTypeFilter&)>;
+
+// The one file type the upload offers: "Audio MP3", *.mp3.
+FileTypeFilter mp3_file_filter();
+
+// The window's colours; they depend only on whether the theme is Light.
+struct KeyerColours {
+    Color text;         // list heading
+    Color accent;       // editor heading
+    Color row_running;  // selected slot while the loop runs
+    Color row_selected; // selected slot, loop stopped
+    Color row_other;    // the other slots
+    Color stopped;      // "Boucle automatique en arrêt"
+    Color transmitting; // transmit status
+    Color listening;    // listening status
+    Color route_radio;  // routing status on the radio's card
+    Color route_other;  // routing status on any other card
+    Color error;        // the error line
+};
+KeyerColours keyer_colours(Theme theme);
+
+// True when the routing status names the radio's card: it holds "Icom" or "CODEC".
+bool routes_to_radio(std::string_view audio_status);
+
+// The content of the window for this frame, at the cursor of the current ImGui window. The
+// upload asks `open_file` for the file; the first form shows the system's dialog (zenity).
+void draw_keyer_window(StationApp& app);
+void draw_keyer_window(StationApp& app, const OpenFileDialog& open_file);
+
+} // namespace talvane::gui

@@ -1,0 +1,497 @@
+#include "gui/keyer/keyer_window.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app_fixture.hpp"
+#include "database/settings.hpp"
+#include "fixtures/mp3_fixture.hpp"
+#include "gui/windows/theme.hpp"
+#include "gui/windows/widgets.hpp"
+#include "imgui_harness.hpp"
+
+namespace talvane::gui {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::AppFixture;
+using test::TestLink;
+
+ImU32 u32(Color c) {
+    return c.u32();
+}
+
+std::uint8_t alpha_of(ImU32 colour) {
+    return static_cast<std::uint8_t>((colour >> IM_COL32_A_SHIFT) & 0xFF);
+}
+
+std::optional<std::string> stored(const std::string& key) {
+    const SettingsMap settings = load_settings();
+    const auto it = settings.find(key);
+    if (it == settings.end()) {
+        return std::nullopt;
+    }
+    return it->second;
+}
+
+// The call launcher drawn in a harness as the shell does: theme first, then the content. The
+// file dialog answers what the test put in `dialog_answer` and records what it was asked.
+struct KeyerScene {
+    explicit KeyerScene(std::vector<std::optional<std::string>> cards = {"Speakers (Realtek)"})
+        : app(build(std::move(cards))) {}
+
+    AppFixture fx;
+    StationApp app;
+    ImGuiHarness h{ImVec2(900, 700)};
+    std::optional<std::string> dialog_answer;
+    std::vector<FileTypeFilter> dialog_filters;
+
+    std::function<void()> draw() {
+        return [this] {
+            apply_theme(build_theme_style(app.selected_theme));
+            draw_keyer_window(app, [this](const std::string&, const FileTypeFilter& filter) {
+                dialog_filters.push_back(filter);
+                return dialog_answer;
+            });
+        };
+    }
+    void frame() { h.frame(draw()); }
+
+    // The last drawn run of `text` (an open list is drawn after the window).
+    std::optional<DrawnText> run(std::string_view text) const {
+        const auto runs = h.texts_equal(text);
+        if (runs.empty()) {
+            return std::nullopt;
+        }
+        return *std::max_element(runs.begin(), runs.end(),
+                                 [](const auto& a, const auto& b) { return a.order < b.order; });
+    }
+    bool click_text(std::string_view text) {
+        frame();
+        const auto r = run(text);
+        if (!r) {
+            return false;
+        }
+        h.click(r->rect.center(), draw());
+        return true;
+    }
+    // Opens the sound-card list (the combo right of its label) and picks `entry`.
+    bool choose_card(std::string_view entry) {
+        frame();
+        const auto label = run("Carte son cible :");
+        if (!label) {
+            return false;
+        }
+        h.click(ImVec2(label->rect.max.x + 40, label->rect.center().y), draw());
+        frame();
+        return click_text(entry);
+    }
+    KeyerSlot& slot() { return app.keyer.slots[app.keyer.selected_slot]; }
+
+private:
+    StationApp build(std::vector<std::optional<std::string>> cards) {
+        fx.audio = FixedAudioDevices(std::move(cards), std::string("Speakers (Realtek)"));
+        return fx.build();
+    }
+};
+
+// --- slot list ------------------------------------------------------------------------------
+
+TEST(KeyerList, NumbersTheTwentySlotsWithTwoDigits) {
+    KeyerScene s;
+    s.frame();
+    ASSERT_TRUE(s.run("01. Slot Mémoire #1"));
+    EXPECT_TRUE(s.run("09. Slot Mémoire #9"));
+    EXPECT_FALSE(s.run("20. Slot Mémoire #20")) << "below the 310-point scroll area";
+    s.h.mouse_move(s.run("05. Slot Mémoire #5")->rect.center());
+    s.frame(); // the list is hovered from this frame on
+    s.h.wheel(-20);
+    s.h.frames(2, s.draw());
+    ASSERT_TRUE(s.run("20. Slot Mémoire #20")) << "scrolled into view";
+    EXPECT_LT(s.run("20. Slot Mémoire #20")->rect.max.y,
+              s.run("Mémoires d'Appel")->rect.max.y + 320);
+
+    s.app.keyer.slots[3].label = "Appel ##FT8";
+    s.frame();
+    EXPECT_TRUE(s.run("04. Appel ##FT8")) << "a label is shown whole, ## included";
+}
+
+struct RowColourCase {
+    const char* name;
+    Theme theme;
+    bool running;
+    Color selected;
+    Color other;
+};
+void PrintTo(const RowColourCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyerRowColours : public ::testing::TestWithParam<RowColourCase> {};
+
+TEST_P(KeyerRowColours, FollowTheThemeAndTheLoop) {
+    const RowColourCase& c = GetParam();
+    KeyerScene s;
+    s.app.selected_theme = c.theme;
+    s.app.keyer.running = c.running;
+    s.app.keyer.selected_slot = 1;
+    s.frame();
+    EXPECT_EQ(s.run("02. Slot Mémoire #2")->color, u32(c.selected));
+    EXPECT_EQ(s.run("01. Slot Mémoire #1")->color, u32(c.other));
+    EXPECT_EQ(s.run("03. Slot Mémoire #3")->color, u32(c.other));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyerRowColours,
+    ::testing::Values(
+        RowColourCase{"DarkStopped", Theme::Dark, false, rgb(0, 0, 0), rgb(255, 255, 255)},
+        RowColourCase{"DarkRunning", Theme::Dark, true, rgb(0, 230, 118), rgb(255, 255, 255)},
+        RowColourCase{"LightStopped", Theme::Light, false, rgb(255, 255, 255), rgb(30, 30, 35)},
+        RowColourCase{"LightRunning", Theme::Light, true, rgb(0, 150, 60), rgb(30, 30, 35)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct RowClickCase {
+    const char* name;
+    bool running;
+    const char* row;
+    std::size_t selected_after;
+    bool error_cleared;
+};
+void PrintTo(const RowClickCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyerRowClick : public ::testing::TestWithParam<RowClickCase> {};
+
+TEST_P(KeyerRowClick, SelectsAndClearsTheErrorOnlyWhileStopped) {
+    const RowClickCase& c = GetParam();
+    KeyerScene s;
+    s.app.keyer.running = c.running;
+    s.app.keyer.phase = BeaconPhase::Transmitting;
+    s.app.keyer.phase_length = 5s;
+    s.app.keyer.phase_started = s.app.now();
+    s.app.keyer.error_text = "Fichier audio introuvable : No such file or directory";
+    ASSERT_TRUE(s.click_text(c.row));
+    EXPECT_EQ(s.app.keyer.selected_slot, c.selected_after);
+    EXPECT_EQ(!s.app.keyer.error_text.has_value(), c.error_cleared);
+
+    // The editor is greyed as a whole while the loop runs; the sound-card row is not.
+    s.frame();
+    EXPECT_EQ(alpha_of(s.run("Nom :")->color) < 255, c.running);
+    EXPECT_EQ(alpha_of(s.run("Mode DATA obligatoire (PTT + DATA automatique)")->color) < 255,
+              c.running);
+    EXPECT_EQ(alpha_of(s.run("Carte son cible :")->color), 255);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyerRowClick,
+    ::testing::Values(RowClickCase{"RunningOther", true, "03. Slot Mémoire #3", 0, false},
+                      RowClickCase{"RunningSame", true, "01. Slot Mémoire #1", 0, false},
+                      RowClickCase{"StoppedOther", false, "03. Slot Mémoire #3", 2, true},
+                      RowClickCase{"StoppedSame", false, "01. Slot Mémoire #1", 0, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyerEditor, ATypedLetterIsStoredAndSavedInItsFrame) {
+    KeyerScene s;
+    s.frame();
+    const auto label = s.run("Nom :");
+    ASSERT_TRUE(label);
+    s.h.click(ImVec2(label->rect.max.x + 200, label->rect.center().y), s.draw()); // past the end
+    s.h.type_text("X");
+    s.frame();
+    EXPECT_EQ(s.slot().label, "Slot Mémoire #1X");
+    EXPECT_EQ(stored("keyer_label_0"), "Slot Mémoire #1X");
+    EXPECT_EQ(s.app.keyer.slots[1].label, "Slot Mémoire #2") << "only the selected slot";
+}
+
+// --- upload and measure ---------------------------------------------------------------------
+
+TEST(KeyerUpload, CopiesIntoSamplesStoresTheBackslashPathAndMeasures) {
+    KeyerScene s;
+    fs::create_directories("elsewhere/first");
+    fs::create_directories("elsewhere/second");
+    ASSERT_TRUE(test::make_tone_mp3("elsewhere/first/cq.mp3", 75.0));
+    ASSERT_TRUE(test::make_tone_mp3("elsewhere/second/cq.mp3", 2.0));
+    s.app.keyer.error_text = "ancienne erreur";
+
+    s.dialog_answer = (s.fx.dir.path() / "elsewhere/first/cq.mp3").string();
+    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    ASSERT_EQ(s.dialog_filters.size(), 1u);
+    EXPECT_EQ(s.dialog_filters[0].name, "Audio MP3");
+    EXPECT_EQ(s.dialog_filters[0].extensions, std::vector<std::string>{"mp3"});
+    EXPECT_EQ(test::read_file("samples/cq.mp3"), test::read_file("elsewhere/first/cq.mp3"));
+    EXPECT_EQ(s.slot().mp3path, "samples\\cq.mp3");
+    EXPECT_NEAR(s.slot().duration, 75.0f, 0.01f) << "measured, not held to the slider's 60";
+    EXPECT_FALSE(s.app.keyer.error_text.has_value());
+    EXPECT_EQ(stored("keyer_mp3path_0"), "samples\\cq.mp3");
+    EXPECT_NEAR(std::stof(stored("keyer_duration_0").value_or("0")), 75.0f, 0.01f);
+    s.frame();
+    EXPECT_TRUE(s.run("samples\\cq.mp3")) << "the path field shows it";
+
+    // A second file of the same name replaces the first copy.
+    s.dialog_answer = (s.fx.dir.path() / "elsewhere/second/cq.mp3").string();
+    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    EXPECT_EQ(test::read_file("samples/cq.mp3"), test::read_file("elsewhere/second/cq.mp3"));
+    EXPECT_NEAR(s.slot().duration, 2.0f, 0.01f);
+    EXPECT_EQ(std::distance(fs::directory_iterator("samples"), fs::directory_iterator()), 1);
+}
+
+struct UploadNothingCase {
+    const char* name;
+    std::optional<std::string> answer;
+};
+void PrintTo(const UploadNothingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyerUploadNothing : public ::testing::TestWithParam<UploadNothingCase> {};
+
+TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
+    KeyerScene s;
+    s.dialog_answer = GetParam().answer;
+    s.app.keyer.error_text = "ancienne erreur";
+    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    EXPECT_EQ(s.dialog_filters.size(), 1u);
+    EXPECT_EQ(s.slot().mp3path, "");
+    EXPECT_EQ(s.slot().duration, 5.0f);
+    EXPECT_EQ(s.app.keyer.error_text, "ancienne erreur");
+    EXPECT_FALSE(stored("keyer_mp3path_0").has_value()) << "nothing saved";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, KeyerUploadNothing,
+                         ::testing::Values(UploadNothingCase{"Cancelled", std::nullopt},
+                                           UploadNothingCase{"MissingFile", "/nulle/part/cq.mp3"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyerUpload, AnUndecodableFileIsTakenAndKeepsTheDuration) {
+    KeyerScene s;
+    test::write_file("bruit.mp3", "pas du son");
+    s.dialog_answer = (s.fx.dir.path() / "bruit.mp3").string();
+    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    EXPECT_TRUE(fs::exists("samples/bruit.mp3"));
+    EXPECT_EQ(s.slot().mp3path, "samples\\bruit.mp3");
+    EXPECT_EQ(s.slot().duration, 5.0f);
+    EXPECT_EQ(stored("keyer_mp3path_0"), "samples\\bruit.mp3");
+    EXPECT_FALSE(s.app.keyer.error_text.has_value());
+}
+
+struct MeasureCase {
+    const char* name;
+    const char* path;
+    std::optional<std::string> error;
+    float duration_after;
+};
+void PrintTo(const MeasureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyerMeasure : public ::testing::TestWithParam<MeasureCase> {};
+
+TEST_P(KeyerMeasure, MeasuresTheFileOrSaysItIsMissing) {
+    const MeasureCase& c = GetParam();
+    KeyerScene s;
+    fs::create_directory("samples");
+    ASSERT_TRUE(test::make_tone_mp3("samples/cq.mp3", 3.0));
+    test::write_file("samples/bruit.mp3", "pas du son");
+    s.slot().mp3path = c.path;
+    s.app.keyer.error_text = "ancienne erreur";
+    ASSERT_TRUE(s.click_text("Calculer ⏱"));
+    EXPECT_EQ(s.app.keyer.error_text, c.error);
+    EXPECT_NEAR(s.slot().duration, c.duration_after, 0.01f);
+    s.frame();
+    if (c.error) {
+        // The variation selector of "⚠️" draws nothing, so the drawn run has "⚠" alone.
+        const auto line = s.run("⚠ " + *c.error);
+        ASSERT_TRUE(line);
+        EXPECT_EQ(line->color, IM_COL32(255, 152, 0, 255));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KeyerMeasure,
+    ::testing::Values(MeasureCase{"Empty", "", "Fichier introuvable pour le calcul", 5.0f},
+                      MeasureCase{"Misspelt", "samples\\qc.mp3",
+                                  "Fichier introuvable pour le calcul", 5.0f},
+                      MeasureCase{"Undecodable", "samples\\bruit.mp3", std::nullopt, 5.0f},
+                      MeasureCase{"Found", "samples\\cq.mp3", std::nullopt, 3.0f}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- sound card and routing -----------------------------------------------------------------
+
+struct CardCase {
+    const char* name;
+    const char* entry;
+    bool running; // the row works while the loop runs
+    const char* status;
+    bool radio_colour;
+};
+void PrintTo(const CardCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyerCard : public ::testing::TestWithParam<CardCase> {};
+
+TEST_P(KeyerCard, AChoiceRefreshesTheStatusSavesAndColoursIt) {
+    const CardCase& c = GetParam();
+    KeyerScene s({"Speakers (Realtek)", "Haut-parleurs (USB Audio CODEC)"});
+    s.app.keyer.running = c.running;
+    s.frame();
+    EXPECT_EQ(s.run("Auto (Icom) : Haut-parleurs (USB Audio CODEC)")->color,
+              IM_COL32(0, 230, 118, 255));
+
+    ASSERT_TRUE(s.choose_card(c.entry));
+    EXPECT_EQ(s.app.keyer.keyer_chosen_device, c.entry);
+    EXPECT_EQ(s.app.keyer.audio_status, c.status);
+    EXPECT_EQ(stored("keyer_chosen_device"), c.entry);
+    s.frame();
+    const auto status = s.run(c.status);
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->color,
+              c.radio_colour ? IM_COL32(0, 230, 118, 255) : IM_COL32(255, 152, 0, 255));
+    EXPECT_EQ(status->font, font(FontFace::Bold, kBodyFontSize));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyerCard,
+    ::testing::Values(CardCase{"Codec", "2. Haut-parleurs (USB Audio CODEC)", false,
+                               "Manuel : Haut-parleurs (USB Audio CODEC)", true},
+                      CardCase{"CodecWhileRunning", "2. Haut-parleurs (USB Audio CODEC)", true,
+                               "Manuel : Haut-parleurs (USB Audio CODEC)", true},
+                      CardCase{"Speakers", "1. Speakers (Realtek)", false,
+                               "Manuel : Speakers (Realtek)", false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(KeyerCard, TheListFollowsTheSystemAndRescanOnlyRefreshes) {
+    KeyerScene s({"Speakers (Realtek)"});
+    s.app.keyer.keyer_chosen_device = "2. USB Audio CODEC";
+    s.frame();
+    EXPECT_EQ(s.app.keyer.audio_status, "Système (Défaut) : Speakers (Realtek)")
+        << "not refreshed yet";
+    // A card plugged in: the list shows it at once, the status waits for a rescan.
+    s.fx.audio = FixedAudioDevices({"Speakers (Realtek)", "USB Audio CODEC"}, "Speakers (Realtek)");
+    ASSERT_TRUE(s.click_text("🔄"));
+    EXPECT_EQ(s.app.keyer.audio_status, "Manuel : USB Audio CODEC");
+    EXPECT_FALSE(stored("keyer_chosen_device").has_value()) << "a rescan saves nothing";
+    s.frame();
+    const auto label = s.run("Carte son cible :");
+    s.h.click(ImVec2(label->rect.max.x + 40, label->rect.center().y), s.draw());
+    s.frame();
+    EXPECT_TRUE(s.run("1. Speakers (Realtek)"));
+    EXPECT_TRUE(s.run("Sélection automatique"));
+}
+
+// --- loop -----------------------------------------------------------------------------------
+
+TEST(KeyerLoop, StartSetsStartingAndStopStopsTheBeacon) {
+    KeyerScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    s.frame();
+    EXPECT_TRUE(s.run("Boucle automatique en arrêt"));
+    EXPECT_EQ(s.run("Boucle automatique en arrêt")->font, font(FontFace::Italic, kBodyFontSize));
+    ASSERT_TRUE(s.click_text("▶ DÉMARRER LA BOUCLE"));
+    EXPECT_TRUE(s.app.keyer.running);
+    EXPECT_EQ(s.app.keyer.phase, BeaconPhase::Starting);
+    EXPECT_TRUE(link.drain().empty()) << "the loop itself begins at the next step";
+    s.frame();
+    EXPECT_TRUE(s.run("Démarrage de la balise..."));
+
+    s.app.is_data_mode = true;
+    ASSERT_TRUE(s.click_text("■ ARRÊTER LA BOUCLE"));
+    EXPECT_FALSE(s.app.keyer.running);
+    EXPECT_FALSE(s.app.is_data_mode);
+    EXPECT_EQ(link.drain(), (std::vector<CatCommand>{CatCommand::set_ptt(false),
+                                                     CatCommand::set_data_mode(false)}));
+}
+
+struct StatusCase {
+    const char* name;
+    BeaconPhase phase;
+    Duration length;
+    Duration elapsed;
+    const char* heading;
+    Color colour;
+    const char* remaining;
+    const char* percent;
+};
+void PrintTo(const StatusCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class KeyerStatus : public ::testing::TestWithParam<StatusCase> {};
+
+TEST_P(KeyerStatus, CountsDownWithOneDecimalAndFillsTheBar) {
+    const StatusCase& c = GetParam();
+    KeyerScene s;
+    s.app.keyer.running = true;
+    s.app.keyer.phase = c.phase;
+    s.app.keyer.phase_length = c.length;
+    s.app.keyer.phase_started = s.app.now() - c.elapsed;
+    s.frame();
+    const auto heading = s.run(c.heading);
+    ASSERT_TRUE(heading);
+    EXPECT_EQ(heading->color, u32(c.colour));
+    EXPECT_EQ(heading->font, font(FontFace::Bold, kBodyFontSize));
+    const auto remaining = s.run(c.remaining);
+    ASSERT_TRUE(remaining);
+    EXPECT_NEAR(remaining->rect.center().y, heading->rect.center().y, 3) << "on one row";
+    EXPECT_TRUE(s.run(c.percent));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, KeyerStatus,
+    ::testing::Values(
+        // 3.75 s left: halves round away from zero.
+        StatusCase{"Transmitting", BeaconPhase::Transmitting, 5s, 1250ms,
+                   "🔴 ÉMISSION EN COURS :", rgb(239, 83, 80), "3.8s restantes", "25%"},
+        StatusCase{"Listening", BeaconPhase::Listening, 10s, 9960ms,
+                   "🔴 ÉCOUTE EN COURS :", rgb(102, 187, 106), "0.0s restantes", "100%"},
+        StatusCase{"Overdue", BeaconPhase::Listening, 2s, 3s,
+                   "🔴 ÉCOUTE EN COURS :", rgb(102, 187, 106), "0.0s restantes", "100%"},
+        StatusCase{"ZeroLength", BeaconPhase::Transmitting, 0s, 0s,
+                   "🔴 ÉMISSION EN COURS :", rgb(239, 83, 80), "0.0s restantes", "100%"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// --- the system's dialog --------------------------------------------------------------------
+
+// A stand-in zenity on PATH that records its arguments and answers from answer.txt (exit 0)
+// or cancels (exit 1) as the real one does.
+struct FakeZenity {
+    FakeZenity() {
+        const fs::path bin = dir.path() / "bin";
+        fs::create_directory(bin);
+        test::write_file(bin / "zenity",
+                         "#!/bin/sh\n"
+                         "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$PWD/args.txt\"; done\n"
+                         "[ -f \"$PWD/answer.txt\" ] || exit 1\n"
+                         "cat \"$PWD/answer.txt\"\n");
+        fs::permissions(bin / "zenity", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        ::setenv("PATH", (bin.string() + ":" + (path ? path : "")).c_str(), 1);
+    }
+    test::TempWorkDir dir;
+};
+
+TEST(KeyerFileDialog, ZenityGetsItsArgumentsAsTheyAreAndAnswersThePath) {
+    FakeZenity zenity;
+    test::write_file("answer.txt", "/home/op/mes appels/cq 'dx'.mp3\n");
+    const auto picked = pick_file_to_open("Choisir un fichier MP3", mp3_file_filter());
+    EXPECT_EQ(picked, "/home/op/mes appels/cq 'dx'.mp3");
+    EXPECT_EQ(test::read_file("args.txt"), "--file-selection\n"
+                                           "--title=Choisir un fichier MP3\n"
+                                           "--file-filter=Audio MP3 | *.mp3\n");
+    fs::remove("answer.txt");
+    EXPECT_EQ(pick_file_to_open("Choisir un fichier MP3", mp3_file_filter()), std::nullopt)
+        << "cancelled";
+}
+
+} // namespace
+} // namespace talvane::gui
