@@ -1,13 +1,10 @@
 #include "platform/gui/file_dialog.hpp"
 
 #include <cerrno>
-#include <csignal>
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
+#include "platform/process.hpp"
 
 namespace talvane::gui {
 
@@ -29,37 +26,14 @@ std::optional<std::string> pick_file_to_open(const std::string& title,
     // An argument vector, never a shell: titles and names reach zenity as they are.
     std::vector<std::string> arguments = {"zenity", "--file-selection", "--title=" + title,
                                           filter_argument(filter)};
-    std::vector<char*> argv;
-    for (std::string& a : arguments) {
-        argv.push_back(a.data());
-    }
-    argv.push_back(nullptr);
-
     int out[2];
     if (::pipe2(out, O_CLOEXEC) != 0) {
         return std::nullopt;
     }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
     // GTK's warnings are no concern of ours.
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // The child starts clean: no inherited blocked signals, SIGPIPE back to its default.
-    sigset_t none, defaults;
-    sigemptyset(&none);
-    sigemptyset(&defaults);
-    sigaddset(&defaults, SIGPIPE);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &defaults);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, argv[0], &actions, &attributes, argv.data(), environ);
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
+    const auto pid = spawn_program(arguments, out[1], true);
     ::close(out[1]);
-    if (rc != 0) {
+    if (!pid) {
         ::close(out[0]);
         return std::nullopt;
     }
@@ -75,11 +49,8 @@ std::optional<std::string> pick_file_to_open(const std::string& title,
         }
     }
     ::close(out[0]);
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
     // zenity exits with 0 for a choice and 1 for Cancel or a closed dialog.
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (wait_for_exit(*pid) != 0) {
         return std::nullopt;
     }
     if (!picked.empty() && picked.back() == '\n') {

@@ -140,6 +140,9 @@ void end_fullscreen_panel();
 // belong to it rather than to the station's shortcuts.
 bool widget_holds_keyboard();
 
+// The key map of our SDL input layer: ImGui's named keys to SDL scancodes.
+void map_sdl_keys(ImGuiIO& io);
+
 // Opens an address in the system's browser (xdg-open, started without a shell).
 void open_url(const std::string& url);
 
