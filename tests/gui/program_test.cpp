@@ -11,6 +11,7 @@
 #include "database/settings.hpp"
 #include "gui/x11_session.hpp"
 #include "support/fake_radio.hpp"
+#include "support/http_server.hpp"
 #include "support/temp_dir.hpp"
 
 namespace talvane {
@@ -87,7 +88,10 @@ TEST(Program, ConnectsToAFakeRadioStreamsTheScopeAndTunesWithTheWheel) {
     test::TempWorkDir dir;
     test::FakeRadio radio;
     (void)init_db();
-    ASSERT_TRUE(upsert_settings({{"port_name", radio.slave_path()},
+    // A download server that refuses the update check: the start goes on without a word.
+    const std::string no_server = "http://127.0.0.1:" + std::to_string(test::closed_local_port());
+    ASSERT_TRUE(upsert_settings({{"update_server_url", no_server},
+                                 {"port_name", radio.slave_path()},
                                  {"scope_show_window", "1"},
                                  {"scope_enabled", "1"},
                                  {"vfo_step", "1000"}})
