@@ -2,10 +2,13 @@
 // ports and a fixed list of sound cards, plus a UiContext that counts repaint requests.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "database/memories.hpp"
@@ -75,5 +78,28 @@ struct TestLink {
         return out;
     }
 };
+
+// The commands in their readable form, for comparisons with clear failure messages.
+inline std::vector<std::string> described(const std::vector<CatCommand>& commands) {
+    std::vector<std::string> out;
+    for (const CatCommand& c : commands) {
+        out.push_back(describe(c));
+    }
+    return out;
+}
+
+// The memory table holds exactly these memories (the defaults deleted through the API).
+inline std::vector<Memory> store_memories(const std::vector<Memory>& wanted) {
+    const std::vector<Memory> before = load_memories();
+    for (const Memory& m : wanted) {
+        EXPECT_TRUE(
+            add_memory(m.category, m.name, m.frequency, m.mode, m.is_data, m.filter, m.preamp)
+                .ok());
+    }
+    for (const Memory& m : before) {
+        EXPECT_TRUE(delete_memory(m.id).ok());
+    }
+    return init_db();
+}
 
 } // namespace talvane::test

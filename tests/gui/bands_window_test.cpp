@@ -31,6 +31,7 @@ using namespace std::chrono_literals;
 using test::AppFixture;
 using test::HttpResponse;
 using test::HttpServer;
+using test::store_memories;
 using test::TestLink;
 
 constexpr ImU32 kNearFill = IM_COL32(46, 125, 50, 40);
@@ -42,20 +43,6 @@ constexpr std::int64_t kDay = 86'400;
 
 std::int64_t utc(int hour, int minute) {
     return 20'000 * kDay + hour * 3600 + minute * 60;
-}
-
-// The memory table holds exactly these memories (the defaults deleted through the API).
-std::vector<Memory> store_memories(const std::vector<Memory>& wanted) {
-    const std::vector<Memory> before = load_memories();
-    for (const Memory& m : wanted) {
-        EXPECT_TRUE(
-            add_memory(m.category, m.name, m.frequency, m.mode, m.is_data, m.filter, m.preamp)
-                .ok());
-    }
-    for (const Memory& m : before) {
-        EXPECT_TRUE(delete_memory(m.id).ok());
-    }
-    return init_db();
 }
 
 Memory memory(std::string category, std::string name, std::uint64_t hz, Mode mode = Mode::Am) {

@@ -17,6 +17,7 @@ namespace talvane::gui {
 namespace {
 
 using test::AppFixture;
+using test::described;
 using test::TestLink;
 using Kind = CatCommand::Kind;
 
@@ -29,14 +30,6 @@ constexpr ImU32 kSheen = IM_COL32(255, 255, 255, 30);
 constexpr Color kBlue = rgb(13, 71, 161);
 constexpr Color kRed = rgb(183, 28, 28);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
-
-std::vector<std::string> described(const std::vector<CatCommand>& commands) {
-    std::vector<std::string> out;
-    for (const CatCommand& c : commands) {
-        out.push_back(describe(c));
-    }
-    return out;
-}
 
 // One slider alone, its track captured after every frame.
 struct SliderScene {

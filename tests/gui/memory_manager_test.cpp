@@ -19,6 +19,7 @@ namespace talvane::gui {
 namespace {
 
 using test::AppFixture;
+using test::store_memories;
 using test::TestLink;
 
 constexpr ImU32 kNearFill = IM_COL32(46, 125, 50, 40);
@@ -31,20 +32,6 @@ Memory memory(std::string category, std::string name, std::uint64_t hz, Mode mod
     m.frequency = hz;
     m.mode = mode;
     return m;
-}
-
-// The memory table holds exactly these memories (the defaults deleted through the API).
-std::vector<Memory> store_memories(const std::vector<Memory>& wanted) {
-    const std::vector<Memory> before = load_memories();
-    for (const Memory& m : wanted) {
-        EXPECT_TRUE(
-            add_memory(m.category, m.name, m.frequency, m.mode, m.is_data, m.filter, m.preamp)
-                .ok());
-    }
-    for (const Memory& m : before) {
-        EXPECT_TRUE(delete_memory(m.id).ok());
-    }
-    return init_db();
 }
 
 std::optional<Memory> stored_named(const std::string& name) {

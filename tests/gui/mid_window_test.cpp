@@ -17,6 +17,7 @@ namespace talvane::gui {
 namespace {
 
 using test::AppFixture;
+using test::described;
 using test::TestLink;
 using Kind = CatCommand::Kind;
 
@@ -24,14 +25,6 @@ constexpr ImU32 kBarFill = IM_COL32(18, 18, 22, 255);
 constexpr ImU32 kBarOutline = IM_COL32(45, 45, 50, 255);
 constexpr ImU32 kMeterLabel = IM_COL32(220, 220, 220, 255);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
-
-std::vector<std::string> described(const std::vector<CatCommand>& commands) {
-    std::vector<std::string> out;
-    for (const CatCommand& c : commands) {
-        out.push_back(describe(c));
-    }
-    return out;
-}
 
 // The metering window drawn in a harness as the shell does: theme first, then the content.
 struct MidScene {

@@ -17,20 +17,13 @@ namespace talvane::gui {
 namespace {
 
 using test::AppFixture;
+using test::described;
 using test::TestLink;
 
 constexpr ImU32 kDigitGreen = IM_COL32(120, 255, 180, 255);
 constexpr ImU32 kStepYellow = IM_COL32(255, 235, 59, 255);
 constexpr ImU32 kStepDim = IM_COL32(30, 45, 35, 255);
 constexpr ImU32 kKnobFace = IM_COL32(25, 25, 28, 255); // the knob's innermost disc
-
-std::vector<std::string> described(const std::vector<CatCommand>& commands) {
-    std::vector<std::string> out;
-    for (const CatCommand& c : commands) {
-        out.push_back(describe(c));
-    }
-    return out;
-}
 
 // The VFO window drawn in a harness as the shell does: theme first, then the content.
 struct VfoScene {
