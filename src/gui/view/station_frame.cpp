@@ -60,7 +60,7 @@ void update_frame(StationApp& app, WindowHost& host) {
     app.show_keyer_window = app.keyer.window_open;
     for (WindowKind kind : kDrawOrder) {
         if (window_shown(app, kind)) {
-            show_window_viewport(kind, host, app, visuals,
+            show_window_viewport(kind, host, ui, app, visuals,
                                  main_closing && kind != WindowKind::Gains);
         }
     }

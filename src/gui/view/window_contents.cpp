@@ -18,7 +18,8 @@
 
 namespace talvane::gui {
 
-void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host) {
+void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host,
+                         const UiContextHandle& ui) {
     switch (kind) {
     case WindowKind::Vfo:
         draw_vfo_window(app);
@@ -45,7 +46,7 @@ void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host) {
         draw_clock_window(app);
         // A station clock must not stand still while nothing else happens: one frame at
         // the next second.
-        host.ui_context()->request_repaint_after(std::chrono::milliseconds(
+        ui->request_repaint_after(std::chrono::milliseconds(
             1000 - std::chrono::duration_cast<std::chrono::milliseconds>(
                        std::chrono::system_clock::now().time_since_epoch())
                            .count() %
@@ -55,7 +56,7 @@ void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host) {
         draw_wiki_window(app);
         break;
     case WindowKind::Right:
-        draw_right_window(app, host.ui_context());
+        draw_right_window(app, ui);
         break;
     case WindowKind::Mem:
         draw_mem_window(app);

@@ -56,8 +56,8 @@ std::string viewport_id(WindowKind kind) {
     return std::string(kWindowKeyPrefixes[index_of(kind)]) + "_viewport";
 }
 
-void show_window_viewport(WindowKind kind, WindowHost& host, StationApp& app,
-                          const ThemeVisuals& visuals, bool main_closing) {
+void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHandle& ui,
+                          StationApp& app, const ThemeVisuals& visuals, bool main_closing) {
     const WindowInfo& info = window_info(kind);
     ViewportSpec spec;
     spec.id = viewport_id(kind);
@@ -88,12 +88,11 @@ void show_window_viewport(WindowKind kind, WindowHost& host, StationApp& app,
             ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
             ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
         if (ImGui::Begin("##content", nullptr, flags)) {
-            draw_window_content(kind, app, host);
+            draw_window_content(kind, app, host, ui);
         }
         const WindowInput input = window_input(frame);
         ImGui::End();
 
-        UiContextHandle ui = host.ui_context();
         if (kind == WindowKind::Vfo) {
             tune_vfo_window(app, *ui, input);
         } else if (kind == WindowKind::Scope) {

@@ -11,10 +11,11 @@ namespace talvane::gui {
 // The identity of a window's native viewport (fixed across frames and runs).
 std::string viewport_id(WindowKind kind);
 
-void show_window_viewport(WindowKind kind, WindowHost& host, StationApp& app,
-                          const ThemeVisuals& visuals, bool main_closing);
+void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHandle& ui,
+                          StationApp& app, const ThemeVisuals& visuals, bool main_closing);
 
 // The window's content, drawn inside its full-window panel.
-void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host);
+void draw_window_content(WindowKind kind, StationApp& app, WindowHost& host,
+                         const UiContextHandle& ui);
 
 } // namespace talvane::gui
