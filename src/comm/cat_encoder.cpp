@@ -65,6 +65,11 @@ std::uint32_t half_span_for(std::uint32_t full_span_hz) {
     }
 }
 
+Bytes ptt_release_frame(std::uint8_t radio_address) {
+    const std::uint8_t off[] = {0x00};
+    return build_civ_frame(radio_address, 0x1C, 0x00, off);
+}
+
 std::vector<CatStep> encode_cat_command(const CatCommand& c, std::uint8_t to, EncoderState& state) {
     std::vector<CatStep> steps;
     auto frame = [&](std::uint8_t command, std::optional<std::uint8_t> sub,

@@ -50,6 +50,9 @@ inline constexpr std::size_t kPowerOnPreambleCount = 150;
 // The half span (centre to edge) that the radio is sent for a full scope span.
 std::uint32_t half_span_for(std::uint32_t full_span_hz);
 
+// FE FE rr E0 1C 00 00 FD: push-to-talk off, the last frame a link writes after keying.
+Bytes ptt_release_frame(std::uint8_t radio_address);
+
 // The steps of one command, updating `state` whether or not the writes later succeed. Quit
 // gives no step at all.
 std::vector<CatStep> encode_cat_command(const CatCommand& command, std::uint8_t radio_address,

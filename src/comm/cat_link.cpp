@@ -2,6 +2,8 @@
 
 #include <array>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <pthread.h>
 #include <system_error>
 #include <thread>
@@ -14,6 +16,7 @@
 #include "comm/cat_encoder.hpp"
 #include "comm/cat_poll.hpp"
 #include "comm/civ_frame.hpp"
+#include "platform/crash_release.hpp"
 
 namespace talvane {
 
@@ -35,13 +38,27 @@ class Link {
 public:
     explicit Link(CatLinkArgs& args)
         : a_(args), decoder_(args.tuning_ceiling), polls_(args.radio_address, Clock::now()),
-          last_answer_(Clock::now()), power_on_(last_answer_) {
+          last_answer_(Clock::now()), power_on_(last_answer_),
+          release_frame_(ptt_release_frame(args.radio_address)), crash_release_(release_frame_) {
         receive_.reserve(2 * kReadBlockSize);
         due_.reserve(3);
     }
 
+    // Whatever ends the link, a radio that it keyed is released before the port closes; the
+    // lost link is reported after that.
     void run() {
         start_bridge();
+        std::optional<CatEvent> ending = run_passes();
+        release_push_to_talk();
+        if (ending) {
+            emit(std::move(*ending));
+        }
+    }
+
+private:
+    // The passes of the loop until the stop flag (nothing to report) or a lost link (its
+    // LinkLost event).
+    std::optional<CatEvent> run_passes() {
         const std::uint8_t radio = a_.radio_address;
         const CivAddressTest accept = [radio](std::uint8_t to, std::uint8_t from) {
             return (to == kControllerAddress || to == kBroadcastAddress) && from == radio;
@@ -49,12 +66,12 @@ public:
         for (;;) {
             if (a_.stop_flag.is_set()) {
                 // Disconnect queues its last commands (push-to-talk off, Quit) just before it
-                // sets the flag; they must still reach the radio, or it stays keyed. Nothing
-                // queued behind a Quit is written, even when that Quit was taken earlier.
+                // sets the flag; they still reach the radio. Nothing queued behind a Quit is
+                // written, even when that Quit was taken earlier.
                 if (!quit_taken_) {
                     write_commands();
                 }
-                return;
+                return std::nullopt;
             }
             write_commands();
             const Instant now = Clock::now();
@@ -66,8 +83,7 @@ public:
             const bool grace_pass = grace_;
 
             if (now - last_answer_ >= (grace_pass ? kGraceWatchdog : kWatchdog)) {
-                emit(CatEvent::link_lost(kWatchdogText));
-                return;
+                return CatEvent::link_lost(kWatchdogText);
             }
 
             if (!grace_pass) {
@@ -83,8 +99,7 @@ public:
                 receive_.insert(receive_.end(), block_.begin(),
                                 block_.begin() + static_cast<std::ptrdiff_t>(read.count));
             } else if (read.kind == ReadOutcome::Kind::Error && !grace_pass) {
-                emit(CatEvent::link_lost(fmt::format("Liaison série perdue : {}", read.error)));
-                return;
+                return CatEvent::link_lost(fmt::format("Liaison série perdue : {}", read.error));
             }
 
             bool answered = false;
@@ -101,7 +116,6 @@ public:
         }
     }
 
-private:
     void start_bridge() {
         if (!a_.bridge_port_name) {
             return;
@@ -123,17 +137,34 @@ private:
                 quit_taken_ = true;
                 return;
             }
-            for (const CatStep& step : encode_cat_command(command, a_.radio_address, encoder_)) {
-                execute(step);
+            write_command(command);
+        }
+    }
+
+    void write_command(const CatCommand& command) {
+        const bool ptt = command.kind == CatCommand::Kind::SetPtt;
+        if (ptt && command.on) {
+            // Armed before the key-up leaves: from here on a crash must unkey the radio.
+            crash_release_.arm(a_.port.native_handle());
+        }
+        bool written = true;
+        for (const CatStep& step : encode_cat_command(command, a_.radio_address, encoder_)) {
+            written = execute(step) && written;
+        }
+        if (ptt) {
+            // A release that may not have left counts as not sent.
+            ptt_may_be_on_ = command.on || !written;
+            if (!ptt_may_be_on_) {
+                crash_release_.disarm();
             }
         }
     }
 
-    void execute(const CatStep& step) {
+    // False when a write failed.
+    bool execute(const CatStep& step) {
         switch (step.kind) {
         case CatStep::Kind::Write:
-            (void)a_.port.write_all(step.bytes);
-            break;
+            return a_.port.write_all(step.bytes).ok();
         case CatStep::Kind::Pause:
             std::this_thread::sleep_for(step.pause);
             break;
@@ -146,6 +177,19 @@ private:
             grace_ = true;
             break;
         }
+        return true;
+    }
+
+    // The last act of a link that keyed the radio. A hung-up port fails here, and nothing
+    // more can be done for it.
+    void release_push_to_talk() {
+        if (!ptt_may_be_on_) {
+            return;
+        }
+        (void)a_.port.write_all(release_frame_);
+        (void)a_.port.flush();
+        ptt_may_be_on_ = false;
+        crash_release_.disarm();
     }
 
     void emit(CatEvent event) {
@@ -165,7 +209,33 @@ private:
     Instant power_on_;
     bool grace_ = false;
     bool quit_taken_ = false;
+    // The last push-to-talk command written was on (or its release failed to leave).
+    bool ptt_may_be_on_ = false;
+    const Bytes release_frame_;
+    CrashRelease crash_release_;
 };
+
+// Link threads still running, so that the program's exit can wait for their last acts. Never
+// destroyed: a detached thread may end while the process exits.
+struct RunningLinks {
+    std::mutex mutex;
+    std::condition_variable ended;
+    int count = 0;
+};
+
+RunningLinks& running_links() {
+    static RunningLinks* links = new RunningLinks;
+    return *links;
+}
+
+void count_link(int change) {
+    RunningLinks& links = running_links();
+    {
+        std::lock_guard lock(links.mutex);
+        links.count += change;
+    }
+    links.ended.notify_all();
+}
 
 } // namespace
 
@@ -186,7 +256,14 @@ void run_cat_link(CatLinkArgs args) {
 
 void cat_thread_main(CatLinkArgs args) {
     pthread_setname_np(pthread_self(), "cat-link");
-    run_cat_link(std::move(args));
+    run_cat_link(std::move(args)); // the port is closed on return
+    count_link(-1);
+}
+
+bool wait_for_cat_links_to_end(std::chrono::milliseconds timeout) {
+    RunningLinks& links = running_links();
+    std::unique_lock lock(links.mutex);
+    return links.ended.wait_for(lock, timeout, [&] { return links.count == 0; });
 }
 
 Status start_cat_link(CatLinkConfig config, Sender<CatCommand> bridge_command_tx,
@@ -206,10 +283,12 @@ Status start_cat_link(CatLinkConfig config, Sender<CatCommand> bridge_command_tx
                      std::move(command_rx),
                      std::move(stop_flag),
                      std::move(ui)};
+    count_link(+1);
     try {
         std::thread(cat_thread_main, std::move(args)).detach();
     } catch (const std::system_error& e) {
         // No thread: the port and channel ends are dropped with the arguments.
+        count_link(-1);
         return make_error(fmt::format("Erreur d'ouverture: {}", e.what()));
     }
     return {};

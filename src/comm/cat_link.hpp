@@ -1,6 +1,7 @@
 // The CAT link: one detached thread per connection that owns the radio's port.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -50,10 +51,18 @@ struct CatLinkArgs {
 };
 
 // The thread body: writes commands, polls, decodes, and ends on the stop flag, a silent radio
-// (LinkLost kWatchdogText) or a port error (LinkLost "Liaison série perdue : {}").
+// (LinkLost kWatchdogText) or a port error (LinkLost "Liaison série perdue : {}"). However it
+// ends, when the last push-to-talk command it wrote was on, its last act on the port is
+// FE FE rr E0 1C 00 00 FD and a flush, before any LinkLost is given; while it has the radio
+// keyed, a crash of the process writes that release too (CrashRelease).
 void run_cat_link(CatLinkArgs args);
 // The thread's entry point; names the thread and runs the body.
 void cat_thread_main(CatLinkArgs args);
+
+// Blocks until every link thread started by start_cat_link has ended (its port closed), or
+// until `timeout`; true when none runs any more. The program's exit waits here, so that a link
+// told to stop still releases a keyed radio before the process ends.
+bool wait_for_cat_links_to_end(std::chrono::milliseconds timeout);
 
 // Delivers one event: a copy to the GUI (and a repaint request if it was taken), then the
 // event itself to the bridge when `bridge_tx` is given; refused sends are dropped.

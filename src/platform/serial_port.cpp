@@ -163,6 +163,14 @@ ReadOutcome SerialPort::read(std::span<std::uint8_t> buffer) {
     return out;
 }
 
+std::size_t SerialPort::bytes_waiting() const {
+    int count = 0;
+    if (fd_ < 0 || ::ioctl(fd_, FIONREAD, &count) != 0 || count < 0) {
+        return 0;
+    }
+    return static_cast<std::size_t>(count);
+}
+
 Status SerialPort::write_all(std::span<const std::uint8_t> bytes) {
     if (fd_ < 0) {
         return make_error(system_text(EBADF));

@@ -34,6 +34,11 @@ public:
     ~SerialPort();
 
     bool is_open() const { return fd_ >= 0; }
+    // The descriptor, for a crash handler that must write without this object; -1 when closed.
+    int native_handle() const { return fd_; }
+
+    // How many received bytes are waiting to be read (0 when that cannot be told).
+    std::size_t bytes_waiting() const;
 
     // Waits up to the read timeout for bytes. A hang-up (device unplugged, or the other end
     // of a pseudo-terminal closed) is an Error, never a Timeout.
