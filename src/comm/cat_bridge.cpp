@@ -1,5 +1,6 @@
 #include "comm/cat_bridge.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <pthread.h>
@@ -117,6 +118,15 @@ BridgeAnswer answer_bridge_request(std::span<const std::uint8_t> f, const Bridge
     }
 }
 
+BridgeAnswer answer_waiting_bridge_request(std::span<const std::uint8_t> f,
+                                           const BridgeCache& cache, std::uint8_t rr,
+                                           std::uint64_t ceiling) {
+    if (f.size() >= 8 && f[4] == 0x1C && f[5] == 0x00 && f[6] == 0x01) {
+        return {std::nullopt, reply_frame(rr, {kNack})};
+    }
+    return answer_bridge_request(f, cache, rr, ceiling);
+}
+
 void run_cat_bridge(CatBridgeArgs a) {
     const std::uint8_t radio = a.radio_address;
     const CivAddressTest accept = [radio](std::uint8_t to, std::uint8_t from) {
@@ -126,6 +136,31 @@ void run_cat_bridge(CatBridgeArgs a) {
     std::array<std::uint8_t, kReadBlockSize> block{};
     Bytes receive;
     receive.reserve(2 * kReadBlockSize);
+    auto answer = [&](const Bytes& frame, bool waiting_at_open) {
+        const BridgeAnswer reply =
+            waiting_at_open ? answer_waiting_bridge_request(frame, cache, radio, a.tuning_ceiling)
+                            : answer_bridge_request(frame, cache, radio, a.tuning_ceiling);
+        if (reply.forward) {
+            (void)a.command_tx.send(*reply.forward);
+        }
+        (void)a.port.write_all(reply.reply);
+    };
+
+    // What the client sent while no connection held the port (its first query, or a request
+    // that has long timed out on its side); a frame cut short here ends with the next read.
+    for (std::size_t left = a.waiting_at_open; left > 0;) {
+        const ReadOutcome read = a.port.read(std::span(block).first(std::min(left, block.size())));
+        if (read.kind != ReadOutcome::Kind::Data) {
+            break;
+        }
+        receive.insert(receive.end(), block.begin(),
+                       block.begin() + static_cast<std::ptrdiff_t>(read.count));
+        left -= read.count;
+    }
+    while (auto frame = take_civ_frame(receive, accept)) {
+        answer(*frame, true);
+    }
+
     CatEvent event;
     while (!a.stop_flag.is_set()) {
         while (a.event_rx.try_recv(event) == RecvStatus::Value) {
@@ -140,11 +175,7 @@ void run_cat_bridge(CatBridgeArgs a) {
                            block.begin() + static_cast<std::ptrdiff_t>(read.count));
         }
         while (auto frame = take_civ_frame(receive, accept)) {
-            BridgeAnswer answer = answer_bridge_request(*frame, cache, radio, a.tuning_ceiling);
-            if (answer.forward) {
-                (void)a.command_tx.send(*answer.forward);
-            }
-            (void)a.port.write_all(answer.reply);
+            answer(*frame, false);
         }
         std::this_thread::sleep_for(kPassPause);
     }
@@ -159,8 +190,11 @@ Status start_cat_bridge(const std::string& port_name, std::uint32_t baud_rate,
         return make_error(
             fmt::format("Erreur d'ouverture du port proxy virtuel: {}", port.error()));
     }
-    CatBridgeArgs args{std::move(port).value(), radio_address,       tuning_ceiling,
-                       std::move(command_tx),   std::move(event_rx), std::move(stop_flag)};
+    // Measured at once: what is waiting now was sent before this connection existed.
+    const std::size_t waiting = port.value().bytes_waiting();
+    CatBridgeArgs args{
+        std::move(port).value(), radio_address,        tuning_ceiling, std::move(command_tx),
+        std::move(event_rx),     std::move(stop_flag), waiting};
     try {
         std::thread(
             [](CatBridgeArgs a) {

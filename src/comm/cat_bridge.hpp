@@ -47,6 +47,14 @@ struct BridgeAnswer {
 BridgeAnswer answer_bridge_request(std::span<const std::uint8_t> frame, const BridgeCache& cache,
                                    std::uint8_t radio_address, std::uint64_t tuning_ceiling);
 
+// The answer to a frame that was already waiting when the bridge port opened: a client's
+// request to key the transmitter (1C 00 01) was sent while no connection held the radio, may
+// have timed out long ago, and is refused with FA and not forwarded; anything else is
+// answered as answer_bridge_request says.
+BridgeAnswer answer_waiting_bridge_request(std::span<const std::uint8_t> frame,
+                                           const BridgeCache& cache, std::uint8_t radio_address,
+                                           std::uint64_t tuning_ceiling);
+
 struct CatBridgeArgs {
     SerialPort port;
     std::uint8_t radio_address = 0x94;
@@ -54,6 +62,7 @@ struct CatBridgeArgs {
     Sender<CatCommand> command_tx;
     Receiver<CatEvent> event_rx;
     StopFlag stop_flag;
+    std::size_t waiting_at_open = 0; // bytes the client had sent before the port opened
 };
 
 // Opens the virtual port like the radio's and starts the bridge thread, which is never
@@ -64,7 +73,8 @@ Status start_cat_bridge(const std::string& port_name, std::uint32_t baud_rate,
                         Sender<CatCommand> command_tx, Receiver<CatEvent> event_rx,
                         StopFlag stop_flag);
 
-// The thread body: ends on the stop flag or, silently, on a read error of its port.
+// The thread body: first answers the frames waiting at open, then serves the client until the
+// stop flag or, silently, a read error of its port.
 void run_cat_bridge(CatBridgeArgs args);
 
 } // namespace talvane
