@@ -58,11 +58,13 @@ TEST(Disconnect, WhileTransmittingReleasesPushToTalkThenQuitsBeforeTheFlag) {
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
     app.transmitting = true;
+    app.tx_lock = true;
     const StopFlag flag = app.stop_flag;
     disconnect(app);
     EXPECT_EQ(link.drain(), (std::vector{CatCommand::set_ptt(false), CatCommand::quit()}));
     EXPECT_TRUE(flag.is_set());
-    EXPECT_TRUE(app.transmitting); // left as it was
+    EXPECT_FALSE(app.transmitting) << "the next connection must not key the radio again";
+    EXPECT_TRUE(app.tx_lock) << "the latch preference stays";
 }
 
 TEST(Disconnect, WhenNotConnectedSendsNothing) {

@@ -57,8 +57,16 @@ void disconnect(StationApp& app) {
     app.stop_flag.set();
     app.connected = false;
     app.synced = false;
+    // The transmission ends with its connection, a TX LOCK latch included (the preference
+    // stays): the next session's full push must release the radio, never key it again.
+    app.transmitting = false;
     app.command_tx.reset();
     app.event_rx.reset();
+}
+
+void disconnect_at_exit(StationApp& app) {
+    disconnect(app);
+    (void)wait_for_cat_links_to_end(std::chrono::seconds(2));
 }
 
 } // namespace talvane

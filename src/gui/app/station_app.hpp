@@ -200,8 +200,13 @@ std::string frequency_text_of(std::uint64_t hz);
 // answer is the text "Erreur d'ouverture: {}" and the link state is unchanged.
 Status connect(StationApp& app, UiContextHandle ui);
 
-// Releases push-to-talk, asks the link thread to stop and drops the channel ends.
+// Releases push-to-talk, asks the link thread to stop and drops the channel ends; the
+// transmission ends (`transmitting` false, `tx_lock` kept).
 void disconnect(StationApp& app);
+
+// The program's exit: disconnect, then wait (at most 2 s) until every link thread has ended, so
+// that a link still ending releases a keyed radio before the process does.
+void disconnect_at_exit(StationApp& app);
 
 // The connection bar's buttons. A failed manual connection is written to standard error as
 // "Erreur : {}" and shown in the status line.

@@ -88,7 +88,7 @@ void run_station(StationApp& app, WindowHost& host) {
             break;
         }
     }
-    disconnect(app);
+    disconnect_at_exit(app);
     save_settings(app);
 }
 
