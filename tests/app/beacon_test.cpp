@@ -325,18 +325,62 @@ TEST(BeaconPhaseLength, WholeNanosecondsAndNothingNegative) {
     }
 }
 
-TEST(BeaconPhaseLength, AStoredNegativeDurationEndsThePhaseAtTheNextStep) {
-    Beacon b;
-    b.slot().duration = -4.0f;
-    b.slot().interval = std::numeric_limits<float>::quiet_NaN();
-    b.start();
-    b.step();
-    EXPECT_EQ(b.phase(), BeaconPhase::Transmitting);
-    EXPECT_EQ(b.after(16ms), Commands{kPttOff});
-    EXPECT_EQ(b.phase(), BeaconPhase::Listening);
-    EXPECT_EQ(b.after(16ms), (Commands{kDataOn, kPttOn}));
-    EXPECT_EQ(b.phase(), BeaconPhase::Transmitting);
+// Whatever a slot holds (stored, imported, measured), the loop keys for 1 to 60 s and listens
+// for 1 to 120 s: a zero or negative length would switch the transmitter every frame.
+struct BoundsCase {
+    const char* name;
+    float duration;
+    float interval;
+    double mp3_seconds; // above 0: the slot plays a recording this long, its measured length
+    Duration transmit;  // the phases the loop runs
+    Duration listen;
+};
+void PrintTo(const BoundsCase& c, std::ostream* os) {
+    *os << c.name;
 }
+
+class BeaconBounds : public ::testing::TestWithParam<BoundsCase> {};
+
+TEST_P(BeaconBounds, TheLoopHoldsTheLengthsItTakesWithinTheEditorsRanges) {
+    const BoundsCase& c = GetParam();
+    Beacon b;
+    b.slot().duration = c.duration;
+    b.slot().interval = c.interval;
+    if (c.mp3_seconds > 0) {
+        ASSERT_TRUE(test::make_tone_mp3("long.mp3", c.mp3_seconds));
+        auto file = open_audio_file("long.mp3");
+        ASSERT_TRUE(file.ok());
+        auto sound = decode_mp3(std::move(file).value());
+        ASSERT_TRUE(sound.ok() && sound.value().total_duration);
+        // As "Calculer" stores it: not held to the slider's range.
+        b.slot().duration = duration_seconds(*sound.value().total_duration);
+        ASSERT_NEAR(b.slot().duration, c.mp3_seconds, 0.01);
+        b.slot().mp3path = "long.mp3";
+    }
+    b.start();
+    EXPECT_EQ(b.step(), (Commands{kDataOn, kPttOn}));
+    EXPECT_EQ(b.app.keyer.phase_length, c.transmit);
+    EXPECT_EQ(b.after(c.transmit - 1ms), Commands{}) << "still transmitting";
+    EXPECT_EQ(b.after(1ms), Commands{kPttOff});
+    EXPECT_EQ(b.phase(), BeaconPhase::Listening);
+    EXPECT_EQ(b.app.keyer.phase_length, c.listen);
+    EXPECT_EQ(b.after(c.listen - 1ms), Commands{}) << "still listening";
+    EXPECT_EQ(b.after(1ms), (Commands{kDataOn, kPttOn}));
+    EXPECT_EQ(b.app.keyer.phase_length, c.transmit);
+}
+
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BeaconBounds,
+    ::testing::Values(BoundsCase{"Negative", -3.0f, -3.0f, 0, 1s, 1s},
+                      BoundsCase{"Zero", 0.0f, 0.0f, 0, 1s, 1s},
+                      BoundsCase{"NotANumber", kNaN, kNaN, 0, 1s, 1s},
+                      BoundsCase{"HalfASecond", 0.5f, 0.5f, 0, 1s, 1s},
+                      BoundsCase{"WithinTheRanges", 1.5f, 119.5f, 0, 1500ms, 119500ms},
+                      BoundsCase{"AboveTheRanges", 61.0f, 121.0f, 0, 60s, 120s},
+                      BoundsCase{"MeasuredFromA75sRecording", 5.0f, 10.0f, 75.0, 60s, 10s}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BeaconPaths, BackslashesBecomeSlashesWhenTheFileIsOpened) {
     const std::pair<const char*, const char*> cases[] = {

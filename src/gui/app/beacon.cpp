@@ -30,7 +30,7 @@ void begin_transmission(StationApp& app, const KeyerSlot& slot, Instant now, Sta
     KeyerState& keyer = app.keyer;
     keyer.phase = BeaconPhase::Transmitting;
     keyer.phase_started = now;
-    keyer.phase_length = phase_length_of(slot.duration);
+    keyer.phase_length = phase_length_of(transmit_seconds(slot));
     // Data mode before push-to-talk, so that the radio keys up on its data input.
     if (slot.datamode) {
         app.is_data_mode = true;
@@ -78,7 +78,7 @@ void end_transmission(StationApp& app, const KeyerSlot& slot, Instant now) {
     keyer.audio_output.reset(); // a longer recording is cut off here
     keyer.phase = BeaconPhase::Listening;
     keyer.phase_started = now;
-    keyer.phase_length = phase_length_of(slot.interval);
+    keyer.phase_length = phase_length_of(listen_seconds(slot));
     app.transmitting = false;
     app.last_user_change = now;
     // The data mode stays on: the next transmission needs it again.
@@ -88,10 +88,8 @@ void end_transmission(StationApp& app, const KeyerSlot& slot, Instant now) {
 } // namespace
 
 Duration phase_length_of(float seconds) {
-    // The editor keeps durations within 1..60 s and intervals within 1..120 s, but a stored
-    // value may be anything. A negative or NaN one cannot be a length: it counts as zero, so
-    // that phase ends at the next step and the loop goes on. Beyond the clock's range, the
-    // longest length.
+    // The loop gives only held lengths (transmit_seconds, listen_seconds); for anything else a
+    // negative or NaN value counts as zero and one beyond the clock's range as the longest.
     if (!(seconds > 0.0f)) {
         return Duration::zero();
     }

@@ -31,7 +31,22 @@ std::string device_label(std::size_t number, const std::string& name) {
     return fmt::format("{}. {}", number, name);
 }
 
+float held_within(float seconds, float longest) {
+    if (!(seconds >= kShortestPhaseSeconds)) { // NaN too
+        return kShortestPhaseSeconds;
+    }
+    return std::min(seconds, longest);
+}
+
 } // namespace
+
+float transmit_seconds(const KeyerSlot& slot) {
+    return held_within(slot.duration, kLongestTransmitSeconds);
+}
+
+float listen_seconds(const KeyerSlot& slot) {
+    return held_within(slot.interval, kLongestListenSeconds);
+}
 
 KeyerState new_keyer_state(const AudioDevices& devices) {
     KeyerState keyer;

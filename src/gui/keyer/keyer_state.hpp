@@ -29,6 +29,17 @@ struct KeyerSlot {
     friend bool operator==(const KeyerSlot&, const KeyerSlot&) = default;
 };
 
+// The phase lengths the beacon loop runs, in seconds: the editor's ranges.
+inline constexpr float kShortestPhaseSeconds = 1.0f;
+inline constexpr float kLongestTransmitSeconds = 60.0f;
+inline constexpr float kLongestListenSeconds = 120.0f;
+
+// A slot's transmit duration and listening interval as the loop takes them, whatever was
+// stored, imported or measured: held to 1..60 s and 1..120 s, a NaN counting as 1 s. A zero or
+// negative length would key and unkey the radio every frame.
+float transmit_seconds(const KeyerSlot& slot);
+float listen_seconds(const KeyerSlot& slot);
+
 enum class BeaconPhase : std::uint8_t { Starting = 0, Transmitting = 1, Listening = 2 };
 
 struct KeyerState {

@@ -218,12 +218,14 @@ void draw_slot_editor(StationApp& app, KeyerSlot& copy, KeyerSlot& slot,
     vertical_gap(6);
     ImGui::TextUnformatted("Durée d'émission (TX) :");
     ImGui::SetNextItemWidth(kSliderWidth);
-    ImGui::SliderFloat("secondes##keyer_duration", &copy.duration, 1.0f, 60.0f, "%.1f");
+    ImGui::SliderFloat("secondes##keyer_duration", &copy.duration, 1.0f, 60.0f, "%.1f",
+                       ImGuiSliderFlags_AlwaysClamp);
 
     vertical_gap(6);
     ImGui::TextUnformatted("Intervalle d'écoute (RX) :");
     ImGui::SetNextItemWidth(kSliderWidth);
-    ImGui::SliderFloat("secondes##keyer_interval", &copy.interval, 1.0f, 120.0f, "%.1f");
+    ImGui::SliderFloat("secondes##keyer_interval", &copy.interval, 1.0f, 120.0f, "%.1f",
+                       ImGuiSliderFlags_AlwaysClamp);
 
     vertical_gap(8);
     ImGui::Checkbox("Mode DATA obligatoire (PTT + DATA automatique)", &copy.datamode);
