@@ -17,44 +17,12 @@ namespace talvane {
 namespace {
 
 using namespace std::chrono_literals;
+using test::BridgeClient;
 using test::Bytes;
 using test::FakeRadio;
 using test::LinkUnderTest;
 using test::NullModem;
 using K = CatEvent::Kind;
-
-// A client program speaking raw CI-V on its end of the cable.
-class Client {
-public:
-    explicit Client(const std::string& path) : port_(open(path)) {}
-
-    // Writes a request and waits for one answer frame (any frame to E0).
-    std::optional<Bytes> ask(const Bytes& request, std::chrono::milliseconds timeout = 300ms) {
-        EXPECT_TRUE(port_.write_all(request).ok());
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        std::uint8_t block[256];
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (auto frame = take_civ_frame(
-                    buffer_, [](std::uint8_t to, std::uint8_t) { return to == 0xE0; })) {
-                return frame;
-            }
-            const ReadOutcome r = port_.read(block);
-            if (r.kind == ReadOutcome::Kind::Data) {
-                buffer_.insert(buffer_.end(), block, block + r.count);
-            }
-        }
-        return std::nullopt;
-    }
-
-private:
-    static SerialPort open(const std::string& path) {
-        auto port = SerialPort::open(path, 115200);
-        EXPECT_TRUE(port.ok()) << path;
-        return port.ok() ? std::move(port).value() : SerialPort();
-    }
-    SerialPort port_;
-    Bytes buffer_;
-};
 
 Bytes to_radio(std::initializer_list<std::uint8_t> body) {
     return test::civ_frame(0x94, 0xE0, body);
@@ -72,7 +40,7 @@ TEST(CatBridgeLink, ServesAClientFromTheRadiosReportsAndForwardsItsSets) {
     NullModem cable;
     LinkUnderTest link(radio, cable.path_a());
     ASSERT_TRUE(link.wait_event(CatEvent::mode_report(2, Mode::Lsb, false), 2s));
-    Client client(cable.path_b());
+    BridgeClient client(cable.path_b());
     std::this_thread::sleep_for(30ms); // a bridge pass to take the events
 
     EXPECT_EQ(client.ask(to_radio({0x03})), from_radio({0x03, 0x00, 0x60, 0x13, 0x10, 0x00}));
@@ -100,7 +68,7 @@ TEST(CatBridgeLink, OutlivesTheLinkUntilTheStopFlag) {
     NullModem cable;
     LinkUnderTest link(radio, cable.path_a());
     ASSERT_TRUE(link.wait_event(CatEvent::frequency_report(3'573'000), 2s));
-    Client client(cable.path_b());
+    BridgeClient client(cable.path_b());
     std::this_thread::sleep_for(30ms);
     radio.hang_up();
     ASSERT_TRUE(link.wait_kind(K::LinkLost, 1s));

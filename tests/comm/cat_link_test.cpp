@@ -89,7 +89,7 @@ TEST(EmitCatEvent, CopiesToTheGuiRepaintsIfTakenThenHandsTheEventToTheBridge) {
         if (!c.bridge_alive) {
             auto dropped = std::move(bridge_rx);
         }
-        test::CountingUi ui;
+        test::RepaintCounter ui;
         const CatEvent line = CatEvent::scope_data({1, 2, 3});
         emit_cat_event(line, gui_tx, &ui, c.with_bridge ? &bridge_tx : nullptr);
         EXPECT_EQ(ui.repaints.load(), c.repaints);

@@ -1,5 +1,6 @@
 // A CAT link started against a pseudo-terminal, as connect starts it, with the test holding
-// the other channel ends; and helpers to read the fake radio's recording.
+// the other channel ends; a client program on the far end of the bridge's cable; and helpers
+// to read the fake radio's recording.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -17,13 +18,15 @@
 #include <fmt/ranges.h>
 
 #include "comm/cat_link.hpp"
+#include "comm/civ_frame.hpp"
+#include "platform/serial_port.hpp"
 #include "support/fake_radio.hpp"
 
 namespace talvane::test {
 
 using namespace std::chrono_literals;
 
-class CountingUi final : public UiContext {
+class RepaintCounter final : public UiContext {
 public:
     void request_repaint() override { ++repaints; }
     void request_repaint_after(std::chrono::milliseconds) override { ++delayed; }
@@ -121,12 +124,52 @@ public:
     }
 
     StopFlag stop;
-    std::shared_ptr<CountingUi> ui = std::make_shared<CountingUi>();
+    std::shared_ptr<RepaintCounter> ui = std::make_shared<RepaintCounter>();
     Sender<CatCommand> commands;
     Receiver<CatEvent> events;
     std::vector<CatEvent> seen;
     std::chrono::steady_clock::time_point started;
     Status status;
+};
+
+// A client program speaking raw CI-V on its end of the bridge's cable.
+class BridgeClient {
+public:
+    explicit BridgeClient(const std::string& path) : port_(open(path)) {}
+
+    void send(const Bytes& request) { EXPECT_TRUE(port_.write_all(request).ok()); }
+
+    // The next answer frame (any frame to E0).
+    std::optional<Bytes> answer(std::chrono::milliseconds timeout = 300ms) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        std::uint8_t block[256];
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (auto frame = take_civ_frame(
+                    buffer_, [](std::uint8_t to, std::uint8_t) { return to == 0xE0; })) {
+                return frame;
+            }
+            const ReadOutcome r = port_.read(block);
+            if (r.kind == ReadOutcome::Kind::Data) {
+                buffer_.insert(buffer_.end(), block, block + r.count);
+            }
+        }
+        return std::nullopt;
+    }
+
+    // Writes a request and waits for one answer frame.
+    std::optional<Bytes> ask(const Bytes& request, std::chrono::milliseconds timeout = 300ms) {
+        send(request);
+        return answer(timeout);
+    }
+
+private:
+    static SerialPort open(const std::string& path) {
+        auto port = SerialPort::open(path, 115200);
+        EXPECT_TRUE(port.ok()) << path;
+        return port.ok() ? std::move(port).value() : SerialPort();
+    }
+    SerialPort port_;
+    Bytes buffer_;
 };
 
 // The frames the program wrote (source E0), in order.

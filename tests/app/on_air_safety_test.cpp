@@ -1,0 +1,340 @@
+// No way of ending a transmission leaves the radio keyed, and none keys it unasked. Each path
+// runs the program (StationApp and its real CAT link, with the bridge on a virtual cable)
+// against the fake radio on a pseudo-terminal, and then reads what the radio received. Paths
+// that end the process (an exit, a crash) run in a forked child; the parent keeps the radio and
+// the cable, and reads the log once the child is gone.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "app/app_fixture.hpp"
+#include "comm/link_harness.hpp"
+#include "support/null_modem.hpp"
+
+namespace talvane {
+namespace {
+
+using namespace std::chrono_literals;
+using test::AppFixture;
+using test::BridgeClient;
+using test::Bytes;
+using test::ReceivedFrame;
+using test::SteadyInstant;
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr std::uint8_t kRadio = 0x94;
+// What the fake radio's power meter reads: polled only while the link has keyed the radio.
+constexpr std::uint8_t kPowerReading = 123;
+const std::string kKeyUp = "1C 00 01";
+const std::string kRelease = "1C 00 00";
+
+Bytes to_radio(std::initializer_list<std::uint8_t> body) {
+    return test::civ_frame(kRadio, 0xE0, body);
+}
+Bytes from_radio(std::initializer_list<std::uint8_t> body) {
+    return test::civ_frame(0xE0, kRadio, body);
+}
+
+// The push-to-talk sets the program wrote from `since` on, in order.
+std::vector<std::string> keying(const std::vector<ReceivedFrame>& all, SteadyInstant since) {
+    std::vector<std::string> out;
+    for (const ReceivedFrame& f : test::from_program(all)) {
+        const std::string b = test::body(f.bytes);
+        if (f.at >= since && (b == kKeyUp || b == kRelease)) {
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// A step a path needs before there is anything to check.
+struct StepFailed {
+    std::string what;
+};
+
+struct Station {
+    Station() {
+        radio.set_wake_delay(200ms);
+        radio.update([](test::RadioState& s) { s.meters[0x11] = kPowerReading; });
+    }
+    ~Station() {
+        if (app) {
+            disconnect(*app);
+        }
+        (void)wait_for_cat_links_to_end(3s);
+    }
+
+    // Built where the path runs: a forked child opens its own database.
+    void start_program() {
+        app.emplace(
+            f.build({{"port_name", radio.slave_path()}, {"proxy_port_name", cable.path_a()}}));
+    }
+
+    static void require(bool ok, const char* what) {
+        if (!ok) {
+            throw StepFailed{what};
+        }
+    }
+
+    // The frame loop's event intake, until `done`.
+    bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+        const auto deadline = SteadyClock::now() + timeout;
+        while (SteadyClock::now() < deadline) {
+            apply_cat_events(*app, *f.ui);
+            if (done()) {
+                return true;
+            }
+            std::this_thread::sleep_for(2ms);
+        }
+        return false;
+    }
+    void synchronise() {
+        require(pump_until([&] { return app->synced; }, 8s), "the link synchronises");
+    }
+    void connect_now() {
+        require(connect(*app, f.ui).ok(), "connect");
+        synchronise();
+    }
+    void space(bool pressed) { handle_space_ptt(*app, *f.ui, {SpaceKey{pressed}}, app->synced); }
+    // The link has written the key-up: it polls the transmit meters.
+    void on_air() {
+        require(pump_until([&] { return app->meter_po == kPowerReading; }, 3s),
+                "the radio transmits");
+    }
+    void lose_the_radio() {
+        radio.set_powered(false);
+        require(pump_until([&] { return !app->connected; }, 6s), "the watchdog gives up");
+    }
+    // Reads of the radio's log for the next connection start here. A new link writes nothing
+    // in its first 150 ms, and the old one's last bytes are read long before that.
+    void new_session() {
+        require(wait_for_cat_links_to_end(3s), "the earlier link has ended");
+        session_start = SteadyClock::now() + 100ms;
+    }
+    // The program's exit as the frame loop ends it; then the process is gone at once.
+    [[noreturn]] void exit_program() {
+        disconnect_at_exit(*app);
+        ::_exit(0);
+    }
+
+    test::FakeRadio radio;
+    test::NullModem cable; // the bridge's virtual port is end A; clients use end B
+    AppFixture f;
+    std::optional<StationApp> app;
+    SteadyInstant session_start{};
+};
+
+// --- the paths ------------------------------------------------------------------------------
+
+void bridge_keys_then_the_program_exits(Station& s) {
+    s.connect_now();
+    BridgeClient client(s.cable.path_b());
+    s.require(client.ask(to_radio({0x1C, 0x00, 0x01}), 1s) == from_radio({0xFB}),
+              "the bridge acknowledges the key-up");
+    s.exit_program(); // before the PTT poll has told the GUI
+}
+
+void radio_falls_silent_while_keyed(Station& s) {
+    s.connect_now();
+    s.space(true);
+    s.on_air();
+    s.lose_the_radio();
+}
+
+void power_off_then_exit_while_the_bridge_keys(Station& s) {
+    s.connect_now();
+    BridgeClient client(s.cable.path_b());
+    s.require(client.ask(to_radio({0x1C, 0x00, 0x01}), 1s) == from_radio({0xFB}),
+              "the bridge acknowledges the key-up");
+    s.on_air();
+    press_power_off(*s.app); // 18 00, a 300 ms hold, then disconnect
+    s.exit_program();
+}
+
+void crash_while_keyed(Station& s, int signal_number) {
+    s.connect_now();
+    s.space(true);
+    s.on_air();
+    if (signal_number == SIGABRT) {
+        std::abort();
+    }
+    std::raise(signal_number);
+}
+void abort_while_keyed(Station& s) {
+    crash_while_keyed(s, SIGABRT);
+}
+void segfault_while_keyed(Station& s) {
+    crash_while_keyed(s, SIGSEGV);
+}
+
+void disconnect_while_space_is_held_then_reconnect(Station& s) {
+    s.connect_now();
+    s.space(true);
+    s.on_air();
+    disconnect(*s.app); // "Déconnecter", the Space bar still down
+    s.new_session();
+    s.connect_now();
+    s.space(false); // let go only now: a release, no key press
+}
+
+void link_lost_while_tx_lock_latched_then_power_on(Station& s) {
+    s.app->tx_lock = true;
+    s.connect_now();
+    s.space(true); // latched on
+    s.on_air();
+    s.lose_the_radio();
+    s.new_session();
+    press_power_on(*s.app, s.f.ui); // connect with retries, wake the radio
+    s.synchronise();
+    s.require(s.app->tx_lock, "the TX LOCK preference stays");
+}
+
+void stale_bridge_key_up_at_connect(Station& s) {
+    BridgeClient client(s.cable.path_b());
+    const Bytes query = to_radio({0x03});
+    const Bytes key_up = to_radio({0x1C, 0x00, 0x01});
+    client.send(query);
+    client.send(key_up); // long timed out on the client's side
+    const auto deadline = SteadyClock::now() + 2s;
+    while (s.cable.b_to_a().size() < query.size() + key_up.size() &&
+           SteadyClock::now() < deadline) {
+        std::this_thread::sleep_for(2ms);
+    }
+    s.require(s.cable.b_to_a().size() == query.size() + key_up.size(),
+              "both requests wait at the bridge port");
+    s.new_session();
+    s.connect_now();
+    s.require(client.answer(2s) == from_radio({0x03, 0x00, 0x40, 0x07, 0x14, 0x00}),
+              "the waiting query is answered from the cache");
+    s.require(client.answer(1s) == from_radio({0xFA}), "the waiting key-up is refused");
+}
+
+// --- the table ------------------------------------------------------------------------------
+
+enum class Check {
+    // The log shows the release after the last key-up: written before the port closed.
+    ReleasedLast,
+    // The session from `session_start` on releases the radio in its full push and never keys it.
+    NeverKeyedInTheNewSession,
+};
+
+constexpr int kInProcess = -1;
+constexpr int kChildExits = 0; // any other value: the child is killed by that signal
+
+struct SafetyCase {
+    const char* name;
+    void (*run)(Station&);
+    int child; // kInProcess, kChildExits or a signal
+    Check check;
+};
+void PrintTo(const SafetyCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+// Runs the path in a child process; answers what went wrong, or nothing.
+std::optional<std::string> run_in_child(Station& s, const SafetyCase& c) {
+    const pid_t pid = ::fork();
+    if (pid < 0) {
+        return "fork failed";
+    }
+    if (pid == 0) {
+        const rlimit no_core{0, 0};
+        (void)::setrlimit(RLIMIT_CORE, &no_core);
+        try {
+            s.start_program();
+            c.run(s);
+        } catch (const StepFailed& e) {
+            std::fprintf(stderr, "child: no %s\n", e.what.c_str());
+            ::_exit(2);
+        }
+        ::_exit(3); // every path here ends the process itself
+    }
+    int status = 0;
+    const auto deadline = SteadyClock::now() + 30s;
+    while (::waitpid(pid, &status, WNOHANG) == 0) {
+        if (SteadyClock::now() > deadline) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            return "the child did not end";
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    if (c.child == kChildExits) {
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            return fmt::format("the child did not exit normally (status {:#x})", status);
+        }
+    } else if (!WIFSIGNALED(status) || WTERMSIG(status) != c.child) {
+        return fmt::format("the child was not ended by signal {} (status {:#x})", c.child, status);
+    }
+    return std::nullopt;
+}
+
+class OnAirSafety : public ::testing::TestWithParam<SafetyCase> {};
+
+TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
+    const SafetyCase& c = GetParam();
+    Station s;
+    if (c.child == kInProcess) {
+        s.start_program();
+        try {
+            c.run(s);
+        } catch (const StepFailed& e) {
+            FAIL() << "no " << e.what;
+        }
+    } else if (auto failed = run_in_child(s, c)) {
+        FAIL() << *failed;
+    }
+
+    switch (c.check) {
+    case Check::ReleasedLast: {
+        ASSERT_TRUE(wait_for_cat_links_to_end(3s)) << "the link has not ended";
+        const auto released = [](const std::vector<ReceivedFrame>& all) {
+            const auto k = keying(all, SteadyInstant{});
+            return std::find(k.begin(), k.end(), kKeyUp) != k.end() && k.back() == kRelease;
+        };
+        EXPECT_TRUE(s.radio.wait_for(released, 2s))
+            << fmt::format("{}", fmt::join(keying(s.radio.frames(), SteadyInstant{}), ", "));
+        break;
+    }
+    case Check::NeverKeyedInTheNewSession: {
+        // Commands are written in order: once this one is on the wire, anything sent before it
+        // (the full push, the Space bar's release) is too.
+        send_command(*s.app, CatCommand::set_split(true));
+        ASSERT_TRUE(s.radio.wait_for_frame(to_radio({0x0F, 0x01}), 3s));
+        const auto k = keying(s.radio.frames(), s.session_start);
+        EXPECT_EQ(k, std::vector<std::string>{kRelease}) << "the full push releases, nothing keys";
+        EXPECT_FALSE(s.radio.state().ptt);
+        EXPECT_FALSE(s.app->transmitting);
+        break;
+    }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, OnAirSafety,
+    ::testing::Values(
+        SafetyCase{"BridgeKeysThenTheProgramExitsAtOnce", bridge_keys_then_the_program_exits,
+                   kChildExits, Check::ReleasedLast},
+        SafetyCase{"RadioFallsSilentWhileKeyed", radio_falls_silent_while_keyed, kInProcess,
+                   Check::ReleasedLast},
+        SafetyCase{"PowerOffThenExitWhileTheBridgeKeys", power_off_then_exit_while_the_bridge_keys,
+                   kChildExits, Check::ReleasedLast},
+        SafetyCase{"AbortWhileKeyed", abort_while_keyed, SIGABRT, Check::ReleasedLast},
+        SafetyCase{"SegfaultWhileKeyed", segfault_while_keyed, SIGSEGV, Check::ReleasedLast},
+        SafetyCase{"DisconnectWhileSpaceIsHeldThenReconnect",
+                   disconnect_while_space_is_held_then_reconnect, kInProcess,
+                   Check::NeverKeyedInTheNewSession},
+        SafetyCase{"LinkLostWhileTxLockLatchedThenPowerOn",
+                   link_lost_while_tx_lock_latched_then_power_on, kInProcess,
+                   Check::NeverKeyedInTheNewSession},
+        SafetyCase{"StaleBridgeKeyUpAtConnect", stale_bridge_key_up_at_connect, kInProcess,
+                   Check::NeverKeyedInTheNewSession}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace
+} // namespace talvane
