@@ -194,6 +194,12 @@ void link_lost_while_tx_lock_latched_then_power_on(Station& s) {
     s.require(s.app->tx_lock, "the TX LOCK preference stays");
 }
 
+void transmit_pressed_offline_then_connect(Station& s) {
+    s.app->transmitting = true; // what the TX button does without a link: "TX ACTIF"
+    s.new_session();
+    s.connect_now();
+}
+
 void stale_bridge_key_up_at_connect(Station& s) {
     BridgeClient client(s.cable.path_b());
     const Bytes query = to_radio({0x03});
@@ -332,6 +338,8 @@ INSTANTIATE_TEST_SUITE_P(
         SafetyCase{"LinkLostWhileTxLockLatchedThenPowerOn",
                    link_lost_while_tx_lock_latched_then_power_on, kInProcess,
                    Check::NeverKeyedInTheNewSession},
+        SafetyCase{"TransmitPressedOfflineThenConnect", transmit_pressed_offline_then_connect,
+                   kInProcess, Check::NeverKeyedInTheNewSession},
         SafetyCase{"StaleBridgeKeyUpAtConnect", stale_bridge_key_up_at_connect, kInProcess,
                    Check::NeverKeyedInTheNewSession}),
     [](const auto& info) { return std::string(info.param.name); });

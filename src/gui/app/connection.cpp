@@ -44,6 +44,11 @@ Status connect(StationApp& app, UiContextHandle ui) {
     app.connected = true;
     app.synced = false;
     app.show_config_window = false;
+    // A transmit state left from before this connection (the TX button pressed offline) would
+    // key the radio in the full push; only a beacon in its transmit phase keys it on purpose.
+    if (!(app.keyer.running && app.keyer.phase == BeaconPhase::Transmitting)) {
+        app.transmitting = false;
+    }
     return {};
 }
 

@@ -197,7 +197,8 @@ std::string frequency_text_of(std::uint64_t hz);
 // ---- connect / disconnect ----------------------------------------------------------------
 
 // Makes the channels and a fresh stop flag, then starts the link thread. On failure the
-// answer is the text "Erreur d'ouverture: {}" and the link state is unchanged.
+// answer is the text "Erreur d'ouverture: {}" and the link state is unchanged. A transmit
+// state left from before (not a beacon's transmit phase) is cleared.
 Status connect(StationApp& app, UiContextHandle ui);
 
 // Releases push-to-talk, asks the link thread to stop and drops the channel ends; the
