@@ -250,7 +250,9 @@ void draw_knob(StationApp& app) {
         // ImGui has no grab-hand cursor; the hand is the nearest.
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
-    if (ImGui::IsItemActive()) {
+    // The drag starts where the button went down: in the press frame the pointer's movement
+    // since the last frame is its way to the knob, not a turn.
+    if (ImGui::IsItemActive() && !ImGui::IsItemActivated()) {
         const ImVec2 delta = ImGui::GetIO().MouseDelta;
         turn_knob(app, delta.x - delta.y);
     }
