@@ -435,7 +435,8 @@ void draw_vfo_window(StationApp& app) {
     std::optional<std::uint8_t> activate;
     {
         FramedGroup body;
-        text_colored(FontFace::Bold, kBodyFontSize, kHeading, "ETAT DOUBLE VFO");
+        text_colored(FontFace::Bold, kBodyFontSize, panel_label_colour(kHeading),
+                     "ETAT DOUBLE VFO");
         vertical_gap(5);
         if (draw_vfo_block({"VFO A", "Activer##vfo_a", app.frequency_a, app.mode_a, app.filter_a,
                             app.active_vfo == 0})) {
