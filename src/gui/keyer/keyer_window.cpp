@@ -241,8 +241,8 @@ void draw_sound_card_row(StationApp& app) {
     if (ImGui::BeginCombo("##keyer_audio_device_cb", imgui_text(before).c_str())) {
         for (std::size_t i = 0; i < labels.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(imgui_text(labels[i]).c_str(),
-                                  labels[i] == keyer.keyer_chosen_device)) {
+            if (draw_selectable(imgui_text(labels[i]).c_str(),
+                                labels[i] == keyer.keyer_chosen_device)) {
                 keyer.keyer_chosen_device = labels[i];
             }
             ImGui::PopID();
