@@ -800,14 +800,32 @@ bool frames_until(WindowHost& host, std::initializer_list<Floating*> windows,
     return false;
 }
 
+// The test's own connection to the X server; `xtest` tells whether it can fake input there.
+struct XConnection {
+    XConnection() : display(XOpenDisplay(nullptr)) {
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        xtest = display != nullptr &&
+                XTestQueryExtension(display, &event_base, &error_base, &major, &minor);
+    }
+    ~XConnection() {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    Display* display;
+    bool xtest = false;
+};
+
 TEST_F(WindowHostTest, RealPointerInputFromTheXServerReachesTheWindowUnderIt) {
     auto host = open_host("Talvane essai", ImVec2(0, 0));
     ASSERT_NE(host, nullptr);
-    Display* x = XOpenDisplay(nullptr);
+    XConnection connection;
+    Display* x = connection.display;
     ASSERT_NE(x, nullptr);
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor)) {
-        XCloseDisplay(x);
+    if (!connection.xtest) {
         GTEST_SKIP() << "no XTEST extension";
     }
     Floating vfo = make_window("vfo", {100, 100}, {460, 548});
@@ -854,7 +872,6 @@ TEST_F(WindowHostTest, RealPointerInputFromTheXServerReachesTheWindowUnderIt) {
     EXPECT_TRUE(frames([&] { return !vfo.last.hovered; }));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(main_clicks, 1);
-    XCloseDisplay(x);
 }
 
 TEST_F(WindowHostTest, FocusGoesToTheMainWindowWhenAsked) {
@@ -903,7 +920,8 @@ ImU32 shown_pixel(Display* x, Window w, int px, int py) {
 TEST_F(WindowHostTest, AResizedOrUncoveredWindowShowsAFreshPictureOfItsSize) {
     auto host = open_host("Talvane essai", ImVec2(0, 0));
     ASSERT_NE(host, nullptr);
-    Display* x = XOpenDisplay(nullptr);
+    XConnection connection;
+    Display* x = connection.display;
     ASSERT_NE(x, nullptr);
     constexpr ImU32 kFill = IM_COL32(40, 90, 200, 255);
     constexpr ImU32 kCorner = IM_COL32(250, 220, 30, 255);
@@ -942,17 +960,15 @@ TEST_F(WindowHostTest, AResizedOrUncoveredWindowShowsAFreshPictureOfItsSize) {
     EXPECT_FALSE(host->is_visible("cover"));
     EXPECT_EQ(shown_pixel(x, main, 400, 40), kFill);
     EXPECT_EQ(shown_pixel(x, main, 1190, 75), kCorner);
-    XCloseDisplay(x);
 }
 
 TEST_F(WindowHostTest, WhenTheFocusedWindowHidesTheMainWindowTakesTheKeyboard) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);
-    Display* x = XOpenDisplay(nullptr);
+    XConnection connection;
+    Display* x = connection.display;
     ASSERT_NE(x, nullptr);
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor)) {
-        XCloseDisplay(x);
+    if (!connection.xtest) {
         GTEST_SKIP() << "no XTEST extension";
     }
     Floating keyer = make_window("keyer", {1350, 100}, {300, 200});
@@ -980,7 +996,6 @@ TEST_F(WindowHostTest, WhenTheFocusedWindowHidesTheMainWindowTakesTheKeyboard) {
         }
         return space;
     }));
-    XCloseDisplay(x);
 }
 
 TEST_F(WindowHostTest, IdleWithThreeWindowsSleepsInsteadOfPolling) {
