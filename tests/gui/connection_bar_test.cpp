@@ -97,6 +97,10 @@ struct LongPortCase {
     std::vector<const char*> buttons;
 };
 
+void PrintTo(const LongPortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class ConnectionBarLongPort : public ::testing::TestWithParam<LongPortCase> {};
 
 // Where each button's label stands, for a port name.

@@ -2,7 +2,9 @@
 // panels: in the Light theme they take its label colour, elsewhere they keep their grey.
 
 #include <functional>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -24,22 +26,38 @@ struct LabelCase {
     const char* name;
     void (*draw)(StationApp&);
     const char* label;
+    Theme theme;
 };
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name << theme_settings_text(c.theme);
+}
 
-const LabelCase kLabels[] = {
-    {"VfoHeading", draw_vfo_window, "ETAT DOUBLE VFO"},
-    {"SMeter", draw_mid_window, "Indicateur Signal (S-Meter / RX)"},
-    {"FirstGain", draw_gains_window, "Volume / AF Gain"},
-    {"LastGain", draw_gains_window, "Modulation Carte Son USB (TX)"},
-};
+// Each label under each theme.
+std::vector<LabelCase> label_cases() {
+    const LabelCase labels[] = {
+        {"VfoHeading", draw_vfo_window, "ETAT DOUBLE VFO"},
+        {"SMeter", draw_mid_window, "Indicateur Signal (S-Meter / RX)"},
+        {"FirstGain", draw_gains_window, "Volume / AF Gain"},
+        {"LastGain", draw_gains_window, "Modulation Carte Son USB (TX)"},
+    };
+    std::vector<LabelCase> cases;
+    for (const LabelCase& label : labels) {
+        for (Theme theme : all_themes) {
+            LabelCase c = label;
+            c.theme = theme;
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
 
-class PanelLabelColour : public ::testing::TestWithParam<std::tuple<LabelCase, Theme>> {};
+class PanelLabelColour : public ::testing::TestWithParam<LabelCase> {};
 
 TEST_P(PanelLabelColour, IsTheLightThemesTextColourAndTheFixedGreyElsewhere) {
-    const auto& [c, theme] = GetParam();
+    const LabelCase& c = GetParam();
     test::AppFixture fx;
     StationApp app = fx.build();
-    app.selected_theme = theme;
+    app.selected_theme = c.theme;
     ImGuiHarness h(ImVec2(500, 760));
     h.frame([&] {
         apply_theme(build_theme_style(app.selected_theme));
@@ -47,15 +65,13 @@ TEST_P(PanelLabelColour, IsTheLightThemesTextColourAndTheFixedGreyElsewhere) {
     });
     const auto runs = h.texts_equal(c.label);
     ASSERT_EQ(runs.size(), 1u) << c.label;
-    EXPECT_EQ(runs.front().color, theme == Theme::Light ? kLightLabel : kFixedGrey);
+    EXPECT_EQ(runs.front().color, c.theme == Theme::Light ? kLightLabel : kFixedGrey);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PanelLabelColour,
-                         ::testing::Combine(::testing::ValuesIn(kLabels),
-                                            ::testing::ValuesIn(all_themes)),
+INSTANTIATE_TEST_SUITE_P(Table, PanelLabelColour, ::testing::ValuesIn(label_cases()),
                          [](const auto& info) {
-                             return std::string(std::get<0>(info.param).name) +
-                                    std::string(theme_settings_text(std::get<1>(info.param)));
+                             return std::string(info.param.name) +
+                                    std::string(theme_settings_text(info.param.theme));
                          });
 
 } // namespace

@@ -306,6 +306,10 @@ struct JumpCase {
     std::uint64_t step; // tuning step
 };
 
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class VfoKnobPress : public ::testing::TestWithParam<JumpCase> {};
 
 // The pointer comes from elsewhere and presses the knob in one frame: only the movement while

@@ -445,6 +445,10 @@ struct StrokeCase {
     Color stroke; // the selected label on it
 };
 
+void PrintTo(const StrokeCase& c, std::ostream* os) {
+    *os << theme_settings_text(c.theme);
+}
+
 class SelectionStroke : public ::testing::TestWithParam<StrokeCase> {};
 
 TEST_P(SelectionStroke, SelectedLabelIsWrittenInTheStrokeOnTheFill) {
