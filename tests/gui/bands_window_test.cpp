@@ -234,6 +234,17 @@ TEST(TabRow, ClickingALabelSelectsItsTab) {
     EXPECT_EQ(s.app.right_tab, 0);
 }
 
+TEST(TabRow, TheSelectedTabIsWrittenInTheSelectionStrokeOnTheGold) {
+    RightScene s;
+    s.app.selected_theme = Theme::Colorful;
+    s.app.right_tab = 1;
+    s.settle();
+    const auto selected = s.run("MEM.");
+    ASSERT_TRUE(selected.has_value());
+    EXPECT_EQ(selected->color, IM_COL32(0, 0, 0, 255));
+    EXPECT_TRUE(s.h.color_bounds(IM_COL32(255, 215, 0, 255)).has_value());
+}
+
 // --- memory groups tab --------------------------------------------------------------------
 
 TEST(MemoryGroups, AnEmptyListSaysSo) {

@@ -1,3 +1,5 @@
+#include <set>
+
 #include <gtest/gtest.h>
 
 #include "app/app_fixture.hpp"
@@ -81,6 +83,126 @@ TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
         }
         EXPECT_TRUE(b.text("v16.0.1").has_value());
     }
+}
+
+// Linux's stable device names are long; the bar must still offer every button.
+constexpr const char* kLongPort =
+    "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_IC-7300_02012345-"
+    "if00-port0";
+
+struct LongPortCase {
+    const char* name;
+    bool connected, synced;
+    const char* state_prefix; // what the cut state text begins with
+    std::vector<const char*> buttons;
+};
+
+void PrintTo(const LongPortCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ConnectionBarLongPort : public ::testing::TestWithParam<LongPortCase> {};
+
+// Where each button's label stands, for a port name.
+std::vector<Rect> button_places(const LongPortCase& c, const std::string& port, BarFixture& b) {
+    b.app.port_name = port;
+    b.h.frame(b.draw);
+    std::vector<Rect> places;
+    for (const char* label : c.buttons) {
+        auto button = b.text(label);
+        EXPECT_TRUE(button.has_value()) << label;
+        places.push_back(button ? button->rect : Rect{});
+    }
+    return places;
+}
+
+TEST_P(ConnectionBarLongPort, ButtonsKeepTheirPlaceAndTheTextsAreCutBeforeThem) {
+    const LongPortCase& c = GetParam();
+    BarFixture b;
+    TestLink link;
+    if (c.connected) {
+        link = TestLink::attach(b.app, c.synced);
+    }
+    b.app.status_text = "Liaison série perdue";
+    const std::vector<Rect> short_places = button_places(c, "/dev/ttyUSB0", b);
+    const std::vector<Rect> places = button_places(c, kLongPort, b);
+    ASSERT_EQ(places.size(), short_places.size());
+    float leftmost = 900;
+    for (std::size_t i = 0; i < places.size(); ++i) {
+        EXPECT_GE(places[i].min.x, 0.0f) << c.buttons[i];
+        EXPECT_LE(places[i].max.x, 900.0f - 8) << c.buttons[i];
+        EXPECT_FLOAT_EQ(places[i].min.x, short_places[i].min.x) << c.buttons[i];
+        leftmost = std::min(leftmost, places[i].min.x);
+    }
+
+    // The state is cut before the buttons, and the status line is still there between them.
+    std::optional<DrawnText> state, status;
+    for (const DrawnText& t : b.h.texts()) {
+        if (t.text.starts_with(c.state_prefix)) {
+            state = t;
+        }
+        if (t.text.starts_with("Liaison") && t.color == IM_COL32(255, 152, 0, 255)) {
+            status = t;
+        }
+    }
+    ASSERT_TRUE(state.has_value());
+    EXPECT_LT(state->text.size(), link_state_text(b.app).size());
+    ASSERT_TRUE(status.has_value()) << "the status line is hidden";
+    EXPECT_GT(status->rect.min.x, state->rect.max.x);
+    EXPECT_LT(status->rect.max.x, leftmost);
+
+    // The whole state text shows on hover, over the bar (wrapped when wider than the window):
+    // the runs that hovering adds make it up.
+    std::multiset<std::string> before;
+    for (const DrawnText& t : b.h.texts()) {
+        before.insert(t.text);
+    }
+    b.h.mouse_move(state->rect.center());
+    b.h.frames(2, b.draw);
+    std::string tooltip;
+    for (const DrawnText& t : b.h.texts()) {
+        if (const auto seen = before.find(t.text); seen != before.end()) {
+            before.erase(seen);
+            continue;
+        }
+        EXPECT_GE(t.rect.min.x, 0.0f);
+        EXPECT_LE(t.rect.max.x, 900.0f);
+        EXPECT_LE(t.rect.max.y, 45.0f);
+        tooltip += t.text;
+    }
+    const auto without_blanks = [](std::string s) {
+        std::erase(s, ' ');
+        return s;
+    };
+    EXPECT_EQ(without_blanks(tooltip), without_blanks(link_state_text(b.app)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    LinkStates, ConnectionBarLongPort,
+    ::testing::Values(LongPortCase{"Offline",
+                                   false,
+                                   false,
+                                   "OFFLINE (Prêt sur /dev/serial",
+                                   {"Connecter le Transceiver", "Recentrer 🚨", "Allumer"}},
+                      LongPortCase{"WaitingForRadio",
+                                   true,
+                                   false,
+                                   "ONLINE (/dev/serial",
+                                   {"Déconnecter", "Recentrer 🚨", "Allumer"}},
+                      LongPortCase{"Online",
+                                   true,
+                                   true,
+                                   "ONLINE (Icom IC-7300 : /dev/serial",
+                                   {"Déconnecter", "Recentrer 🚨", "Éteindre"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(ConnectionBar, ConnectIsReachableWithALongPortName) {
+    BarFixture b;
+    b.app.port_name = kLongPort;
+    ::testing::internal::CaptureStderr();
+    b.click_text("Connecter le Transceiver");
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "Erreur : Erreur d'ouverture: No such file or directory\n");
 }
 
 TEST(ConnectionBar, MenuButtonTogglesTheMenuWindow) {

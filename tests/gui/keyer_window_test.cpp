@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,62 @@ INSTANTIATE_TEST_SUITE_P(
         RowColourCase{"LightRunning", Theme::Light, true, rgb(0, 150, 60), rgb(30, 30, 35)}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// WCAG's contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
+double contrast(ImU32 a, ImU32 b) {
+    const auto luminance = [](ImU32 c) {
+        const auto linear = [](unsigned v) {
+            const double s = v / 255.0;
+            return s <= 0.04045 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear((c >> IM_COL32_R_SHIFT) & 0xFF) +
+               0.7152 * linear((c >> IM_COL32_G_SHIFT) & 0xFF) +
+               0.0722 * linear((c >> IM_COL32_B_SHIFT) & 0xFF);
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+class KeyerRunningRow : public ::testing::TestWithParam<Theme> {};
+
+// The selected row of a running loop stays readable on whatever fill lies under it.
+TEST_P(KeyerRunningRow, TextStandsOutFromTheFillBelowIt) {
+    KeyerScene s;
+    s.app.selected_theme = GetParam();
+    s.app.keyer.running = true;
+    s.app.keyer.selected_slot = 1;
+    s.frame();
+    const auto row = s.run("02. Slot Mémoire #2");
+    ASSERT_TRUE(row);
+    // The topmost opaque shape drawn before the text that covers the text's centre.
+    std::optional<ImU32> fill;
+    int fill_order = -1;
+    std::map<ImU32, std::pair<Rect, int>> shapes; // bounds and last drawing order per colour
+    for (const DrawnVertex& v : s.h.vertices()) {
+        if (v.glyph || v.order >= row->order || alpha_of(v.color) != 255) {
+            continue;
+        }
+        auto [it, added] = shapes.try_emplace(v.color, Rect{v.pos, v.pos}, v.order);
+        Rect& r = it->second.first;
+        r.min = ImVec2(std::min(r.min.x, v.pos.x), std::min(r.min.y, v.pos.y));
+        r.max = ImVec2(std::max(r.max.x, v.pos.x), std::max(r.max.y, v.pos.y));
+        it->second.second = std::max(it->second.second, v.order);
+    }
+    for (const auto& [colour, shape] : shapes) {
+        if (shape.first.contains(row->rect.center()) && shape.second > fill_order) {
+            fill = colour;
+            fill_order = shape.second;
+        }
+    }
+    ASSERT_TRUE(fill.has_value());
+    EXPECT_GE(contrast(row->color, *fill), 2.5)
+        << std::hex << "text " << row->color << " on " << *fill;
+}
+
+INSTANTIATE_TEST_SUITE_P(AllThemes, KeyerRunningRow, ::testing::ValuesIn(all_themes),
+                         [](const auto& info) {
+                             return std::string(theme_settings_text(info.param));
+                         });
+
 struct RowClickCase {
     const char* name;
     bool running;
@@ -243,6 +301,19 @@ TEST(KeyerUpload, CopiesIntoSamplesStoresTheBackslashPathAndMeasures) {
     EXPECT_EQ(test::read_file("samples/cq.mp3"), test::read_file("elsewhere/second/cq.mp3"));
     EXPECT_NEAR(s.slot().duration, 2.0f, 0.01f);
     EXPECT_EQ(std::distance(fs::directory_iterator("samples"), fs::directory_iterator()), 1);
+}
+
+TEST(KeyerUpload, AFilePickedInsideSamplesIsTakenWhereItIs) {
+    KeyerScene s;
+    fs::create_directories("samples");
+    ASSERT_TRUE(test::make_tone_mp3("samples/cq.mp3", 3.0));
+    const std::string before = test::read_file("samples/cq.mp3");
+    s.dialog_answer = (s.fx.dir.path() / "samples/cq.mp3").string();
+    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    EXPECT_EQ(s.slot().mp3path, "samples\\cq.mp3");
+    EXPECT_NEAR(s.slot().duration, 3.0f, 0.01f);
+    EXPECT_EQ(stored("keyer_mp3path_0"), "samples\\cq.mp3");
+    EXPECT_EQ(test::read_file("samples/cq.mp3"), before) << "the file is left intact";
 }
 
 struct UploadNothingCase {

@@ -300,6 +300,48 @@ INSTANTIATE_TEST_SUITE_P(
                       KnobCase{"BelowTheFloor", 40'000, 1'000'000, {-5, 0}, 30'000, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+struct JumpCase {
+    const char* name;
+    ImVec2 from;        // where the pointer was in the last frame, relative to the knob
+    std::uint64_t step; // tuning step
+};
+
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class VfoKnobPress : public ::testing::TestWithParam<JumpCase> {};
+
+// The pointer comes from elsewhere and presses the knob in one frame: only the movement while
+// the button is held turns it.
+TEST_P(VfoKnobPress, CountsOnlyTheMovementWhileHeld) {
+    const JumpCase& c = GetParam();
+    VfoScene s;
+    s.app.vfo_step = c.step;
+    s.frame();
+    const ImVec2 centre = s.h.color_bounds(kKnobFace)->center();
+    s.h.mouse_move(ImVec2(centre.x + c.from.x, centre.y + c.from.y));
+    s.frame();
+    s.h.mouse_move(centre);
+    s.h.mouse_down();
+    s.frame();
+    EXPECT_EQ(s.app.frequency, 14'074'000u) << "the way to the knob turned it";
+    EXPECT_FLOAT_EQ(s.app.drag_accumulator[0], 0.0f);
+    EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], 0.0f);
+    s.h.mouse_move(ImVec2(centre.x + 10, centre.y));
+    s.frame();
+    EXPECT_EQ(s.app.frequency, 14'074'000u + 2 * c.step);
+    s.h.mouse_up();
+    s.frame();
+    EXPECT_EQ(s.app.frequency, 14'074'000u + 2 * c.step);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, VfoKnobPress,
+                         ::testing::Values(JumpCase{"FromTheLeftAt1Hz", {-360, 0}, 1},
+                                           JumpCase{"FromBelowAt1MHz", {0, 300}, 1'000'000},
+                                           JumpCase{"FromTheDigitsAt10Hz", {40, -150}, 10}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     VfoScene s;
     s.app.vfo_step = 100;

@@ -437,6 +437,59 @@ INSTANTIATE_TEST_SUITE_P(
                       LedCase{"SmallLedOff", draw_small_led, false, 12, rgb(80, 80, 85), 3.5f, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// --- selectable rows and tabs -------------------------------------------------------------
+
+struct StrokeCase {
+    Theme theme;
+    Color fill;   // the selection fill
+    Color stroke; // the selected label on it
+};
+
+void PrintTo(const StrokeCase& c, std::ostream* os) {
+    *os << theme_settings_text(c.theme);
+}
+
+class SelectionStroke : public ::testing::TestWithParam<StrokeCase> {};
+
+TEST_P(SelectionStroke, SelectedLabelIsWrittenInTheStrokeOnTheFill) {
+    const StrokeCase& c = GetParam();
+    ImGuiHarness h;
+    auto draw = [&] {
+        apply_theme(build_theme_style(c.theme));
+        draw_selectable("Choisi", true);
+        h.capture("chosen");
+        draw_selectable("Autre", false);
+    };
+    h.frame(draw);
+    const ImU32 text =
+        ImGui::ColorConvertFloat4ToU32(current_visuals().style.Colors[ImGuiCol_Text]);
+    const auto chosen = h.texts_equal("Choisi");
+    ASSERT_EQ(chosen.size(), 1u);
+    EXPECT_EQ(chosen[0].color, c.stroke.u32());
+    const auto fill = h.color_bounds(c.fill.u32());
+    ASSERT_TRUE(fill.has_value()) << "no selection fill";
+    EXPECT_TRUE(grown(*fill, 1).contains(chosen[0].rect.center()));
+    const auto other = h.texts_equal("Autre");
+    ASSERT_EQ(other.size(), 1u);
+    EXPECT_EQ(other[0].color, text);
+
+    // Hovered, the row shows the hovered fill and the label its usual text colour.
+    h.mouse_move(h.item("chosen")->rect.center());
+    h.frames(2, draw);
+    const auto hovered = h.texts_equal("Choisi");
+    ASSERT_EQ(hovered.size(), 1u);
+    EXPECT_EQ(hovered[0].color, text);
+    EXPECT_TRUE(h.color_bounds(current_visuals().hovered_fill.u32()).has_value());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SelectionStroke,
+    ::testing::Values(StrokeCase{Theme::Dark, rgb(0, 230, 118), rgb(0, 0, 0)},
+                      StrokeCase{Theme::MediumDark, rgb(150, 120, 20), rgb(0, 0, 0)},
+                      StrokeCase{Theme::Colorful, rgb(255, 215, 0), rgb(0, 0, 0)},
+                      StrokeCase{Theme::Light, rgb(13, 71, 161), rgb(255, 255, 255)}),
+    [](const auto& info) { return std::string(theme_settings_text(info.param.theme)); });
+
 // --- text helpers ---------------------------------------------------------------------------
 
 TEST(TextHelpers, LabelsTakeTheirFaceSizeAndColour) {

@@ -30,7 +30,9 @@ extern char** environ;
 #include "support/temp_dir.hpp"
 
 // Last: Xlib defines macros (Status, None, True) that clash with ordinary names.
+#include <SDL_syswm.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
 namespace talvane::gui {
@@ -612,12 +614,13 @@ double ms_since(Clock::time_point start) {
 
 // Frames until nothing is owed any more, so that the next wait really sleeps: each wait here
 // ends at the latest on a 1 ms deadline.
-void settle(WindowHost& host, std::initializer_list<Floating*> windows) {
+void settle(WindowHost& host, std::initializer_list<Floating*> windows,
+            const std::function<void()>& main_body = {}) {
     UiContextHandle ui = host.ui_context();
     for (int i = 0; i < 8; ++i) {
         ui->request_repaint_after(1ms);
         host.wait_for_frame();
-        run_frame(host, windows);
+        run_frame(host, windows, main_body);
     }
 }
 
@@ -797,14 +800,32 @@ bool frames_until(WindowHost& host, std::initializer_list<Floating*> windows,
     return false;
 }
 
+// The test's own connection to the X server; `xtest` tells whether it can fake input there.
+struct XConnection {
+    XConnection() : display(XOpenDisplay(nullptr)) {
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        xtest = display != nullptr &&
+                XTestQueryExtension(display, &event_base, &error_base, &major, &minor);
+    }
+    ~XConnection() {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    Display* display;
+    bool xtest = false;
+};
+
 TEST_F(WindowHostTest, RealPointerInputFromTheXServerReachesTheWindowUnderIt) {
     auto host = open_host("Talvane essai", ImVec2(0, 0));
     ASSERT_NE(host, nullptr);
-    Display* x = XOpenDisplay(nullptr);
+    XConnection connection;
+    Display* x = connection.display;
     ASSERT_NE(x, nullptr);
-    int event_base = 0, error_base = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(x, &event_base, &error_base, &major, &minor)) {
-        XCloseDisplay(x);
+    if (!connection.xtest) {
         GTEST_SKIP() << "no XTEST extension";
     }
     Floating vfo = make_window("vfo", {100, 100}, {460, 548});
@@ -851,7 +872,6 @@ TEST_F(WindowHostTest, RealPointerInputFromTheXServerReachesTheWindowUnderIt) {
     EXPECT_TRUE(frames([&] { return !vfo.last.hovered; }));
     EXPECT_EQ(clicks, 1);
     EXPECT_EQ(main_clicks, 1);
-    XCloseDisplay(x);
 }
 
 TEST_F(WindowHostTest, FocusGoesToTheMainWindowWhenAsked) {
@@ -873,6 +893,109 @@ TEST_F(WindowHostTest, FocusGoesToTheMainWindowWhenAsked) {
     }
     EXPECT_TRUE(focused);
     EXPECT_FALSE(a.last.focused);
+}
+
+// The X window behind a host window.
+Window x_window_of(WindowHost& host, const std::string& id) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    SDL_Window* window = SDL_GetWindowFromID(host.native_window_id(id));
+    if (window == nullptr || !SDL_GetWindowWMInfo(window, &info)) {
+        return 0;
+    }
+    return info.info.x11.window;
+}
+
+// One pixel of what the X server shows in a window: the picture last presented there.
+ImU32 shown_pixel(Display* x, Window w, int px, int py) {
+    XImage* image = XGetImage(x, w, px, py, 1, 1, AllPlanes, ZPixmap);
+    if (image == nullptr) {
+        return 0;
+    }
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    return IM_COL32((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF, 255);
+}
+
+TEST_F(WindowHostTest, AResizedOrUncoveredWindowShowsAFreshPictureOfItsSize) {
+    auto host = open_host("Talvane essai", ImVec2(0, 0));
+    ASSERT_NE(host, nullptr);
+    XConnection connection;
+    Display* x = connection.display;
+    ASSERT_NE(x, nullptr);
+    constexpr ImU32 kFill = IM_COL32(40, 90, 200, 255);
+    constexpr ImU32 kCorner = IM_COL32(250, 220, 30, 255);
+    // The body fills the window and marks its bottom-right corner, laid out from its size.
+    const auto main_body = [&] {
+        const ImVec2 size = ImGui::GetIO().DisplaySize;
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        dl->AddRectFilled(ImVec2(0, 0), size, kFill);
+        dl->AddRectFilled(ImVec2(size.x - 20, size.y - 10), size, kCorner);
+    };
+    // Another window is drawn in the same frames, as in the program.
+    Floating vfo = make_window("vfo", {100, 300}, {300, 200});
+    vfo.body = [](ViewportFrame&) { ImGui::TextUnformatted("14.074.000"); };
+    settle(*host, {&vfo}, main_body);
+    const Window main = x_window_of(*host, "");
+    ASSERT_NE(main, 0u);
+    ASSERT_EQ(shown_pixel(x, main, 890, 40), kCorner);
+
+    // Resized from outside, as by the user under a window manager; the host draws what it
+    // owes and goes idle.
+    XResizeWindow(x, main, 1200, 80);
+    XSync(x, False);
+    settle(*host, {&vfo}, main_body);
+    ASSERT_TRUE(host->main_frame().inner_size.has_value());
+    EXPECT_EQ(host->main_frame().inner_size->x, 1200.0f);
+    EXPECT_EQ(shown_pixel(x, main, 1190, 75), kCorner) << "the corner is not where it now is";
+    EXPECT_EQ(shown_pixel(x, main, 890, 40), kFill);
+    EXPECT_EQ(shown_pixel(x, main, 5, 5), kFill);
+
+    // A floating window over it goes away: the part it uncovers is drawn again.
+    Floating cover = make_window("cover", {300, 0}, {300, 200});
+    cover.body = [](ViewportFrame&) { ImGui::TextUnformatted("Couvercle"); };
+    settle(*host, {&vfo, &cover}, main_body);
+    EXPECT_NE(shown_pixel(x, main, 400, 40), kFill) << "the cover is on top";
+    settle(*host, {&vfo}, main_body);
+    EXPECT_FALSE(host->is_visible("cover"));
+    EXPECT_EQ(shown_pixel(x, main, 400, 40), kFill);
+    EXPECT_EQ(shown_pixel(x, main, 1190, 75), kCorner);
+}
+
+TEST_F(WindowHostTest, WhenTheFocusedWindowHidesTheMainWindowTakesTheKeyboard) {
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    XConnection connection;
+    Display* x = connection.display;
+    ASSERT_NE(x, nullptr);
+    if (!connection.xtest) {
+        GTEST_SKIP() << "no XTEST extension";
+    }
+    Floating keyer = make_window("keyer", {1350, 100}, {300, 200});
+    run_frame(*host, {&keyer});
+    SDL_Window* window = SDL_GetWindowFromID(host->native_window_id("keyer"));
+    ASSERT_NE(window, nullptr);
+    // Without a window manager the shown window has the keyboard; the test makes sure of it.
+    EXPECT_TRUE(frames_until(*host, {&keyer}, {}, [&] {
+        if (!keyer.last.focused) {
+            SDL_SetWindowInputFocus(window);
+        }
+        return keyer.last.focused;
+    }));
+
+    // The window closes (it is not shown any more): Space must still reach a window.
+    EXPECT_TRUE(frames_until(*host, {}, {}, [&] { return host->main_frame().focused; }))
+        << "no window has the keyboard";
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, XStringToKeysym("space")), True, CurrentTime);
+    XTestFakeKeyEvent(x, XKeysymToKeycode(x, XStringToKeysym("space")), False, CurrentTime);
+    XFlush(x);
+    bool space = false;
+    EXPECT_TRUE(frames_until(*host, {}, {}, [&] {
+        for (const KeyEvent& k : host->main_frame().keys) {
+            space |= k.scancode == SDL_SCANCODE_SPACE && k.pressed;
+        }
+        return space;
+    }));
 }
 
 TEST_F(WindowHostTest, IdleWithThreeWindowsSleepsInsteadOfPolling) {

@@ -111,8 +111,18 @@ void draw_slot_list(KeyerState& keyer, const KeyerColours& colours) {
         // The row is an empty selectable with the text laid over it: a label is the user's
         // text, and ImGui would read "##" in it as the start of an identifier.
         const float x = ImGui::GetCursorPosX();
+        // While the loop runs the selected row marks the slot that plays. Its colour would
+        // vanish on the selection fill (in the Dark theme the accent is that very green), so
+        // the row lies on the fill of a widget at rest instead.
+        const bool marks_playing = selected && keyer.running;
+        if (marks_playing) {
+            ImGui::PushStyleColor(ImGuiCol_Header, current_visuals().inactive_fill.vec4());
+        }
         const bool clicked =
             ImGui::Selectable("##slot_row", selected, 0, ImVec2(0, ImGui::GetTextLineHeight()));
+        if (marks_playing) {
+            ImGui::PopStyleColor();
+        }
         ImGui::SameLine();
         ImGui::SetCursorPosX(x);
         text_colored(FontFace::Regular, kBodyFontSize, colour, row_text(i, keyer.slots[i]));
@@ -159,11 +169,16 @@ void upload(StationApp& app, KeyerSlot& copy, KeyerSlot& slot, const OpenFileDia
     if (name.empty()) {
         return;
     }
-    std::error_code copy_error;
-    fs::copy_file(source, fs::path(kSamplesFolder) / name, fs::copy_options::overwrite_existing,
-                  copy_error);
-    if (copy_error) {
-        return;
+    // A file picked inside "samples" is already where it belongs: copying it onto itself
+    // would fail.
+    const fs::path target = fs::path(kSamplesFolder) / name;
+    std::error_code same_error;
+    if (!fs::equivalent(source, target, same_error)) {
+        std::error_code copy_error;
+        fs::copy_file(source, target, fs::copy_options::overwrite_existing, copy_error);
+        if (copy_error) {
+            return;
+        }
     }
     // Settings are UTF-8 text; a file name that is not cannot be stored.
     if (!is_valid_utf8(name)) {
@@ -243,8 +258,8 @@ void draw_sound_card_row(StationApp& app) {
     if (ImGui::BeginCombo("##keyer_audio_device_cb", imgui_text(before).c_str())) {
         for (std::size_t i = 0; i < labels.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            if (ImGui::Selectable(imgui_text(labels[i]).c_str(),
-                                  labels[i] == keyer.keyer_chosen_device)) {
+            if (draw_selectable(imgui_text(labels[i]).c_str(),
+                                labels[i] == keyer.keyer_chosen_device)) {
                 keyer.keyer_chosen_device = labels[i];
             }
             ImGui::PopID();

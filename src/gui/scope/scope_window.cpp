@@ -373,7 +373,7 @@ void draw_span_combo(StationApp& app) {
 void draw_span_list(std::uint32_t& span) {
     for (const SpanChoice& choice : kSpanChoices) {
         // The entries are literals, so their text is NUL-terminated.
-        if (ImGui::Selectable(choice.text.data(), span == choice.span)) {
+        if (draw_selectable(choice.text.data(), span == choice.span)) {
             span = choice.span;
         }
     }
@@ -402,7 +402,7 @@ void draw_palette_list(ScopeState& scope) {
         std::min<std::size_t>(scope.scope_waterfall_palette, kPaletteNames.size() - 1);
     for (std::size_t i = 0; i < kPaletteNames.size(); ++i) {
         // Re-choosing the current palette recolours as well.
-        if (ImGui::Selectable(kPaletteNames[i].data(), i == current)) {
+        if (draw_selectable(kPaletteNames[i].data(), i == current)) {
             scope.scope_waterfall_palette = static_cast<std::uint8_t>(i);
             rebuild_waterfall(scope);
         }

@@ -125,7 +125,7 @@ void draw_tab_row(StationApp& app) {
                 ImGui::SameLine();
             }
         }
-        if (ImGui::Selectable(labels[value].c_str(), app.right_tab == value, 0, size)) {
+        if (draw_selectable(labels[value].c_str(), app.right_tab == value, 0, size)) {
             app.right_tab = value;
         }
     }

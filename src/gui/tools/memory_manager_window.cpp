@@ -84,8 +84,8 @@ void draw_category_block(StationApp& app) {
             const std::vector<std::string> categories = sorted_categories(app.memories);
             for (std::size_t i = 0; i < categories.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
-                if (ImGui::Selectable(imgui_text(categories[i]).c_str(),
-                                      categories[i] == app.form_category)) {
+                if (draw_selectable(imgui_text(categories[i]).c_str(),
+                                    categories[i] == app.form_category)) {
                     app.form_category = categories[i];
                 }
                 ImGui::PopID();
@@ -124,7 +124,7 @@ void draw_frequency_and_mode(StationApp& app) {
     if (ImGui::BeginCombo("##form_mode", closed.c_str())) {
         for (Mode mode : all_modes) {
             const std::string entry(mode_text(mode));
-            if (ImGui::Selectable(entry.c_str(), app.form_mode == mode)) {
+            if (draw_selectable(entry.c_str(), app.form_mode == mode)) {
                 app.form_mode = mode;
             }
         }

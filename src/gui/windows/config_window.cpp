@@ -41,7 +41,7 @@ const std::string* port_entries(const std::vector<std::string>& ports, const std
     const std::string* chosen = nullptr;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (ImGui::Selectable(ports[i].c_str(), ports[i] == current)) {
+        if (draw_selectable(ports[i].c_str(), ports[i] == current)) {
             chosen = &ports[i];
         }
         ImGui::PopID();
@@ -55,7 +55,7 @@ void draw_model_row(StationApp& app) {
     if (begin_combo("##radio_model_cb", std::string(radio_model_info(before).display_text))) {
         for (RadioModel model : all_radio_models) {
             const std::string text(radio_model_info(model).display_text);
-            if (ImGui::Selectable(text.c_str(), model == app.selected_radio)) {
+            if (draw_selectable(text.c_str(), model == app.selected_radio)) {
                 app.selected_radio = model;
             }
         }
@@ -94,7 +94,7 @@ void draw_baud_row(StationApp& app) {
     row_label("Baud Rate :");
     if (begin_combo("##baud_cb", std::to_string(app.baud_rate))) {
         for (std::uint32_t rate : kBaudRates) {
-            if (ImGui::Selectable(std::to_string(rate).c_str(), rate == app.baud_rate)) {
+            if (draw_selectable(std::to_string(rate).c_str(), rate == app.baud_rate)) {
                 app.baud_rate = rate;
             }
         }
@@ -111,7 +111,7 @@ void draw_bridge_rows(StationApp& app) {
     vertical_gap(4);
     row_label("Port COM Virtuel :");
     if (begin_combo("##proxy_port_cb", std::string(bridge_port_caption(app.proxy_port_name)))) {
-        if (ImGui::Selectable(std::string(kNoBridge).c_str(), app.proxy_port_name.empty())) {
+        if (draw_selectable(std::string(kNoBridge).c_str(), app.proxy_port_name.empty())) {
             app.proxy_port_name.clear();
         }
         if (const std::string* chosen = port_entries(app.available_ports, app.proxy_port_name)) {

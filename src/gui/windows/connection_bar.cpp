@@ -3,6 +3,8 @@
 
 #include "gui/windows/connection_bar.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
@@ -87,10 +89,11 @@ float buttons_width(const std::vector<BarButton>& buttons) {
     return total + kSeparatorSpacing * static_cast<float>(buttons.size() - 1);
 }
 
-// Buttons listed from the right edge leftwards; answers the index of the clicked one.
-std::optional<std::size_t> right_aligned_buttons(BarRow& row,
-                                                 const std::vector<BarButton>& buttons) {
-    row.set_x(std::max(row.x(), row.right_edge() - buttons_width(buttons)));
+// Buttons listed from the right edge leftwards, the leftmost starting at `left`; answers the
+// index of the clicked one.
+std::optional<std::size_t> right_aligned_buttons(BarRow& row, const std::vector<BarButton>& buttons,
+                                                 float left) {
+    row.set_x(left);
     std::optional<std::size_t> clicked;
     for (std::size_t n = buttons.size(); n-- > 0;) {
         const BarButton& b = buttons[n];
@@ -108,32 +111,79 @@ std::optional<std::size_t> right_aligned_buttons(BarRow& row,
     return clicked;
 }
 
-// The status line: the last link, reconnection or connection message, cut to the room left
-// before the buttons (the whole text shows on hover).
+// The bar is one row, too low for ImGui to place a tooltip beside the pointer (it would put
+// it past the window's bottom edge): the tooltip lies over the bar instead, under the pointer
+// as far as it fits in the window, wrapped when wider than the window.
+void bar_tooltip(const std::string& text) {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    const ImGuiIO& io = ImGui::GetIO();
+    const float max_text = std::max(1.0f, io.DisplaySize.x - 2 * style.WindowPadding.x);
+    const float width =
+        std::min(ImGui::CalcTextSize(text.c_str()).x, max_text) + 2 * style.WindowPadding.x;
+    const float x =
+        std::clamp(io.MousePos.x - width / 2, 0.0f, std::max(0.0f, io.DisplaySize.x - width));
+    ImGui::SetNextWindowPos(ImVec2(x, 0.0f));
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + max_text);
+    ImGui::TextUnformatted(text.c_str());
+    ImGui::PopTextWrapPos();
+    ImGui::EndTooltip();
+}
+
+// One line of text cut with an ellipsis to `width` points. The whole text shows on hover when
+// it was cut, and always with `tip_always`.
+void cut_label(BarRow& row, FontFace face, float size, Color colour, std::string_view text,
+               float width, bool tip_always) {
+    const std::string shown = imgui_text(text);
+    FontScope scope(face, size);
+    // Measured as the ellipsis rendering measures, so a text that fits is never cut.
+    const ImVec2 full = ImGui::CalcTextSize(shown.c_str());
+    width = std::clamp(width, 0.0f, full.x);
+    row.place(width, full.y);
+    ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+    if (width >= full.x) {
+        ImGui::TextUnformatted(shown.c_str());
+    } else {
+        const ImVec2 start = ImGui::GetCursorScreenPos();
+        // Cut on the right only: the clip reaches below the line, so descenders stay whole.
+        const ImVec2 end(start.x + width, start.y + 2 * full.y);
+        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), start, end, end.x, end.x,
+                                  shown.c_str(), nullptr, &full);
+        ImGui::Dummy(ImVec2(std::max(width, 1.0f), full.y));
+    }
+    ImGui::PopStyleColor();
+    if ((tip_always || width < full.x) && ImGui::IsItemHovered()) {
+        bar_tooltip(shown);
+    }
+}
+
+// A message in the status line (a lost link, a failed connection) keeps at least this much of
+// the bar, separators included, or its whole width when shorter, however long the state text;
+// the plain ready line only takes what the state leaves.
+constexpr float kStatusMinRoom = 110.0f;
+constexpr float kStatusFontSize = 11.0f;
+
+// The status line: the last link, reconnection or connection message after a separator, cut
+// to `room` points (the whole text shows on hover).
 void status_line(BarRow& row, const StationApp& app, float room) {
-    if (room < 40.0f) {
+    if (room < kSeparatorSpacing) {
         return;
     }
     row.separator();
-    room -= 2 * kSeparatorSpacing;
     const bool ready = app.status_text == kReadyStatus;
     const Color colour = ready ? rgb(160, 160, 160) : rgb(255, 152, 0);
-    const std::string text = imgui_text(app.status_text);
-    const float h = text_size(FontFace::Regular, 11, app.status_text).y;
-    row.place(room, h);
-    const ImVec2 start = ImGui::GetCursorScreenPos();
-    {
-        FontScope scope(FontFace::Regular, 11);
-        ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
-        const ImVec2 end(start.x + room, start.y + h);
-        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), start, end, end.x, end.x,
-                                  text.c_str(), nullptr, nullptr);
-        ImGui::PopStyleColor();
+    cut_label(row, FontFace::Regular, kStatusFontSize, colour, app.status_text,
+              room - 2 * kSeparatorSpacing, !ready);
+}
+
+// The part of the bar the status line keeps for itself.
+float status_line_keeps(const StationApp& app) {
+    if (app.status_text == kReadyStatus) {
+        return 0.0f;
     }
-    ImGui::Dummy(ImVec2(room, h));
-    if (!ready && ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", text.c_str());
-    }
+    const float whole =
+        text_size(FontFace::Regular, kStatusFontSize, app.status_text).x + 2 * kSeparatorSpacing;
+    return std::min(whole, kStatusMinRoom);
 }
 
 } // namespace
@@ -152,8 +202,6 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     row.place(14, 14);
     draw_led(state == LinkState::Online);
     row.gap(2);
-    row.label(FontFace::Bold, kBodyFontSize, state_colour(state), link_state_text(app));
-
     std::vector<BarButton> buttons;
     if (state == LinkState::Offline) {
         buttons = {{BarButton::Plain, " Connecter le Transceiver ",
@@ -169,9 +217,16 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
             buttons.push_back({BarButton::Styled, "Allumer", 85});
         }
     }
-    status_line(row, app, row.right_edge() - row.x() - buttons_width(buttons));
+    // The buttons keep their place at the right end; the state and the status line share
+    // what is left before them, cut when it is too little.
+    const float buttons_left = row.right_edge() - buttons_width(buttons);
+    const std::string state_text = link_state_text(app);
+    const float room = buttons_left - row.x();
+    cut_label(row, FontFace::Bold, kBodyFontSize, state_colour(state), state_text,
+              room - status_line_keeps(app), false);
+    status_line(row, app, buttons_left - row.x());
 
-    const auto clicked = right_aligned_buttons(row, buttons);
+    const auto clicked = right_aligned_buttons(row, buttons, buttons_left);
     if (!clicked) {
         return;
     }

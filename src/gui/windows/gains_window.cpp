@@ -88,7 +88,7 @@ bool draw_level_slider(std::string_view label, std::uint8_t& value, Color colour
     // The row shows the value as it came in; a change shows from the next frame on.
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float available = ImGui::GetContentRegionAvail().x;
-    text_colored(FontFace::Bold, kTextSize, kLabel, label);
+    text_colored(FontFace::Bold, kTextSize, panel_label_colour(kLabel), label);
     ImGui::SameLine();
     const std::string percent = fmt::format("{} %", level_percent(value));
     const float percent_width = text_size(FontFace::Bold, kTextSize, percent).x;

@@ -198,7 +198,7 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float available = ImGui::GetContentRegionAvail().x;
 
-    text_colored(FontFace::Bold, kMeterTextSize, kMeterLabel, label);
+    text_colored(FontFace::Bold, kMeterTextSize, panel_label_colour(kMeterLabel), label);
     ImGui::SameLine();
     const float value_width = text_size(FontFace::Bold, kMeterTextSize, value).x;
     const ImVec2 after_label = ImGui::GetCursorScreenPos();

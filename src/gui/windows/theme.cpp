@@ -155,4 +155,9 @@ const ThemeVisuals& current_visuals() {
     return stored_visuals();
 }
 
+Color panel_label_colour(Color on_dark) {
+    const ThemeVisuals& v = current_visuals();
+    return v.is_light ? v.noninteractive_text : on_dark;
+}
+
 } // namespace talvane::gui

@@ -86,4 +86,8 @@ void apply_theme(const ThemeVisuals& visuals);
 // The visuals last applied (the Dark theme before any apply_theme).
 const ThemeVisuals& current_visuals();
 
+// A label colour made for the dark panels. In the Light theme such light greys vanish on the
+// white panels, so there the label takes the theme's label colour instead.
+Color panel_label_colour(Color on_dark);
+
 } // namespace talvane::gui

@@ -250,7 +250,9 @@ void draw_knob(StationApp& app) {
         // ImGui has no grab-hand cursor; the hand is the nearest.
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
-    if (ImGui::IsItemActive()) {
+    // The drag starts where the button went down: in the press frame the pointer's movement
+    // since the last frame is its way to the knob, not a turn.
+    if (ImGui::IsItemActive() && !ImGui::IsItemActivated()) {
         const ImVec2 delta = ImGui::GetIO().MouseDelta;
         turn_knob(app, delta.x - delta.y);
     }
@@ -433,7 +435,8 @@ void draw_vfo_window(StationApp& app) {
     std::optional<std::uint8_t> activate;
     {
         FramedGroup body;
-        text_colored(FontFace::Bold, kBodyFontSize, kHeading, "ETAT DOUBLE VFO");
+        text_colored(FontFace::Bold, kBodyFontSize, panel_label_colour(kHeading),
+                     "ETAT DOUBLE VFO");
         vertical_gap(5);
         if (draw_vfo_block({"VFO A", "Activer##vfo_a", app.frequency_a, app.mode_a, app.filter_a,
                             app.active_vfo == 0})) {

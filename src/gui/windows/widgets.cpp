@@ -125,6 +125,28 @@ void draw_small_led(bool on) {
     draw_led_at(12.0f, 3.5f, on ? kLedOn : kSmallLedOff, on ? 5.5f : 0.0f);
 }
 
+bool draw_selectable(const char* label, bool selected, ImGuiSelectableFlags flags,
+                     const ImVec2& size) {
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    const int first = dl->VtxBuffer.Size;
+    const bool clicked = ImGui::Selectable(label, selected, flags, size);
+    if (!selected || ImGui::IsItemHovered()) {
+        return clicked;
+    }
+    // The label's glyphs are the item's vertices in the text colour; the fill behind them
+    // takes ImGui's white texel.
+    const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
+    const ImU32 stroke = paint(current_visuals().selection_stroke);
+    const ImVec2 white = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
+    for (int i = first; i < dl->VtxBuffer.Size; ++i) {
+        ImDrawVert& v = dl->VtxBuffer[i];
+        if (v.col == text && (v.uv.x != white.x || v.uv.y != white.y)) {
+            v.col = stroke;
+        }
+    }
+    return clicked;
+}
+
 ImFont* font(FontFace face, float size) {
     return shared_fonts().get(face, size);
 }

@@ -28,6 +28,12 @@ void draw_led(bool on);
 // The 12 x 12 LED of the VFO panels: green with a halo when on, grey without one when off.
 void draw_small_led(bool on);
 
+// ImGui's selectable row or tab (same arguments as ImGui::Selectable). ImGui writes every
+// label in the text colour; on the selection fill (selected and not hovered) the label takes
+// the theme's selection stroke instead, so it stays readable on the accent.
+bool draw_selectable(const char* label, bool selected, ImGuiSelectableFlags flags = 0,
+                     const ImVec2& size = ImVec2(0, 0));
+
 // --- text -----------------------------------------------------------------------------------
 
 // The shared font of that face nearest to `size` points.

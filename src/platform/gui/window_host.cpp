@@ -133,10 +133,14 @@ struct Native {
     bool capture = false;
     std::optional<RgbaImage> captured;
 
-    // What the window shows: the hash of its last presented drawing, and whether the server
-    // needs it drawn again whatever the drawing (exposed, shown, resized).
+    // What the window shows: the hash of its last presented drawing, and for how many more
+    // presents the server needs it drawn whatever the drawing (exposed, shown, resized). The
+    // GL driver may hand out the buffer of the new size only after one swap at the old one,
+    // so a damage lasts as many frames as input is owed.
     std::optional<std::uint64_t> presented_hash;
-    bool damaged = true;
+    int damaged_frames = kFramesAfterInput;
+    // The drawable size the frame was laid out for.
+    ImVec2 laid_out{};
 
     bool any_button_down() const {
         return std::any_of(buttons_down.begin(), buttons_down.end(), [](bool b) { return b; });
@@ -526,7 +530,7 @@ public:
         apply_spec(*native, spec);
         if (!native->visible) {
             SDL_ShowWindow(native->window);
-            native->damaged = true;
+            native->damaged_frames = kFramesAfterInput;
             native->visible = true;
             // A window that appears needs a frame to settle its layout.
             frames_owed_ = std::max(frames_owed_, 1);
@@ -833,7 +837,7 @@ private:
             case SDL_WINDOWEVENT_RESIZED:
             case SDL_WINDOWEVENT_SIZE_CHANGED:
             case SDL_WINDOWEVENT_RESTORED:
-                native.damaged = true;
+                native.damaged_frames = kFramesAfterInput;
                 break;
             case SDL_WINDOWEVENT_ENTER:
                 native.pointer_inside = true;
@@ -921,6 +925,7 @@ private:
         const ImVec2 size = window_size(native.window);
         int drawable_w = 0, drawable_h = 0;
         SDL_GL_GetDrawableSize(native.window, &drawable_w, &drawable_h);
+        native.laid_out = ImVec2(static_cast<float>(drawable_w), static_cast<float>(drawable_h));
         io.DisplaySize = size;
         if (size.x > 0 && size.y > 0) {
             io.DisplayFramebufferScale = ImVec2(static_cast<float>(drawable_w) / size.x,
@@ -1043,11 +1048,18 @@ private:
             SDL_GL_GetDrawableSize(native.window, &w, &h);
             const std::uint64_t digest = digest_of(ImGui::GetDrawData(), w, h);
             ImGui::SetCurrentContext(previous);
-            if (!native.damaged && !native.capture && native.presented_hash == digest) {
+            if (native.laid_out.x != static_cast<float>(w) ||
+                native.laid_out.y != static_cast<float>(h)) {
+                // The size changed since the frame was laid out: a fresh one follows.
+                native.damaged_frames = kFramesAfterInput;
+                frames_owed_ = std::max(frames_owed_, 1);
+                return;
+            }
+            if (native.damaged_frames == 0 && !native.capture && native.presented_hash == digest) {
                 return;
             }
             native.presented_hash = digest;
-            native.damaged = false;
+            native.damaged_frames = std::max(native.damaged_frames - 1, 0);
         }
         SDL_GL_MakeCurrent(native.window, gl_);
         if (!native.swap_interval_set) {
@@ -1082,8 +1094,14 @@ private:
     }
 
     void hide(Native& native) {
+        const bool had_focus = SDL_GetKeyboardFocus() == native.window;
         SDL_HideWindow(native.window);
         native.visible = false;
+        if (had_focus) {
+            // Without a window manager nobody else passes the keyboard on, and Space and the
+            // arrows would reach no window.
+            focus_main();
+        }
         native.forget_input();
         // Nothing may stay pressed in a window that is not there; the context itself stays.
         ImGuiContext* previous = ImGui::GetCurrentContext();

@@ -1,0 +1,78 @@
+// The fixed light-grey labels of the VFO, metering and gains windows stand on the theme's
+// panels: in the Light theme they take its label colour, elsewhere they keep their grey.
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <imgui.h>
+
+#include "app/app_fixture.hpp"
+#include "gui/windows/gains_window.hpp"
+#include "gui/windows/mid_window.hpp"
+#include "gui/windows/theme.hpp"
+#include "gui/windows/vfo_window.hpp"
+#include "imgui_harness.hpp"
+
+namespace talvane::gui {
+namespace {
+
+constexpr ImU32 kFixedGrey = IM_COL32(220, 220, 220, 255);
+constexpr ImU32 kLightLabel = IM_COL32(30, 30, 35, 255);
+
+struct LabelCase {
+    const char* name;
+    void (*draw)(StationApp&);
+    const char* label;
+    Theme theme;
+};
+void PrintTo(const LabelCase& c, std::ostream* os) {
+    *os << c.name << theme_settings_text(c.theme);
+}
+
+// Each label under each theme.
+std::vector<LabelCase> label_cases() {
+    const LabelCase labels[] = {
+        {"VfoHeading", draw_vfo_window, "ETAT DOUBLE VFO"},
+        {"SMeter", draw_mid_window, "Indicateur Signal (S-Meter / RX)"},
+        {"FirstGain", draw_gains_window, "Volume / AF Gain"},
+        {"LastGain", draw_gains_window, "Modulation Carte Son USB (TX)"},
+    };
+    std::vector<LabelCase> cases;
+    for (const LabelCase& label : labels) {
+        for (Theme theme : all_themes) {
+            LabelCase c = label;
+            c.theme = theme;
+            cases.push_back(c);
+        }
+    }
+    return cases;
+}
+
+class PanelLabelColour : public ::testing::TestWithParam<LabelCase> {};
+
+TEST_P(PanelLabelColour, IsTheLightThemesTextColourAndTheFixedGreyElsewhere) {
+    const LabelCase& c = GetParam();
+    test::AppFixture fx;
+    StationApp app = fx.build();
+    app.selected_theme = c.theme;
+    ImGuiHarness h(ImVec2(500, 760));
+    h.frame([&] {
+        apply_theme(build_theme_style(app.selected_theme));
+        c.draw(app);
+    });
+    const auto runs = h.texts_equal(c.label);
+    ASSERT_EQ(runs.size(), 1u) << c.label;
+    EXPECT_EQ(runs.front().color, c.theme == Theme::Light ? kLightLabel : kFixedGrey);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, PanelLabelColour, ::testing::ValuesIn(label_cases()),
+                         [](const auto& info) {
+                             return std::string(info.param.name) +
+                                    std::string(theme_settings_text(info.param.theme));
+                         });
+
+} // namespace
+} // namespace talvane::gui
