@@ -17,7 +17,9 @@ std::vector<std::string> split_csv_line(std::string_view line);
 std::string escape_csv_field(std::string_view text);
 
 // Cuts a file's text into records: a record ends at a line feed (an optional carriage return
-// before it is dropped) that lies outside quotes, so quoted line breaks stay in their field.
+// before it is dropped) that lies outside a quoted field, so quoted line breaks stay in their
+// field. A quoted field opens only at the start of a field; one still open at the end of the
+// text is taken for a stray quote, and from its record on the text is cut at every line feed.
 std::vector<std::string> split_csv_records(std::string_view text);
 
 Status export_memories_csv(const std::string& file_name);
