@@ -28,7 +28,7 @@ struct Memory {
 std::vector<Memory> init_db();
 
 // Every readable row, ordered by category (bytes of its UTF-8 text), then frequency; empty
-// when the table cannot be read.
+// when the table cannot be read, the rows before a failure when reading stops partway.
 std::vector<Memory> load_memories();
 
 // The same list, or the database's error when the file cannot be opened or the rows cannot

@@ -19,7 +19,8 @@ struct SettingsPair {
     friend bool operator==(const SettingsPair&, const SettingsPair&) = default;
 };
 
-// Every readable row; an empty map when the file or the query fails.
+// Every readable row; an empty map when the file or the query fails, the rows before a
+// failure when reading stops partway.
 SettingsMap load_settings();
 
 // The same map, or the database's error when the rows cannot all be read.
