@@ -97,31 +97,36 @@ void check_same_output(std::size_t width, const std::vector<Bytes>& lines) {
     }
 }
 
-void BM_PushScopeLine(benchmark::State& state) {
-    const auto width = static_cast<std::size_t>(state.range(0));
-    const auto lines = make_lines(width);
-    check_same_output(width, lines);
-    ScopeState s = running_state(width, lines);
+// The timed loop: one line after another into the state, by `push`.
+template <class Push>
+void time_pushes(benchmark::State& state, ScopeState& s, const std::vector<Bytes>& lines,
+                 Push push) {
     std::size_t i = 0;
     for (auto _ : state) {
-        talvane::push_scope_line(s, lines[i++ % kDistinctLines]);
+        push(s, lines[i++ % kDistinctLines]);
         benchmark::DoNotOptimize(s.waterfall_image.data());
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
 }
 
+void push_line(ScopeState& s, const Bytes& line) {
+    talvane::push_scope_line(s, line);
+}
+
+void BM_PushScopeLine(benchmark::State& state) {
+    const auto width = static_cast<std::size_t>(state.range(0));
+    const auto lines = make_lines(width);
+    check_same_output(width, lines);
+    ScopeState s = running_state(width, lines);
+    time_pushes(state, s, lines, push_line);
+}
+
 void BM_StraightRecolourPush(benchmark::State& state) {
     const auto width = static_cast<std::size_t>(state.range(0));
     const auto lines = make_lines(width);
     ScopeState s = running_state(width, lines);
-    std::size_t i = 0;
-    for (auto _ : state) {
-        straight_push(s, lines[i++ % kDistinctLines]);
-        benchmark::DoNotOptimize(s.waterfall_image.data());
-        benchmark::ClobberMemory();
-    }
-    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations()));
+    time_pushes(state, s, lines, straight_push);
 }
 
 // What a slider move costs: a full recolour, with the colour table rebuilt each time.
@@ -138,7 +143,22 @@ void BM_RebuildAfterSettingChange(benchmark::State& state) {
     }
 }
 
+// A history loaded from a long waterfall_history.bin: rows beyond the row count are kept (and
+// written back), so every new line goes in front of all of them.
+void BM_PushScopeLineLongHistory(benchmark::State& state) {
+    const std::size_t width = 475;
+    const auto history_rows = static_cast<std::size_t>(state.range(0));
+    const auto lines = make_lines(width);
+    ScopeState s = running_state(width, lines);
+    while (s.line_history.size() < history_rows) {
+        s.line_history.push_back(lines[s.line_history.size() % kDistinctLines]);
+    }
+    time_pushes(state, s, lines, push_line);
+}
+
 BENCHMARK(BM_PushScopeLine)->Arg(475)->Arg(689);
+// 440,000 rows of 475 bytes: a 209 MB history file.
+BENCHMARK(BM_PushScopeLineLongHistory)->Arg(10'000)->Arg(440'000);
 BENCHMARK(BM_StraightRecolourPush)->Arg(475)->Arg(689);
 BENCHMARK(BM_RebuildAfterSettingChange)->Arg(475)->Arg(689);
 

@@ -1,20 +1,18 @@
 #include "database/csv_backup.hpp"
 
-#include <cerrno>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <functional>
-#include <system_error>
-#include <unistd.h>
+#include <limits>
+#include <optional>
 
 #include "database/eibi.hpp"
 #include "database/memories.hpp"
 #include "database/number_text.hpp"
 #include "database/rows.hpp"
 #include "database/settings.hpp"
-#include "database/settings_sql.hpp"
 #include "database/sqlite.hpp"
-#include "database/text_utf8.hpp"
+#include "platform/replacing_file.hpp"
+#include "platform/text_file.hpp"
 
 namespace talvane {
 
@@ -30,89 +28,6 @@ constexpr const char* kInsertMemory =
 constexpr const char* kInsertEibi =
     "INSERT INTO eibi (frequency, station, time, language, target) VALUES (?1, ?2, ?3, ?4, ?5)";
 
-Error os_error(int err) {
-    return make_error(std::generic_category().message(err));
-}
-
-// A file written line by line with one write per line, so that a failure leaves the lines
-// before it in the file.
-class LineFile {
-public:
-    LineFile() = default;
-    ~LineFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    LineFile(const LineFile&) = delete;
-    LineFile& operator=(const LineFile&) = delete;
-
-    Status create(const std::string& name) {
-        fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-        if (fd_ < 0) {
-            return os_error(errno);
-        }
-        return {};
-    }
-
-    Status write_line(std::string line) {
-        line.push_back('\n');
-        std::string_view rest = line;
-        while (!rest.empty()) {
-            const ssize_t n = ::write(fd_, rest.data(), rest.size());
-            if (n < 0) {
-                if (errno == EINTR) {
-                    continue;
-                }
-                return os_error(errno);
-            }
-            rest.remove_prefix(static_cast<std::size_t>(n));
-        }
-        return {};
-    }
-
-    Status close() {
-        const int fd = fd_;
-        fd_ = -1;
-        if (::close(fd) != 0 && errno != EINTR) {
-            return os_error(errno);
-        }
-        return {};
-    }
-
-private:
-    int fd_ = -1;
-};
-
-Result<std::string> read_utf8_file(const std::string& name) {
-    const int fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return os_error(errno);
-    }
-    std::string bytes;
-    char buffer[65536];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n == 0) {
-            break;
-        }
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            const int err = errno;
-            ::close(fd);
-            return os_error(err);
-        }
-        bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    ::close(fd);
-    if (!is_valid_utf8(bytes)) {
-        return make_error("stream did not contain valid UTF-8");
-    }
-    return bytes;
-}
-
 // Every record of the file after its first (the header, whatever it holds).
 Result<std::vector<std::string>> read_data_records(const std::string& name) {
     auto text = read_utf8_file(name);
@@ -126,27 +41,32 @@ Result<std::vector<std::string>> read_data_records(const std::string& name) {
     return records;
 }
 
-template <class Lines>
-Status write_csv(const std::string& name, const char* header, const Lines& lines) {
-    LineFile file;
+// The header and the lines, each ending in a line feed, written beside the target and renamed
+// over it: a failure leaves an earlier backup as it was.
+Status write_csv(const std::string& name, const char* header,
+                 const std::vector<std::string>& lines) {
+    ReplacingFile file;
     if (Status created = file.create(name); !created) {
         return created;
     }
-    if (Status s = file.write_line(header); !s) {
-        return s;
-    }
+    std::string text = std::string(header) + '\n';
     for (const std::string& line : lines) {
-        if (Status s = file.write_line(line); !s) {
-            return s;
-        }
+        text += line;
+        text += '\n';
     }
-    return file.close();
+    if (Status written = file.write(text); !written) {
+        return written;
+    }
+    return file.commit();
 }
 
-// Binds the fields of one record to the insert; false when the record is too short.
-using RecordBinder = std::function<bool(sql::Statement&, const std::vector<std::string>&)>;
+// What to do with one record: leave it out (too short, or a value no SQL integer holds), or
+// run the insert with the values bound; a failure to bind is the database's error.
+enum class RecordUse { Skip, Insert };
+using RecordBinder =
+    std::function<Result<RecordUse>(sql::Statement&, const std::vector<std::string>&)>;
 
-// Replaces a whole table with the records of a file in one transaction.
+// Replaces a whole table with the records of a file, all of them or none.
 Status import_table(const std::string& name, const char* delete_sql, const char* insert_sql,
                     const RecordBinder& bind) {
     auto records = read_data_records(name);
@@ -158,34 +78,46 @@ Status import_table(const std::string& name, const char* delete_sql, const char*
         return make_error(db.error());
     }
     sql::Connection& conn = db.value();
-    if (Status begun = conn.exec("BEGIN DEFERRED"); !begun) {
-        return begun;
-    }
-    (void)conn.exec(delete_sql);
-    {
-        // A failed insert, or a failure to prepare it, only leaves its lines out.
+    return sql::run_transaction(conn, [&]() -> Status {
+        if (Status deleted = conn.exec(delete_sql); !deleted) {
+            return deleted;
+        }
         auto insert = conn.prepare(insert_sql);
+        if (!insert) {
+            return make_error(insert.error());
+        }
         for (const std::string& record : records.value()) {
-            const std::vector<std::string> fields = split_csv_line(record);
-            if (insert && bind(insert.value(), fields)) {
-                (void)insert.value().execute();
+            const Result<RecordUse> use = bind(insert.value(), split_csv_line(record));
+            if (!use) {
+                return make_error(use.error());
+            }
+            if (use.value() == RecordUse::Insert) {
+                if (Status inserted = insert.value().execute(); !inserted) {
+                    return inserted;
+                }
             }
         }
-    }
-    Status committed = conn.exec("COMMIT");
-    if (conn.in_transaction()) {
-        (void)conn.exec("ROLLBACK");
-    }
-    return committed;
+        return {};
+    });
 }
 
-bool bind_all(std::initializer_list<Status> outcomes) {
+Result<RecordUse> bind_all(std::initializer_list<Status> outcomes) {
     for (const Status& s : outcomes) {
         if (!s) {
-            return false;
+            return make_error(s.error());
         }
     }
-    return true;
+    return RecordUse::Insert;
+}
+
+// The frequency field in Hz (0 when it does not read); nothing when no SQL integer (signed
+// 64-bit) holds it, which leaves its line out.
+std::optional<std::uint64_t> stored_frequency(const std::string& field) {
+    const std::uint64_t hz = parse_unsigned_u64(field).value_or(0);
+    if (hz > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        return std::nullopt;
+    }
+    return hz;
 }
 
 } // namespace
@@ -232,22 +164,47 @@ std::string escape_csv_field(std::string_view text) {
 }
 
 std::vector<std::string> split_csv_records(std::string_view text) {
-    // Quotes toggle the state one by one, as in split_csv_line ("" inside quotes toggles it
-    // twice), so a record ends exactly where that reader's quoting is off.
     std::vector<std::string> records;
+    // One record from `from` to the line feed at `to`, without a carriage return before it.
+    auto take = [&](std::size_t from, std::size_t to) {
+        std::size_t end = to;
+        if (end > from && text[end - 1] == '\r') {
+            --end;
+        }
+        records.emplace_back(text.substr(from, end - from));
+    };
+    // A quote opens a quoted field only at the start of a field, where the writer puts one;
+    // inside it "" is one quote and any other quote closes it, and a line feed belongs to the
+    // field. So a quote in the middle of a field (Dipole 12" coax) never joins lines.
     bool quoted = false;
+    bool field_start = true;
     std::size_t start = 0;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
-        if (c == '"') {
-            quoted = !quoted;
-        } else if (c == '\n' && !quoted) {
-            std::size_t end = i;
-            if (end > start && text[end - 1] == '\r') {
-                --end;
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < text.size() && text[i + 1] == '"') {
+                    ++i;
+                } else {
+                    quoted = false;
+                }
             }
-            records.emplace_back(text.substr(start, end - start));
+            continue;
+        }
+        if (c == '"' && field_start) {
+            quoted = true;
+        } else if (c == '\n') {
+            take(start, i);
             start = i + 1;
+        }
+        field_start = c == ';' || c == '\n';
+    }
+    if (quoted) {
+        // A quoted field still open at the end was a stray quote: from the record it opened
+        // in, the text is plain lines, so that the quote costs no more than its own line.
+        for (std::size_t lf; (lf = text.find('\n', start)) != std::string_view::npos;
+             start = lf + 1) {
+            take(start, lf);
         }
     }
     if (start < text.size()) {
@@ -257,8 +214,12 @@ std::vector<std::string> split_csv_records(std::string_view text) {
 }
 
 Status export_memories_csv(const std::string& file_name) {
+    auto memories = load_memories_or_error();
+    if (!memories) {
+        return make_error(memories.error());
+    }
     std::vector<std::string> lines;
-    for (const Memory& m : load_memories()) {
+    for (const Memory& m : memories.value()) {
         lines.push_back(fmt::format("{};{};{};{};{};{};{}", escape_csv_field(m.category),
                                     escape_csv_field(m.name), m.frequency, mode_text(m.mode),
                                     m.is_data ? 1 : 0, m.filter, m.preamp));
@@ -267,8 +228,12 @@ Status export_memories_csv(const std::string& file_name) {
 }
 
 Status export_settings_csv(const std::string& file_name) {
+    auto settings = load_settings_or_error();
+    if (!settings) {
+        return make_error(settings.error());
+    }
     std::vector<std::string> lines;
-    for (const auto& [key, value] : load_settings()) {
+    for (const auto& [key, value] : settings.value()) {
         lines.push_back(fmt::format("{};{}", escape_csv_field(key), escape_csv_field(value)));
     }
     return write_csv(file_name, kSettingsHeader, lines);
@@ -284,7 +249,8 @@ Status export_eibi_csv(const std::string& file_name) {
         return make_error(stmt.error());
     }
     std::vector<std::string> lines;
-    while (stmt.value().step() == sql::Step::Row) {
+    sql::Step step;
+    while ((step = stmt.value().step()) == sql::Step::Row) {
         if (auto row = read_eibi_row(stmt.value())) {
             lines.push_back(fmt::format("{};{};{};{};{}", row->frequency,
                                         escape_csv_field(row->station), escape_csv_field(row->time),
@@ -292,43 +258,52 @@ Status export_eibi_csv(const std::string& file_name) {
                                         escape_csv_field(row->target)));
         }
     }
+    // Rows that stop partway are not a backup: the earlier file is kept.
+    if (step == sql::Step::Error) {
+        return make_error(stmt.value().error_message());
+    }
     return write_csv(file_name, kEibiHeader, lines);
 }
 
 Status import_memories_csv(const std::string& file_name) {
-    return import_table(file_name, "DELETE FROM memories", kInsertMemory,
-                        [](sql::Statement& insert, const std::vector<std::string>& f) {
-                            if (f.size() < 4) {
-                                return false;
-                            }
-                            const std::uint64_t frequency = parse_unsigned_u64(f[2]).value_or(0);
-                            const std::int32_t is_data =
-                                f.size() > 4 ? parse_signed<std::int32_t>(f[4]).value_or(0) : 0;
-                            const std::uint8_t filter =
-                                f.size() > 5 ? parse_unsigned<std::uint8_t>(f[5]).value_or(1) : 1;
-                            const std::uint8_t preamp =
-                                f.size() > 6 ? parse_unsigned<std::uint8_t>(f[6]).value_or(0) : 0;
-                            // A frequency beyond the SQL integer range fails to bind: the line is
-                            // left out.
-                            return bind_all(
-                                {insert.bind_text(1, f[0]), insert.bind_text(2, f[1]),
-                                 insert.bind_uint64(3, frequency), insert.bind_text(4, f[3]),
-                                 insert.bind_int64(5, is_data), insert.bind_int64(6, filter),
-                                 insert.bind_int64(7, preamp)});
-                        });
+    return import_table(
+        file_name, "DELETE FROM memories", kInsertMemory,
+        [](sql::Statement& insert, const std::vector<std::string>& f) -> Result<RecordUse> {
+            if (f.size() < 4) {
+                return RecordUse::Skip;
+            }
+            const std::optional<std::uint64_t> frequency = stored_frequency(f[2]);
+            if (!frequency) {
+                return RecordUse::Skip;
+            }
+            const std::int32_t is_data =
+                f.size() > 4 ? parse_signed<std::int32_t>(f[4]).value_or(0) : 0;
+            const std::uint8_t filter =
+                f.size() > 5 ? parse_unsigned<std::uint8_t>(f[5]).value_or(1) : 1;
+            const std::uint8_t preamp =
+                f.size() > 6 ? parse_unsigned<std::uint8_t>(f[6]).value_or(0) : 0;
+            return bind_all({insert.bind_text(1, f[0]), insert.bind_text(2, f[1]),
+                             insert.bind_uint64(3, *frequency), insert.bind_text(4, f[3]),
+                             insert.bind_int64(5, is_data), insert.bind_int64(6, filter),
+                             insert.bind_int64(7, preamp)});
+        });
 }
 
 Status import_eibi_csv(const std::string& file_name) {
-    return import_table(file_name, "DELETE FROM eibi", kInsertEibi,
-                        [](sql::Statement& insert, const std::vector<std::string>& f) {
-                            if (f.size() < 5) {
-                                return false;
-                            }
-                            const std::uint64_t frequency = parse_unsigned_u64(f[0]).value_or(0);
-                            return bind_all({insert.bind_uint64(1, frequency),
-                                             insert.bind_text(2, f[1]), insert.bind_text(3, f[2]),
-                                             insert.bind_text(4, f[3]), insert.bind_text(5, f[4])});
-                        });
+    return import_table(
+        file_name, "DELETE FROM eibi", kInsertEibi,
+        [](sql::Statement& insert, const std::vector<std::string>& f) -> Result<RecordUse> {
+            if (f.size() < 5) {
+                return RecordUse::Skip;
+            }
+            const std::optional<std::uint64_t> frequency = stored_frequency(f[0]);
+            if (!frequency) {
+                return RecordUse::Skip;
+            }
+            return bind_all({insert.bind_uint64(1, *frequency), insert.bind_text(2, f[1]),
+                             insert.bind_text(3, f[2]), insert.bind_text(4, f[3]),
+                             insert.bind_text(5, f[4])});
+        });
 }
 
 Status import_settings_csv(const std::string& file_name) {
@@ -336,24 +311,15 @@ Status import_settings_csv(const std::string& file_name) {
     if (!records) {
         return make_error(records.error());
     }
-    // Pair by pair, each on a connection of its own and outside any transaction: a pair that
-    // fails leaves only its own key unchanged.
+    std::vector<SettingsPair> pairs;
     for (const std::string& record : records.value()) {
-        const std::vector<std::string> fields = split_csv_line(record);
-        if (fields.size() < 2) {
-            continue;
-        }
-        auto db = open_db();
-        if (!db) {
-            continue;
-        }
-        auto upsert = db.value().prepare(kUpsertSetting);
-        if (upsert && bind_all({upsert.value().bind_text(1, fields[0]),
-                                upsert.value().bind_text(2, fields[1])})) {
-            (void)upsert.value().execute();
+        std::vector<std::string> fields = split_csv_line(record);
+        if (fields.size() >= 2) {
+            pairs.push_back(SettingsPair{std::move(fields[0]), std::move(fields[1])});
         }
     }
-    return {};
+    // One transaction: every pair of the file is stored, or none.
+    return upsert_settings(pairs);
 }
 
 } // namespace talvane

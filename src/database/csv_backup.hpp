@@ -17,14 +17,23 @@ std::vector<std::string> split_csv_line(std::string_view line);
 std::string escape_csv_field(std::string_view text);
 
 // Cuts a file's text into records: a record ends at a line feed (an optional carriage return
-// before it is dropped) that lies outside quotes, so quoted line breaks stay in their field.
+// before it is dropped) that lies outside a quoted field, so quoted line breaks stay in their
+// field. A quoted field opens only at the start of a field; one still open at the end of the
+// text is taken for a stray quote, and from its record on the text is cut at every line feed.
 std::vector<std::string> split_csv_records(std::string_view text);
 
+// Exports write the whole file beside the target and rename it over it; when the rows cannot
+// be read, or the file cannot be written whole, the error is answered and an existing file is
+// left as it was.
 Status export_memories_csv(const std::string& file_name);
-Status import_memories_csv(const std::string& file_name);
 Status export_settings_csv(const std::string& file_name);
-Status import_settings_csv(const std::string& file_name);
 Status export_eibi_csv(const std::string& file_name);
+
+// Imports store every usable line of the file in one transaction or nothing: the first
+// statement that fails rolls it back and its error is answered. The memories and EiBi imports
+// replace their whole table; the settings import adds or replaces the file's keys.
+Status import_memories_csv(const std::string& file_name);
+Status import_settings_csv(const std::string& file_name);
 Status import_eibi_csv(const std::string& file_name);
 
 } // namespace talvane

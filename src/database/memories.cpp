@@ -219,20 +219,42 @@ std::vector<Memory> init_db() {
     return load_memories();
 }
 
-std::vector<Memory> load_memories() {
-    std::vector<Memory> memories;
+namespace {
+
+// Appends every readable row to `memories`; a failure partway leaves the rows read before it.
+Status read_memories_into(std::vector<Memory>& memories) {
     auto db = open_db();
     if (!db) {
-        return memories;
+        return make_error(db.error());
     }
     auto stmt = db.value().prepare(kSelectMemories);
     if (!stmt) {
-        return memories;
+        return make_error(stmt.error());
     }
-    while (stmt.value().step() == sql::Step::Row) {
+    sql::Step step;
+    while ((step = stmt.value().step()) == sql::Step::Row) {
         if (auto memory = read_memory_row(stmt.value())) {
             memories.push_back(std::move(*memory));
         }
+    }
+    if (step == sql::Step::Error) {
+        return make_error(stmt.value().error_message());
+    }
+    return {};
+}
+
+} // namespace
+
+std::vector<Memory> load_memories() {
+    std::vector<Memory> memories;
+    (void)read_memories_into(memories);
+    return memories;
+}
+
+Result<std::vector<Memory>> load_memories_or_error() {
+    std::vector<Memory> memories;
+    if (Status read = read_memories_into(memories); !read) {
+        return make_error(read.error());
     }
     return memories;
 }

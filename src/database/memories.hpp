@@ -27,8 +27,13 @@ struct Memory {
 // answers the memory list (empty when the file cannot be opened). Reports no error.
 std::vector<Memory> init_db();
 
-// Every readable row, ordered by category (bytes of its UTF-8 text), then frequency.
+// Every readable row, ordered by category (bytes of its UTF-8 text), then frequency; empty
+// when the table cannot be read, the rows before a failure when reading stops partway.
 std::vector<Memory> load_memories();
+
+// The same list, or the database's error when the file cannot be opened or the rows cannot
+// all be read (a failure partway gives the error, not a shorter list).
+Result<std::vector<Memory>> load_memories_or_error();
 
 Status add_memory(const std::string& category, const std::string& name, std::uint64_t frequency,
                   Mode mode, bool is_data, std::uint8_t filter, std::uint8_t preamp);

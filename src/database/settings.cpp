@@ -1,28 +1,64 @@
 #include "database/settings.hpp"
 
-#include "database/settings_sql.hpp"
 #include "database/sqlite.hpp"
+#include "database/text_utf8.hpp"
 
 namespace talvane {
 
-SettingsMap load_settings() {
-    SettingsMap map;
+namespace {
+
+constexpr const char* kUpsertSetting =
+    "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = "
+    "excluded.value";
+
+// Puts every readable row into `map`; a failure partway leaves the rows read before it.
+Status read_settings_into(SettingsMap& map) {
     auto db = open_db();
     if (!db) {
-        return map;
+        return make_error(db.error());
     }
     auto stmt = db.value().prepare("SELECT key, value FROM settings");
     if (!stmt) {
-        return map;
+        return make_error(stmt.error());
     }
-    while (stmt.value().step() == sql::Step::Row) {
+    sql::Step step;
+    while ((step = stmt.value().step()) == sql::Step::Row) {
         auto key = stmt.value().column_text(0);
         auto value = stmt.value().column_text(1);
         if (key && value) {
             map.insert_or_assign(std::move(*key), std::move(*value));
         }
     }
+    if (step == sql::Step::Error) {
+        return make_error(stmt.value().error_message());
+    }
+    return {};
+}
+
+} // namespace
+
+SettingsMap load_settings() {
+    SettingsMap map;
+    (void)read_settings_into(map);
     return map;
+}
+
+Result<SettingsMap> load_settings_or_error() {
+    SettingsMap map;
+    if (Status read = read_settings_into(map); !read) {
+        return make_error(read.error());
+    }
+    return map;
+}
+
+std::string address_setting(const SettingsMap& settings, const std::string& key,
+                            std::string_view fallback) {
+    const auto it = settings.find(key);
+    std::string_view address = it != settings.end() ? trim_white_space(it->second) : "";
+    while (!address.empty() && address.back() == '/') {
+        address.remove_suffix(1);
+    }
+    return std::string(address.empty() ? fallback : address);
 }
 
 Status upsert_settings(const std::vector<SettingsPair>& pairs) {
@@ -31,37 +67,26 @@ Status upsert_settings(const std::vector<SettingsPair>& pairs) {
         return make_error(db.error());
     }
     sql::Connection& conn = db.value();
-    if (Status begun = conn.exec("BEGIN DEFERRED"); !begun) {
-        return begun;
-    }
-    Status outcome;
-    {
+    // The statement lives inside the body, so it is released before COMMIT.
+    return sql::run_transaction(conn, [&]() -> Status {
         auto stmt = conn.prepare(kUpsertSetting);
         if (!stmt) {
-            outcome = make_error(stmt.error());
-        } else {
-            for (const SettingsPair& pair : pairs) {
-                outcome = stmt.value().bind_text(1, pair.key);
-                if (outcome) {
-                    outcome = stmt.value().bind_text(2, pair.value);
-                }
-                if (outcome) {
-                    outcome = stmt.value().execute();
-                }
-                if (!outcome) {
-                    break;
-                }
+            return make_error(stmt.error());
+        }
+        for (const SettingsPair& pair : pairs) {
+            Status outcome = stmt.value().bind_text(1, pair.key);
+            if (outcome) {
+                outcome = stmt.value().bind_text(2, pair.value);
+            }
+            if (outcome) {
+                outcome = stmt.value().execute();
+            }
+            if (!outcome) {
+                return outcome;
             }
         }
-        // The statement is released before COMMIT, as a pending statement could hold it up.
-    }
-    if (outcome) {
-        outcome = conn.exec("COMMIT");
-    }
-    if (conn.in_transaction()) {
-        (void)conn.exec("ROLLBACK");
-    }
-    return outcome;
+        return {};
+    });
 }
 
 } // namespace talvane

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -18,8 +19,18 @@ struct SettingsPair {
     friend bool operator==(const SettingsPair&, const SettingsPair&) = default;
 };
 
-// Every readable row; an empty map when the file or the query fails.
+// Every readable row; an empty map when the file or the query fails, the rows before a
+// failure when reading stops partway.
 SettingsMap load_settings();
+
+// The same map, or the database's error when the rows cannot all be read.
+Result<SettingsMap> load_settings_or_error();
+
+// A server address stored under `key`, without surrounding white space and trailing '/'
+// (the caller appends paths with their own slash); `fallback` when the key is missing or
+// holds nothing else.
+std::string address_setting(const SettingsMap& settings, const std::string& key,
+                            std::string_view fallback);
 
 // Stores every pair or, on any failure, nothing (the transaction is rolled back).
 Status upsert_settings(const std::vector<SettingsPair>& pairs);

@@ -186,6 +186,30 @@ std::string Statement::error_message() const {
     return db_ ? sqlite3_errmsg(db_) : "no database connection";
 }
 
+Status run_transaction(Connection& conn, const std::function<Status()>& body,
+                       TransactionStep* failed_at) {
+    TransactionStep unused;
+    TransactionStep& step = failed_at ? *failed_at : unused;
+    step = TransactionStep::Begin;
+    if (Status begun = conn.exec("BEGIN DEFERRED"); !begun) {
+        return begun;
+    }
+    step = TransactionStep::Body;
+    Status outcome = body();
+    if (outcome && !conn.in_transaction()) {
+        // SQLite's own words for a COMMIT with nothing left to commit.
+        outcome = make_error("cannot commit - no transaction is active");
+    }
+    if (outcome) {
+        step = TransactionStep::Commit;
+        outcome = conn.exec("COMMIT");
+    }
+    if (conn.in_transaction()) {
+        (void)conn.exec("ROLLBACK");
+    }
+    return outcome;
+}
+
 } // namespace talvane::sql
 
 namespace talvane {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -90,6 +91,15 @@ private:
     sqlite3* db_ = nullptr;
     sqlite3_stmt* stmt_ = nullptr;
 };
+
+// Runs the statements of `body` inside "BEGIN DEFERRED" and commits only when every one of
+// them succeeded and the transaction is still open; otherwise rolls back and answers the
+// first failure. A statement should stop at its first failure: after some failures (a full
+// disk) SQLite has already rolled back by itself, and what ran later would commit one by one.
+// `failed_at`, when given, tells which step failed.
+enum class TransactionStep { Begin, Body, Commit };
+Status run_transaction(Connection& conn, const std::function<Status()>& body,
+                       TransactionStep* failed_at = nullptr);
 
 } // namespace talvane::sql
 

@@ -6,6 +6,7 @@
 
 #include "app/app_fixture.hpp"
 #include "gui/app/wiki_text.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -260,6 +261,59 @@ TEST(Construction, ZeroWidthReadsNoHistoryRow) {
     EXPECT_TRUE(app.scope.line_history.empty());
     EXPECT_TRUE(app.scope.waterfall_image.empty());
 }
+
+// A history that cannot be read (a directory of that name, a read error) is no history:
+// the start goes on with a black waterfall.
+TEST(Construction, AnUnreadableHistoryIsNoHistory) {
+    AppFixture f;
+    std::filesystem::create_directory("waterfall_history.bin");
+    StationApp app = f.build();
+    EXPECT_TRUE(app.scope.line_history.empty());
+    EXPECT_EQ(app.scope.waterfall_image, std::vector<Rgba>(475 * 100, Rgba{0, 0, 0, 255}));
+}
+
+struct SizeCase {
+    const char* label;
+    const char* width;
+    const char* height;
+    std::uint64_t taken_width;
+    std::uint64_t taken_height;
+};
+void PrintTo(const SizeCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class StoredWaterfallSize : public ::testing::TestWithParam<SizeCase> {};
+
+// Each dimension is bounded on its own: a width no radio sends takes the default width and
+// keeps a good row count, a row count beyond a few thousand takes the default one. The first
+// sweep then makes an image of its own width and the row count taken.
+TEST_P(StoredWaterfallSize, EachDimensionIsBoundedOnItsOwn) {
+    const SizeCase& c = GetParam();
+    AppFixture f;
+    test::write_file("waterfall_history.bin", std::string(3 * 689, '\x50'));
+    StationApp app =
+        f.build({{"scope_waterfall_width", c.width}, {"scope_waterfall_height", c.height}});
+    EXPECT_EQ(app.scope.scope_waterfall_width, c.taken_width);
+    EXPECT_EQ(app.scope.scope_waterfall_height, c.taken_height);
+    EXPECT_EQ(app.scope.waterfall_image.size(), c.taken_width * c.taken_height);
+    EXPECT_EQ(app.scope.line_history.size(), c.taken_width == 0 ? 0 : 3 * 689 / c.taken_width);
+
+    push_scope_line(app.scope, std::vector<std::uint8_t>(475, 90));
+    EXPECT_EQ(app.scope.waterfall_image.size(), 475 * c.taken_height);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, StoredWaterfallSize,
+    ::testing::Values(SizeCase{"zero width, ten billion rows", "0", "10000000000", 0, 100},
+                      SizeCase{"zero width, the largest row count", "0", "18446744073709551615", 0,
+                               100},
+                      SizeCase{"one point, sixteen million rows", "1", "16000000", 1, 100},
+                      SizeCase{"a width no radio sends, good rows", "690", "50", 475, 50},
+                      SizeCase{"the largest width and row count", "689", "4096", 689, 4096},
+                      SizeCase{"one row too many", "689", "4097", 689, 100},
+                      SizeCase{"no rows", "475", "0", 475, 0}),
+    test::ByLabel());
 
 TEST(Construction, AnExistingInfoFileIsShownAndNeverRewritten) {
     AppFixture f;

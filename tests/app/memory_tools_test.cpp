@@ -1,5 +1,7 @@
 #include "gui/app/memory_tools.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -10,6 +12,7 @@
 
 #include "app/app_fixture.hpp"
 #include "database/csv_backup.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -170,25 +173,28 @@ TEST(MemoryTexts, SearchEngineAddressFromTheSettings) {
 // --- settings import follow-up ------------------------------------------------------------
 
 struct ReapplyCase {
-    const char* key;
-    const char* value;
-    RadioModel model;
+    const char* label;
+    std::vector<SettingsPair> stored;
     std::uint32_t baud_rate;
     std::uint64_t frequency;
     bool tx_lock;
 };
+void PrintTo(const ReapplyCase& c, std::ostream* os) {
+    *os << c.label;
+}
 
 class ReapplySettings : public ::testing::TestWithParam<ReapplyCase> {};
 
-TEST_P(ReapplySettings, TakesReadableValuesOnly) {
+// The start-up readers: a value that does not read takes the key's default, the frequency is
+// kept within the stored model's range.
+TEST_P(ReapplySettings, ReadsWithTheStartUpRules) {
     const ReapplyCase& c = GetParam();
     AppFixture f;
     StationApp app = f.build();
-    app.selected_radio = c.model;
-    app.baud_rate = 115200;
-    // A tx_lock case starts from the opposite value, so that it has to change it.
-    app.tx_lock = std::string(c.key) == "tx_lock" ? !c.tx_lock : c.tx_lock;
-    ASSERT_TRUE(upsert_settings({{c.key, c.value}}).ok());
+    app.baud_rate = 9600;
+    app.frequency = 7'000'000;
+    app.tx_lock = !c.tx_lock; // so that the import has to change it
+    ASSERT_TRUE(upsert_settings(c.stored).ok());
     reapply_imported_settings(app);
     EXPECT_EQ(app.baud_rate, c.baud_rate);
     EXPECT_EQ(app.frequency, c.frequency);
@@ -198,32 +204,103 @@ TEST_P(ReapplySettings, TakesReadableValuesOnly) {
 INSTANTIATE_TEST_SUITE_P(
     Table, ReapplySettings,
     ::testing::Values(
-        ReapplyCase{"baud_rate", "19200", RadioModel::Ic7300, 19200, 14'074'000, false},
-        ReapplyCase{"baud_rate", "+19200", RadioModel::Ic7300, 19200, 14'074'000, false},
-        ReapplyCase{"baud_rate", "-9600", RadioModel::Ic7300, 115200, 14'074'000, false},
-        ReapplyCase{"baud_rate", "96OO", RadioModel::Ic7300, 115200, 14'074'000, false},
-        ReapplyCase{"baud_rate", "", RadioModel::Ic7300, 115200, 14'074'000, false},
-        ReapplyCase{"baud_rate", "4294967296", RadioModel::Ic7300, 115200, 14'074'000, false},
-        ReapplyCase{"frequency", "-5", RadioModel::Ic7300, 115200, 30'000, false},
-        ReapplyCase{"frequency", "145500000", RadioModel::Ic7300, 115200, 74'800'000, false},
-        ReapplyCase{"frequency", "145500000", RadioModel::Ic705, 115200, 145'500'000, false},
-        ReapplyCase{"frequency", "7.1", RadioModel::Ic7300, 115200, 14'074'000, false},
-        ReapplyCase{"tx_lock", "true", RadioModel::Ic7300, 115200, 14'074'000, false},
-        ReapplyCase{"tx_lock", "1", RadioModel::Ic7300, 115200, 14'074'000, true}));
+        ReapplyCase{"baud 19200", {{"baud_rate", "19200"}}, 19200, 14'074'000, false},
+        ReapplyCase{"baud +19200", {{"baud_rate", "+19200"}}, 19200, 14'074'000, false},
+        ReapplyCase{"baud -9600", {{"baud_rate", "-9600"}}, 115200, 14'074'000, false},
+        ReapplyCase{"baud 96OO", {{"baud_rate", "96OO"}}, 115200, 14'074'000, false},
+        ReapplyCase{"baud empty", {{"baud_rate", ""}}, 115200, 14'074'000, false},
+        ReapplyCase{"baud overflow", {{"baud_rate", "4294967296"}}, 115200, 14'074'000, false},
+        ReapplyCase{
+            "baud missing, IC-7100", {{"selected_radio", "IC-7100"}}, 19200, 14'074'000, false},
+        ReapplyCase{"frequency -5", {{"frequency", "-5"}}, 115200, 14'074'000, false},
+        ReapplyCase{"frequency 7.1", {{"frequency", "7.1"}}, 115200, 14'074'000, false},
+        ReapplyCase{"2 m on an IC-7300", {{"frequency", "145500000"}}, 115200, 74'800'000, false},
+        ReapplyCase{"2 m on an IC-705",
+                    {{"selected_radio", "IC-705"}, {"frequency", "145500000"}},
+                    115200,
+                    145'500'000,
+                    false},
+        ReapplyCase{"VFO B active",
+                    {{"frequency_a", "7000000"}, {"frequency_b", "21000000"}, {"active_vfo", "1"}},
+                    115200,
+                    21'000'000,
+                    false},
+        ReapplyCase{"tx_lock true", {{"tx_lock", "true"}}, 115200, 14'074'000, false},
+        ReapplyCase{"tx_lock 1", {{"tx_lock", "1"}}, 115200, 14'074'000, true}),
+    test::ByLabel());
 
-TEST(ReapplySettings, PortNameIsTakenAsStoredAndMissingKeysChangeNothing) {
+// The running state after an import is the one the next start would read, and the save at
+// exit writes it back instead of undoing the import.
+TEST(ReapplySettings, TheWholeStateFollowsTheImportAndTheExitSaveKeepsIt) {
     AppFixture f;
     StationApp app = f.build();
+    StationApp wanted = f.build();
+    wanted.selected_theme = Theme::Light;
+    wanted.port_name = " /dev/ttyACM0 ";
+    wanted.frequency_a = 7'074'000;
+    wanted.frequency_b = 10'136'000;
+    wanted.active_vfo = 1;
+    wanted.mode_b = Mode::Cw;
+    load_current_from_active_vfo(wanted);
+    wanted.af_gain = 12;
+    wanted.scope.scope_waterfall_palette = 3;
+    wanted.scope.scope_waterfall_offset = 30.5f;
+    wanted.scope.scope_waterfall_height = 250;
+    wanted.show_keyer_window = true;
+    wanted.show_vfo_window = false;
+    wanted.geometry_of(WindowKind::Csv) = {500, 300, 40, -8};
+    wanted.keyer.slots[4].label = "CQ \"DX\"; 40 m";
+    wanted.keyer.slots[4].duration = 7.5f;
+    wanted.keyer.keyer_chosen_device = "1. Speakers (Realtek)";
+    std::string file = "key;value\n";
+    for (const SettingsPair& p : settings_pairs(wanted)) {
+        file += escape_csv_field(p.key) + ";" + escape_csv_field(p.value) + "\n";
+    }
+    test::write_file("settings_backup.csv", file);
+    app.geometry_applied.fill(true);
+    for (int i = 0; i < 3; ++i) {
+        push_scope_line(app.scope, std::vector<std::uint8_t>(475, 90));
+    }
+
+    ASSERT_TRUE(import_settings_csv("settings_backup.csv").ok());
+    reapply_imported_settings(app);
+
+    EXPECT_EQ(settings_pairs(app), settings_pairs(wanted));
+    EXPECT_EQ(app.frequency, 10'136'000u);
+    EXPECT_EQ(app.mode, Mode::Cw);
+    EXPECT_TRUE(app.keyer.window_open);
+    EXPECT_EQ(app.keyer.audio_status, "Manuel : Speakers (Realtek)");
+    EXPECT_EQ(app.geometry_applied, (std::array<bool, kStoredWindowCount>{}));
+    // Same width, more rows: the history stays and the image has the new row count.
+    EXPECT_EQ(app.scope.line_history.size(), 3u);
+    EXPECT_EQ(app.scope.waterfall_image.size(), 475u * 250u);
+    EXPECT_EQ(app.scope.waterfall_image[0],
+              waterfall_colour(90, 30.5f, app.scope.scope_waterfall_gain, 3));
+
+    save_settings(app);
+    EXPECT_EQ(settings_pairs(new_station_app(f.services())), settings_pairs(wanted));
+}
+
+TEST(ReapplySettings, AnotherWaterfallWidthEmptiesTheHistory) {
+    AppFixture f;
+    StationApp app = f.build();
+    push_scope_line(app.scope, std::vector<std::uint8_t>(475, 90));
+    ASSERT_TRUE(upsert_settings({{"scope_waterfall_width", "689"}}).ok());
+    reapply_imported_settings(app);
+    EXPECT_TRUE(app.scope.line_history.empty());
+    EXPECT_EQ(app.scope.waterfall_image.size(), 689u * 100u);
+    EXPECT_EQ(app.scope.smoothed_line.size(), 689u);
+}
+
+TEST(ReapplySettings, KeysTheTableLacksTakeTheirDefaults) {
+    AppFixture f;
+    StationApp app = f.build();
+    const std::vector<SettingsPair> defaults = settings_pairs(app);
     app.port_name = "/dev/ttyUSB3";
     app.tx_lock = true;
-    reapply_imported_settings(app); // nothing stored yet
-    EXPECT_EQ(app.port_name, "/dev/ttyUSB3");
-    EXPECT_TRUE(app.tx_lock);
-    ASSERT_TRUE(upsert_settings({{"port_name", " /dev/ttyACM0 "}}).ok());
-    reapply_imported_settings(app);
-    EXPECT_EQ(app.port_name, " /dev/ttyACM0 ");
-    EXPECT_TRUE(app.tx_lock);
-    EXPECT_EQ(app.frequency, 14'074'000u);
+    app.geometry_of(WindowKind::Vfo).x = 5;
+    reapply_imported_settings(app); // nothing stored: what a start would give
+    EXPECT_EQ(settings_pairs(app), defaults);
 }
 
 TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
@@ -238,6 +315,30 @@ TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
     EXPECT_EQ(app.frequency_a, 7'101'000u);
     ASSERT_EQ(app.eibi_nearby.size(), 1u);
     EXPECT_EQ(app.eibi_nearby[0].station, "Radio Sept");
+}
+
+// A radio online is told the imported state at once; one still waiting, or none, is not.
+TEST(ReapplySettings, ARadioOnlineIsSentTheImportedState) {
+    for (const bool synced : {true, false}) {
+        AppFixture f;
+        StationApp app = f.build();
+        test::TestLink link = test::TestLink::attach(app, synced);
+        ASSERT_TRUE(
+            upsert_settings({{"mode", "LSB"}, {"frequency", "3650000"}, {"af_gain", "33"}}).ok());
+        reapply_imported_settings(app);
+        const std::vector<std::string> sent = test::described(link.drain());
+        if (!synced) {
+            EXPECT_TRUE(sent.empty());
+            continue;
+        }
+        push_full_state(app);
+        EXPECT_EQ(sent, test::described(link.drain()));
+        for (const char* expected :
+             {"SetFrequency(3650000)", "SetMode(filter 1, LSB)", "SetAfGain(33)"}) {
+            EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end()) << expected;
+        }
+        EXPECT_EQ(app.last_frequency_sent, 3'650'000u);
+    }
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gui/scope/scope_state.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 
@@ -340,6 +341,50 @@ TEST(PushScopeLine, LongerLoadedHistoryKeepsItsLengthAndShowsOnlyTheRowCount) {
     EXPECT_EQ(s.waterfall_image.size(), 8u * 100u);
 }
 
+// The image a line makes is its width times the row count: one that would pass the bound is
+// refused whole, so a line no radio sends cannot claim gigabytes.
+struct IntakeCase {
+    const char* label;
+    std::uint64_t rows;
+    std::size_t width;
+    bool taken;
+};
+void PrintTo(const IntakeCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class LineIntake : public ::testing::TestWithParam<IntakeCase> {};
+
+TEST_P(LineIntake, BoundsThePixelsOfTheImage) {
+    const IntakeCase& c = GetParam();
+    ScopeState s = new_scope_state(Instant{});
+    reset_waterfall_size(s, 475, c.rows);
+    push_scope_line(s, filled(475, 70));
+    const ScopeState before = s;
+    push_scope_line(s, filled(c.width, 90));
+    if (c.taken) {
+        EXPECT_EQ(s.scope_waterfall_width, c.width);
+        EXPECT_EQ(s.waterfall_image.size(), c.width * c.rows);
+        EXPECT_EQ(s.lines_taken, 2u);
+        return;
+    }
+    EXPECT_EQ(s.scope_waterfall_width, 475u);
+    EXPECT_EQ(s.waterfall_image, before.waterfall_image);
+    EXPECT_EQ(s.line_history, before.line_history);
+    EXPECT_EQ(s.smoothed_line, before.smoothed_line);
+    EXPECT_EQ(s.lines_taken, 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, LineIntake,
+    ::testing::Values(IntakeCase{"689 points into the most rows", kMaxWaterfallRows, 689, true},
+                      IntakeCase{"690 points into the most rows", kMaxWaterfallRows, 690, false},
+                      IntakeCase{"28000 points into 100 rows", 100, 28'000, true},
+                      IntakeCase{"30000 points into 100 rows", 100, 30'000, false},
+                      IntakeCase{"a million points into 1 row", 1, 1'000'000, true},
+                      IntakeCase{"a million points into 10 rows", 10, 1'000'000, false}),
+    test::ByLabel());
+
 TEST(PushScopeLine, NoRowsKeepsTheHistoryEmpty) {
     ScopeState s = new_scope_state(Instant{});
     reset_waterfall_size(s, 475, 0);
@@ -573,7 +618,7 @@ TEST_P(IncrementalRecolour, MatchesTheStraightComputationPixelForPixel) {
             straight_rebuild(ref);
         } else if (op < 87) {
             what = "history loaded with 150 rows";
-            std::vector<Bytes> rows;
+            WaterfallHistory rows;
             for (int r = 0; r < 150; ++r) {
                 rows.push_back(random_line(w));
             }

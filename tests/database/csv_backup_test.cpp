@@ -1,14 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <fmt/format.h>
 #include <functional>
+#include <map>
+#include <optional>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "database/csv_backup.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
 #include "raw_db.hpp"
+#include "support/child_process.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -81,7 +89,13 @@ TEST(CsvText, RecordsEndAtLineFeedsOutsideQuotes) {
         {"\"a\r\nb\"\r\n", {"\"a\r\nb\""}},         // CRLF inside quotes is kept whole
         {"\"a\"\"\nb\"\nc", {"\"a\"\"\nb\"", "c"}}, // "" keeps the quoting on
         {"\"\"\nx", {"\"\"", "x"}},                 // an empty quoted field closes
-        {"h\n\"open\nto the end", {"h", "\"open\nto the end"}},
+        // A quote in the middle of a field never joins lines.
+        {"h\na\"b\nc\"d\n", {"h", "a\"b", "c\"d"}},
+        {"h\nc;Dipole 12\" coax;1\nc;x;2\nc;y\";3",
+         {"h", "c;Dipole 12\" coax;1", "c;x;2", "c;y\";3"}},
+        // A quoted field still open at the end: from its record on, plain lines.
+        {"h\n\"open\nto the end", {"h", "\"open", "to the end"}},
+        {"h\n\"q\nr\";1\nc;\"stray;2\r\nd;3\n", {"h", "\"q\nr\";1", "c;\"stray;2", "d;3"}},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(split_csv_records(c.text), c.records) << c.text;
@@ -308,6 +322,285 @@ TEST_F(CsvTest, ExportReplacesTheFileAndReportsOsErrors) {
         ASSERT_FALSE(full);
         EXPECT_EQ(full.error(), "No space left on device");
     }
+}
+
+// --- a stray quote ------------------------------------------------------------------------
+
+struct StrayQuoteCase {
+    const char* label;
+    std::function<Status(const std::string&)> import;
+    std::string file;
+    std::string query;
+    std::vector<Fields> rows;
+};
+void PrintTo(const StrayQuoteCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class StrayQuote : public CsvTest, public ::testing::WithParamInterface<StrayQuoteCase> {};
+
+// A quote that opens and never closes costs its own line at most, never the rest of the file.
+TEST_P(StrayQuote, CostsNoMoreThanItsOwnLine) {
+    const StrayQuoteCase& c = GetParam();
+    raw_exec("DELETE FROM settings");
+    write_file("in.csv", c.file);
+    ASSERT_TRUE(c.import("in.csv"));
+    EXPECT_EQ(raw_rows(c.query), c.rows);
+}
+
+const StrayQuoteCase kStrayQuotes[] = {
+    {"memories, quote inside a name",
+     import_memories_csv,
+     "category;name;frequency;mode;is_data;filter;preamp\n"
+     "Antennes;Yagi;7000000;USB;0;1;0\n"
+     "Antennes;Dipole 12\" coax;7100000;USB;0;1;0\n"
+     "Antennes;Loop;7200000;LSB;0;1;0\n"
+     "Antennes;Vertical 5/8\";7300000;CW;0;1;0\n"
+     "Antennes;\"Beam; 3 el\";7400000;AM;0;1;0\n",
+     "SELECT name, frequency FROM memories ORDER BY frequency",
+     {{"text:Yagi", "integer:7000000"},
+      {"text:Loop", "integer:7200000"},
+      {"text:Beam; 3 el", "integer:7400000"}}},
+    {"memories, quote opening a field",
+     import_memories_csv,
+     "category;name;frequency;mode\n"
+     "A;\"Open;7000000;USB\n"
+     "A;Next;7100000;USB\n"
+     "A;Last;7200000;USB",
+     "SELECT name, frequency FROM memories ORDER BY frequency",
+     {{"text:Next", "integer:7100000"}, {"text:Last", "integer:7200000"}}},
+    {"settings",
+     import_settings_csv,
+     "key;value\n"
+     "port_name;/dev/ttyUSB0\n"
+     "keyer_label_0;CQ 12\" dipole\n"
+     "theme;\"Light\n"
+     "af_gain;60\n"
+     "frequency;7100000\n",
+     "SELECT key, value FROM settings ORDER BY key",
+     {{"text:af_gain", "text:60"},
+      {"text:frequency", "text:7100000"},
+      {"text:keyer_label_0", "text:CQ 12 dipole"},
+      {"text:port_name", "text:/dev/ttyUSB0"},
+      {"text:theme", "text:Light"}}},
+    {"eibi",
+     import_eibi_csv,
+     "frequency;station;time;language;target\n"
+     "5960000;KBC;0000-2400;E;NAm\n"
+     "6000000;\"Radio 6;1200-1300;E;Eu\n"
+     "7000000;R7;1200-1300;E;Eu\n"
+     "9400000;R9;0600-0800;F;WEu\n",
+     "SELECT frequency, station FROM eibi ORDER BY frequency",
+     {{"integer:5960000", "text:KBC"},
+      {"integer:7000000", "text:R7"},
+      {"integer:9400000", "text:R9"}}},
+};
+INSTANTIATE_TEST_SUITE_P(Files, StrayQuote, ::testing::ValuesIn(kStrayQuotes), test::ByLabel());
+
+// --- a database that cannot take the import --------------------------------------------------
+
+enum class Fault { ReadOnly, Corrupt, Locked };
+
+struct FaultCase {
+    const char* label;
+    Fault fault;
+    std::function<Status(const std::string&)> import;
+    const char* error;
+};
+void PrintTo(const FaultCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+const char* kSnapshot =
+    "SELECT 'm', category, name, frequency FROM memories UNION ALL SELECT 's', key, value, 0 "
+    "FROM settings UNION ALL SELECT 'e', station, time, frequency FROM eibi ORDER BY 1, 2, 3, 4";
+
+// SQLite takes a file whose format write version is above 2 as one it may only read, for any
+// user, root included.
+void set_write_version(std::uint8_t version) {
+    std::string bytes = read_file("memories.db");
+    ASSERT_GT(bytes.size(), 100u);
+    bytes[18] = static_cast<char>(version);
+    write_file("memories.db", bytes);
+}
+
+void corrupt_after_header() {
+    std::string bytes = read_file("memories.db");
+    ASSERT_GT(bytes.size(), 100u);
+    std::fill(bytes.begin() + 100, bytes.end(), '\xA5');
+    write_file("memories.db", bytes);
+}
+
+// A database with one row of each table, and a valid file for each import.
+class FilledDatabase : public CsvTest {
+protected:
+    void SetUp() override {
+        CsvTest::SetUp();
+        raw_exec("INSERT INTO settings VALUES ('k', 'old'); INSERT INTO eibi (frequency, station, "
+                 "time, language, target) VALUES (1000, 'Old', '0000-2400', 'E', 'Eu')");
+        write_file("in.csv", "header\nCat;Name;7100000;USB\nk;new\n9400000;St;0600-0800;F;Eu\n");
+    }
+};
+
+class DatabaseFault : public FilledDatabase, public ::testing::WithParamInterface<FaultCase> {};
+
+// The import answers the database's error and the table stays as it was: none of the old
+// rows is deleted, none of the file's is added.
+TEST_P(DatabaseFault, ImportAnswersTheErrorAndChangesNothing) {
+    const FaultCase& c = GetParam();
+    const auto snapshot = raw_rows(kSnapshot);
+    std::optional<test::RawConnection> lock;
+    switch (c.fault) {
+    case Fault::ReadOnly:
+        set_write_version(3);
+        break;
+    case Fault::Corrupt:
+        corrupt_after_header();
+        break;
+    case Fault::Locked:
+        lock.emplace(test::kHoldWriteLock);
+        break;
+    }
+    const std::string damaged = read_file("memories.db");
+
+    const Status s = c.import("in.csv");
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), c.error);
+
+    lock.reset();
+    if (c.fault != Fault::Locked) {
+        EXPECT_EQ(read_file("memories.db"), damaged);
+    }
+    if (c.fault == Fault::ReadOnly) {
+        set_write_version(2);
+    }
+    if (c.fault != Fault::Corrupt) {
+        EXPECT_EQ(raw_rows(kSnapshot), snapshot);
+    }
+}
+
+const FaultCase kFaults[] = {
+    {"memories, read-only", Fault::ReadOnly, import_memories_csv,
+     "attempt to write a readonly database"},
+    {"settings, read-only", Fault::ReadOnly, import_settings_csv,
+     "attempt to write a readonly database"},
+    {"eibi, read-only", Fault::ReadOnly, import_eibi_csv, "attempt to write a readonly database"},
+    {"memories, corrupt", Fault::Corrupt, import_memories_csv, "database disk image is malformed"},
+    {"settings, corrupt", Fault::Corrupt, import_settings_csv, "database disk image is malformed"},
+    {"eibi, corrupt", Fault::Corrupt, import_eibi_csv, "database disk image is malformed"},
+    // One busy timeout, then the error: not one per line.
+    {"memories, locked", Fault::Locked, import_memories_csv, "database is locked"},
+    {"settings, locked", Fault::Locked, import_settings_csv, "database is locked"},
+    {"eibi, locked", Fault::Locked, import_eibi_csv, "database is locked"},
+};
+INSTANTIATE_TEST_SUITE_P(Faults, DatabaseFault, ::testing::ValuesIn(kFaults), test::ByLabel());
+
+// An export from a database whose rows cannot be read keeps the last good backup.
+TEST_F(FilledDatabase, ExportFromAnUnreadableDatabaseKeepsTheBackup) {
+    const std::function<Status(const std::string&)> exports[] = {
+        export_memories_csv, export_settings_csv, export_eibi_csv};
+    corrupt_after_header();
+    for (const auto& export_csv : exports) {
+        write_file("backup.csv", "the last good backup\n");
+        const Status s = export_csv("backup.csv");
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error(), "database disk image is malformed");
+        EXPECT_EQ(read_file("backup.csv"), "the last good backup\n");
+    }
+}
+
+// --- a full disk -----------------------------------------------------------------------------
+
+// Every file of the working directory, with its size.
+std::map<std::string, std::uintmax_t> directory_files() {
+    std::map<std::string, std::uintmax_t> files;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        files[e.path().filename().string()] = e.is_regular_file() ? e.file_size() : 0;
+    }
+    return files;
+}
+
+struct FullDiskCase {
+    const char* label;
+    std::function<Status(const std::string&)> import;
+    std::function<std::string(int)> line;
+};
+void PrintTo(const FullDiskCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class FullDisk : public FilledDatabase, public ::testing::WithParamInterface<FullDiskCase> {};
+
+// Lines enough that SQLite must write pages while it still inserts: the write that fails
+// makes it roll the transaction back by itself, and the lines after it must not commit one by
+// one. The files may keep the size they have (the shared-memory index SQLite adds beside the
+// database takes 32 KiB) but not grow.
+TEST_P(FullDisk, AnImportIsAllOrNothing) {
+    const FullDiskCase& c = GetParam();
+    std::string file = "header\n";
+    for (int i = 0; i < 80'000; ++i) {
+        file += c.line(i) + "\n";
+    }
+    write_file("big.csv", file);
+    const auto snapshot = raw_rows(kSnapshot);
+    std::uintmax_t limit = 32 * 1024;
+    for (const auto& [name, size] : directory_files()) {
+        if (name.starts_with("memories.db")) {
+            limit = std::max(limit, size);
+        }
+    }
+    const std::string answer = test::run_with_file_size_limit(limit, [&] {
+        const Status s = c.import("big.csv");
+        return s ? std::string("success") : "error: " + s.error();
+    });
+    EXPECT_TRUE(answer.starts_with("error: ") && answer.size() > 7) << answer;
+    EXPECT_EQ(raw_rows(kSnapshot), snapshot);
+}
+
+const FullDiskCase kFullDisks[] = {
+    {"memories", import_memories_csv,
+     [](int i) { return fmt::format("Cat {};Memory number {};{};USB;0;1;0", i % 7, i, 1000 + i); }},
+    {"settings", import_settings_csv,
+     [](int i) { return fmt::format("key_{};a value long enough to fill pages {}", i, i); }},
+    {"eibi", import_eibi_csv,
+     [](int i) { return fmt::format("{};Station {};0000-2400;E;Eu", 1000 + i, i); }},
+};
+INSTANTIATE_TEST_SUITE_P(Imports, FullDisk, ::testing::ValuesIn(kFullDisks), test::ByLabel());
+
+// The new backup is written beside the old one and replaces it only once whole.
+TEST_F(FilledDatabase, ExportOnAFullDiskKeepsTheBackup) {
+    const std::function<Status(const std::string&)> exports[] = {
+        export_memories_csv, export_settings_csv, export_eibi_csv};
+    // Held open as the program holds its own, so that reading needs no file to grow.
+    test::RawConnection keep_open(test::kReadOnce);
+    for (const auto& export_csv : exports) {
+        const std::string old_backup = "the last good backup, longer than the room left\n";
+        write_file("backup.csv", old_backup);
+        const auto files = directory_files();
+        const std::string answer = test::run_with_file_size_limit(8, [&] {
+            const Status s = export_csv("backup.csv");
+            return s ? std::string("success") : "error: " + s.error();
+        });
+        EXPECT_EQ(answer, "error: File too large");
+        EXPECT_EQ(read_file("backup.csv"), old_backup);
+        EXPECT_EQ(directory_files(), files) << "no file left behind";
+    }
+}
+
+// A file that is a directory is refused with the system's text.
+TEST_F(FilledDatabase, ADirectoryIsNeitherImportedNorExportedOver) {
+    std::filesystem::create_directory("folder.csv");
+    const std::function<Status(const std::string&)> operations[] = {
+        import_memories_csv, import_settings_csv, import_eibi_csv,
+        export_memories_csv, export_settings_csv, export_eibi_csv};
+    const auto snapshot = raw_rows(kSnapshot);
+    for (const auto& operation : operations) {
+        const Status s = operation("folder.csv");
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error(), std::generic_category().message(EISDIR));
+    }
+    EXPECT_TRUE(std::filesystem::is_empty("folder.csv"));
+    EXPECT_EQ(raw_rows(kSnapshot), snapshot);
 }
 
 } // namespace

@@ -324,20 +324,18 @@ TEST_F(DatabaseTest, UnopenableFileGivesEmptyLoadsAndTheDatabaseMessage) {
         update_memory(1, "c", "n", 1, Mode::Am, false, 1, 0),
         delete_memory(1),
         upsert_settings({{"k", "v"}}),
+        // An export with no rows to read is no backup: no file is written.
         export_eibi_csv("eibi.csv"),
+        export_memories_csv("memories.csv"),
+        export_settings_csv("settings.csv"),
     };
     for (const Status& s : writes) {
         ASSERT_FALSE(s);
         EXPECT_EQ(s.error(), "unable to open database file");
     }
-    EXPECT_FALSE(std::filesystem::exists("eibi.csv"));
-
-    // Exports that read through the loaders write the header alone.
-    ASSERT_TRUE(export_memories_csv("memories.csv"));
-    EXPECT_EQ(test::read_file("memories.csv"),
-              "category;name;frequency;mode;is_data;filter;preamp\n");
-    ASSERT_TRUE(export_settings_csv("settings.csv"));
-    EXPECT_EQ(test::read_file("settings.csv"), "key;value\n");
+    for (const char* file : {"eibi.csv", "memories.csv", "settings.csv"}) {
+        EXPECT_FALSE(std::filesystem::exists(file)) << file;
+    }
 }
 
 } // namespace

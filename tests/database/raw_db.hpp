@@ -66,6 +66,35 @@ inline long long raw_count(const std::string& table) {
     return std::stoll(rows[0][0].substr(rows[0][0].find(':') + 1));
 }
 
+// Another program's connection to memories.db, kept open from a first statement until closed:
+// "BEGIN EXCLUSIVE" holds the write lock; a read keeps the write-ahead log and its index open,
+// as the program's own idle connection does.
+class RawConnection {
+public:
+    explicit RawConnection(const char* first_statement) {
+        EXPECT_EQ(sqlite3_open("memories.db", &db_), SQLITE_OK);
+        EXPECT_EQ(sqlite3_exec(db_, first_statement, nullptr, nullptr, nullptr), SQLITE_OK);
+    }
+    ~RawConnection() { close(); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    void close() {
+        if (db_) {
+            if (sqlite3_get_autocommit(db_) == 0) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            }
+            sqlite3_close(db_);
+            db_ = nullptr;
+        }
+    }
+
+private:
+    sqlite3* db_ = nullptr;
+};
+
+inline constexpr const char* kHoldWriteLock = "BEGIN EXCLUSIVE";
+inline constexpr const char* kReadOnce = "SELECT count(*) FROM sqlite_master";
+
 // Each test works on a memories.db of its own.
 class DatabaseTest : public ::testing::Test {
 protected:

@@ -11,6 +11,7 @@
 
 #include "app/app_fixture.hpp"
 #include "database/memories.hpp"
+#include "database/settings.hpp"
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
@@ -103,6 +104,40 @@ TEST(CsvWindow, ASettingsImportAppliesTheLinkSettingsAtOnce) {
     EXPECT_TRUE(s.app.tx_lock);
     EXPECT_EQ(s.app.port_name, "/dev/ttyACM1");
     EXPECT_EQ(s.app.frequency, 7'100'000u);
+}
+
+// The whole imported state runs at once, the heading's colour shows the imported theme, and
+// the save at exit keeps it instead of writing the old one back.
+TEST(CsvWindow, AnImportedThemeIsShownAndKeptAtExit) {
+    CsvScene s;
+    ASSERT_EQ(s.app.selected_theme, Theme::Dark);
+    test::write_file(s.fx.dir.path() / "settings_backup.csv",
+                     "key;value\nselected_theme;Light\nscope_waterfall_palette;4\n");
+    ASSERT_TRUE(s.click("Importer", Settings));
+    EXPECT_EQ(s.status_line(), "Statut : Réglages importés !");
+    EXPECT_EQ(s.app.selected_theme, Theme::Light);
+    EXPECT_EQ(s.app.scope.scope_waterfall_palette, 4);
+    const auto heading = s.h.texts_equal("Gestion des Backups CSV");
+    ASSERT_EQ(heading.size(), 1u);
+    EXPECT_EQ(heading[0].color, IM_COL32(13, 71, 161, 255));
+    save_settings(s.app);
+    EXPECT_EQ(load_settings().at("selected_theme"), "Light");
+}
+
+// A database that takes no write is an error in the status line, not a success.
+TEST(CsvWindow, AnImportIntoAReadOnlyDatabaseShowsTheError) {
+    CsvScene s;
+    const std::vector<Memory> before = s.app.memories;
+    test::write_file(s.fx.dir.path() / "memories_backup.csv",
+                     "category;name;frequency;mode\nA;Un;7000000;USB\n");
+    // A format write version above 2: SQLite may only read the file, whoever the user is.
+    std::string bytes = test::read_file(s.fx.dir.path() / "memories.db");
+    bytes[18] = 3;
+    test::write_file(s.fx.dir.path() / "memories.db", bytes);
+    ASSERT_TRUE(s.click("Importer", Memories));
+    EXPECT_EQ(s.status_line(), "Statut : Erreur : attempt to write a readonly database");
+    EXPECT_EQ(s.app.memories, before);
+    EXPECT_EQ(load_memories(), before);
 }
 
 TEST(CsvWindow, AMemoriesImportOfAHeaderAloneRestoresTheDefaults) {

@@ -120,15 +120,28 @@ void HttpServer::answer(int client) {
     }
     const HttpResponse response = handler_(target);
     std::string out = "HTTP/1.1 " + std::to_string(response.status) + " " + response.reason +
-                      "\r\nConnection: close\r\nContent-Length: " +
-                      std::to_string(response.declared_length.value_or(response.body.size())) +
-                      "\r\n";
+                      "\r\nConnection: close\r\n";
+    if (!response.unannounced_length) {
+        out += "Content-Length: " +
+               std::to_string(response.declared_length.value_or(response.body.size())) + "\r\n";
+    }
     for (const auto& [name, value] : response.headers) {
         out += name + ": " + value + "\r\n";
     }
     out += "\r\n";
-    out += response.body;
-    send_all(client, out);
+    if (response.byte_interval.count() == 0) {
+        out += response.body;
+        send_all(client, out);
+    } else {
+        send_all(client, out);
+        for (const char byte : response.body) {
+            std::this_thread::sleep_for(response.byte_interval);
+            // The client gave up, or the server is closing.
+            if (stopping_ || ::send(client, &byte, 1, MSG_NOSIGNAL) != 1) {
+                return;
+            }
+        }
+    }
     ::shutdown(client, SHUT_WR);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
@@ -22,6 +23,11 @@ struct HttpResponse {
     // Announce this Content-Length instead of the body's size, then close after the body:
     // a larger value makes a transfer that ends early.
     std::optional<std::size_t> declared_length;
+    // No Content-Length at all: the body ends when the connection closes.
+    bool unannounced_length = false;
+    // Above zero: the body goes out one byte at a time with this pause before each byte, as a
+    // server that hardly moves.
+    std::chrono::milliseconds byte_interval{0};
 };
 
 class HttpServer {

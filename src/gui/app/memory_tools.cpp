@@ -6,6 +6,7 @@
 
 #include "database/number_text.hpp"
 #include "database/text_utf8.hpp"
+#include "gui/app/settings_table.hpp"
 #include "gui/app/station_app.hpp"
 
 namespace talvane {
@@ -127,14 +128,7 @@ std::string station_search_text(std::string_view name, std::uint64_t hz) {
 }
 
 std::string search_engine_address(const SettingsMap& settings) {
-    const auto it = settings.find(kSearchEngineKey);
-    std::string address(it != settings.end() ? trim_white_space(it->second) : std::string_view());
-    while (!address.empty() && address.back() == '/') {
-        address.pop_back();
-    }
-    if (address.empty()) {
-        return kSearchEngineDefault;
-    }
+    std::string address = address_setting(settings, kSearchEngineKey, kSearchEngineDefault);
     if (address.find("://") == std::string::npos) {
         address.insert(0, "https://");
     }
@@ -142,22 +136,38 @@ std::string search_engine_address(const SettingsMap& settings) {
 }
 
 void reapply_imported_settings(StationApp& app) {
-    const SettingsMap map = load_settings();
-    if (const auto it = map.find("port_name"); it != map.end()) {
-        app.port_name = it->second;
-    }
-    if (const auto it = map.find("baud_rate"); it != map.end()) {
-        if (const auto baud = parse_unsigned<std::uint32_t>(it->second)) {
-            app.baud_rate = *baud;
+    const std::uint64_t old_width = app.scope.scope_waterfall_width;
+    const std::uint64_t old_height = app.scope.scope_waterfall_height;
+    read_settings(app, load_settings());
+
+    // What start-up does with the values read.
+    refresh_audio_status(app.keyer, *app.services.audio);
+    ScopeState& scope = app.scope;
+    if (scope.scope_waterfall_width != old_width || scope.scope_waterfall_height != old_height) {
+        // Rows of another width would no longer be history rows of this waterfall.
+        if (scope.scope_waterfall_width != old_width) {
+            scope.line_history.clear();
         }
+        reset_waterfall_size(scope, scope.scope_waterfall_width, scope.scope_waterfall_height);
     }
-    if (const auto it = map.find("frequency"); it != map.end()) {
-        if (const auto hz = parse_signed_i64(it->second)) {
-            set_frequency(app, *hz);
-        }
-    }
-    if (const auto it = map.find("tx_lock"); it != map.end()) {
-        app.tx_lock = it->second == "1";
+    rebuild_waterfall(scope);
+    // The windows take their imported sizes and places in the next frame.
+    app.geometry_applied.fill(false);
+
+    // The current values come from the active VFO; the frequency as a tuning step does, kept
+    // within the model's range and followed by the EiBi lists.
+    load_current_from_active_vfo(app);
+    const auto imported = static_cast<std::int64_t>(
+        std::min<std::uint64_t>(app.frequency, static_cast<std::uint64_t>(INT64_MAX)));
+    set_frequency(app, imported);
+    refresh_eibi_lists(app);
+    app.last_user_change = app.now();
+
+    // A radio online learns the whole imported state at once.
+    if (app.connected && app.synced) {
+        push_full_state(app);
+        app.last_frequency_sent = app.frequency;
+        app.last_send_time = app.now();
     }
 }
 

@@ -131,8 +131,11 @@ std::string search_engine_address(const SettingsMap& settings);
 
 // ---- settings import ---------------------------------------------------------------------
 
-// After a settings import: port_name, baud_rate, frequency and tx_lock taken from the stored
-// settings at once; a value that does not read leaves its field as it is.
+// After a settings import: the whole running state read again from the stored settings, with
+// the readers of start-up (a missing or unreadable value takes its default), so that the save
+// at exit writes back what was imported. The current frequency is tuned as a tuning step does
+// (within the model's range), the windows are placed again, and a radio online is sent the
+// whole radio state.
 void reapply_imported_settings(StationApp& app);
 
 } // namespace talvane

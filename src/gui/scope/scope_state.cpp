@@ -289,11 +289,12 @@ ScopeState new_scope_state(Instant now) {
 
 void push_scope_line(ScopeState& scope, std::span<const std::uint8_t> line) {
     const std::size_t n = line.size();
-    if (n == 0) {
+    const std::uint64_t rows = scope.scope_waterfall_height;
+    // The image is n x rows: a line no radio sends must not claim gigabytes.
+    if (n == 0 || (rows != 0 && n > kMaxWaterfallPixels / rows)) {
         return;
     }
     ++scope.lines_taken;
-    const std::uint64_t rows = scope.scope_waterfall_height;
     if (n != scope.scope_waterfall_width) {
         scope.waterfall_image.assign(n * rows, kBlack);
         scope.scope_waterfall_width = n;
@@ -322,7 +323,7 @@ void push_scope_line(ScopeState& scope, std::span<const std::uint8_t> line) {
             history.pop_back();
         }
         row.assign(line.begin(), line.end());
-        history.insert(history.begin(), std::move(row));
+        history.push_front(std::move(row));
     }
 
     if (scope.scope_waterfall_width != 0 && rows != 0) {
@@ -348,19 +349,29 @@ void reset_waterfall_size(ScopeState& scope, std::uint64_t width, std::uint64_t 
     describe_black_image(scope);
 }
 
-std::vector<std::vector<std::uint8_t>> split_history_rows(std::span<const std::uint8_t> bytes,
-                                                          std::uint64_t width) {
-    std::vector<std::vector<std::uint8_t>> rows;
-    if (width == 0) {
-        return rows;
+void HistoryRowCutter::take(std::span<const std::uint8_t> piece) {
+    if (width_ == 0) {
+        return;
     }
-    const std::size_t count = bytes.size() / width;
-    rows.reserve(count);
-    for (std::size_t r = 0; r < count; ++r) {
-        const auto start = bytes.begin() + static_cast<std::ptrdiff_t>(r * width);
-        rows.emplace_back(start, start + static_cast<std::ptrdiff_t>(width));
+    while (!piece.empty()) {
+        const std::size_t n = std::min<std::size_t>(piece.size(), width_ - row_.size());
+        row_.insert(row_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
+        piece = piece.subspan(n);
+        if (row_.size() == width_) {
+            rows_.push_back(std::move(row_));
+            row_ = {};
+        }
     }
-    return rows;
+}
+
+WaterfallHistory HistoryRowCutter::finish() && {
+    return std::move(rows_);
+}
+
+WaterfallHistory split_history_rows(std::span<const std::uint8_t> bytes, std::uint64_t width) {
+    HistoryRowCutter cutter(width);
+    cutter.take(bytes);
+    return std::move(cutter).finish();
 }
 
 } // namespace talvane

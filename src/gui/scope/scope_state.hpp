@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -45,6 +46,18 @@ struct WaterfallCache {
     std::vector<std::uint8_t> row_state; // per row: 0 black, 1 coloured from row_bytes, 2 unknown
 };
 
+// The longest sweep any supported radio sends: the IC-7610's 689 points (the others send 475).
+// A stored width beyond it never came from a radio.
+inline constexpr std::uint64_t kMaxStoredWaterfallWidth = 689;
+// The most rows a stored waterfall height may ask for.
+inline constexpr std::uint64_t kMaxWaterfallRows = 4096;
+// The largest image a line may make at intake, whatever its width: the stored bounds' product.
+inline constexpr std::uint64_t kMaxWaterfallPixels = kMaxStoredWaterfallWidth * kMaxWaterfallRows;
+
+// Raw spectrum lines, newest first. A deque: each new line goes in front and the oldest leaves
+// at the back, however long a history was loaded.
+using WaterfallHistory = std::deque<std::vector<std::uint8_t>>;
+
 struct ScopeState {
     // Texture handle of the GUI for the uploaded image (0: none yet). The GUI owns the
     // texture; the core only keeps its number.
@@ -53,8 +66,8 @@ struct ScopeState {
     std::vector<Rgba> waterfall_image = std::vector<Rgba>(475 * 100);
     std::uint64_t scope_waterfall_width = 475;
     std::uint64_t scope_waterfall_height = 100;
-    std::vector<std::vector<std::uint8_t>> line_history; // newest first
-    std::optional<float> cursor;                         // 0..1 over the plot width
+    WaterfallHistory line_history;
+    std::optional<float> cursor; // 0..1 over the plot width
     Instant last_upload{};
     std::uint32_t scope_span = 50'000;
     float scope_waterfall_offset = 15.0f;
@@ -70,7 +83,8 @@ struct ScopeState {
 
 ScopeState new_scope_state(Instant now);
 
-// Takes in one spectrum line: smoothing, history, recolouring.
+// Takes in one spectrum line: smoothing, history, recolouring. A line whose image (its width
+// times the row count) would exceed kMaxWaterfallPixels is refused and changes nothing.
 void push_scope_line(ScopeState& scope, std::span<const std::uint8_t> line);
 
 // Recolours the whole image from the history and marks it dirty.
@@ -79,10 +93,23 @@ void rebuild_waterfall(ScopeState& scope);
 // Resizes the image to width x height of opaque black and the smoothed line to `width` zeros.
 void reset_waterfall_size(ScopeState& scope, std::uint64_t width, std::uint64_t height);
 
-// Cuts the content of waterfall_history.bin into rows of `width` bytes (none when 0); a
-// trailing part shorter than a row is dropped.
-std::vector<std::vector<std::uint8_t>> split_history_rows(std::span<const std::uint8_t> bytes,
-                                                          std::uint64_t width);
+// Cuts the content of waterfall_history.bin, handed over in pieces of any size, into rows of
+// `width` bytes in file order (none when the width is 0); a trailing part shorter than a row
+// is dropped.
+class HistoryRowCutter {
+public:
+    explicit HistoryRowCutter(std::uint64_t width) : width_(width) {}
+    void take(std::span<const std::uint8_t> piece);
+    WaterfallHistory finish() &&;
+
+private:
+    std::uint64_t width_;
+    std::vector<std::uint8_t> row_;
+    WaterfallHistory rows_;
+};
+
+// The same for a content at hand.
+WaterfallHistory split_history_rows(std::span<const std::uint8_t> bytes, std::uint64_t width);
 
 // The colour of one level byte with the given noise floor, contrast and palette.
 Rgba waterfall_colour(std::uint8_t value, float offset, float gain, std::uint8_t palette);

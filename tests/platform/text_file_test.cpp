@@ -1,0 +1,53 @@
+#include "platform/text_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <system_error>
+
+#include "support/param_name.hpp"
+#include "support/temp_dir.hpp"
+
+namespace talvane {
+namespace {
+
+struct ReadCase {
+    const char* label;
+    std::function<void()> make; // makes "f" in the working directory, or not
+    bool read;
+    std::string text; // the content, or the error text
+};
+void PrintTo(const ReadCase& c, std::ostream* os) {
+    *os << c.label;
+}
+
+class ReadUtf8File : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadUtf8File, AnswersTheContentOrTheSystemsText) {
+    const ReadCase& c = GetParam();
+    test::TempWorkDir dir;
+    c.make();
+    const Result<std::string> got = read_utf8_file("f");
+    ASSERT_EQ(got.ok(), c.read) << (got ? got.value() : got.error());
+    EXPECT_EQ(got ? got.value() : got.error(), c.text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadUtf8File,
+    ::testing::Values(
+        ReadCase{"text", [] { test::write_file("f", "caf\xC3\xA9\n"); }, true, "caf\xC3\xA9\n"},
+        ReadCase{"empty file", [] { test::write_file("f", ""); }, true, ""},
+        ReadCase{"larger than one read", [] { test::write_file("f", std::string(200000, 'a')); },
+                 true, std::string(200000, 'a')},
+        ReadCase{"a directory", [] { std::filesystem::create_directory("f"); }, false,
+                 std::generic_category().message(EISDIR)},
+        ReadCase{"missing", [] {}, false, std::generic_category().message(ENOENT)},
+        ReadCase{"Latin-1", [] { test::write_file("f", "caf\xE9\n"); }, false,
+                 "stream did not contain valid UTF-8"}),
+    test::ByLabel());
+
+} // namespace
+} // namespace talvane
