@@ -303,6 +303,25 @@ TEST(ReapplySettings, KeysTheTableLacksTakeTheirDefaults) {
     EXPECT_EQ(settings_pairs(app), defaults);
 }
 
+// The CSV window's import: what the file holds is taken, what it lacks keeps the running value
+// (even one never saved), and a failed import changes nothing that runs.
+TEST(ImportSettingsBackup, KeysTheFileLacksKeepTheirRunningValues) {
+    AppFixture f;
+    StationApp app = f.build();
+    app.port_name = "/dev/ttyUSB3";
+    app.af_gain = 17;
+    test::write_file("partial.csv", "key;value\nselected_theme;Light\naf_gain;40\n");
+    ASSERT_TRUE(import_settings_backup(app, "partial.csv").ok());
+    EXPECT_EQ(app.selected_theme, Theme::Light);
+    EXPECT_EQ(app.af_gain, 40);
+    EXPECT_EQ(app.port_name, "/dev/ttyUSB3");
+
+    app.port_name = "/dev/ttyUSB4";
+    EXPECT_FALSE(import_settings_backup(app, "missing.csv").ok());
+    EXPECT_EQ(app.port_name, "/dev/ttyUSB4");
+    EXPECT_EQ(app.af_gain, 40);
+}
+
 TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
     AppFixture f;
     StationApp app = f.build();

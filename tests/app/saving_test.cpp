@@ -5,6 +5,7 @@
 
 #include "app/app_fixture.hpp"
 #include "database/number_text.hpp"
+#include "support/child_process.hpp"
 
 namespace talvane {
 namespace {
@@ -132,6 +133,23 @@ TEST(Saving, HistoryFileHoldsTheNewestRowFirst) {
     const std::string bytes = test::read_file("waterfall_history.bin");
     ASSERT_EQ(bytes.size(), 47'500u);
     EXPECT_EQ(bytes.substr(0, 475), std::string(475, static_cast<char>(99)));
+}
+
+// A history that cannot be written whole (a full disk) leaves the last one in place.
+TEST(Saving, AHistoryThatDoesNotFitKeepsTheOldFile) {
+    AppFixture f;
+    StationApp app = f.build();
+    const std::string old_history(475, static_cast<char>(7));
+    test::write_file("waterfall_history.bin", old_history);
+    for (int i = 0; i < 100; ++i) {
+        push_scope_line(app.scope, std::vector<std::uint8_t>(475, 50));
+    }
+    const std::string answer = test::run_with_file_size_limit(4096, [&] {
+        save_settings(app);
+        return std::string("saved");
+    });
+    EXPECT_EQ(answer, "saved");
+    EXPECT_EQ(test::read_file("waterfall_history.bin"), old_history);
 }
 
 TEST(Saving, ShortestFloatTextsNeverUseAnExponent) {

@@ -97,7 +97,7 @@ TEST(CsvWindow, ASettingsImportAppliesTheLinkSettingsAtOnce) {
     s.app.tx_lock = false;
     test::write_file(s.fx.dir.path() / "settings_backup.csv",
                      "key;value\nbaud_rate;19200\ntx_lock;1\nport_name;/dev/ttyACM1\n"
-                     "frequency;7100000\n");
+                     "frequency;7100000\nfrequency_a;7100000\n");
     ASSERT_TRUE(s.click("Importer", Settings));
     EXPECT_EQ(s.status_line(), "Statut : Réglages importés !");
     EXPECT_EQ(s.app.baud_rate, 19200u);

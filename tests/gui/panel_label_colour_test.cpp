@@ -35,10 +35,10 @@ void PrintTo(const LabelCase& c, std::ostream* os) {
 // Each label under each theme.
 std::vector<LabelCase> label_cases() {
     const LabelCase labels[] = {
-        {"VfoHeading", draw_vfo_window, "ETAT DOUBLE VFO"},
-        {"SMeter", draw_mid_window, "Indicateur Signal (S-Meter / RX)"},
-        {"FirstGain", draw_gains_window, "Volume / AF Gain"},
-        {"LastGain", draw_gains_window, "Modulation Carte Son USB (TX)"},
+        {"VfoHeading", draw_vfo_window, "ETAT DOUBLE VFO", Theme::Dark},
+        {"SMeter", draw_mid_window, "Indicateur Signal (S-Meter / RX)", Theme::Dark},
+        {"FirstGain", draw_gains_window, "Volume / AF Gain", Theme::Dark},
+        {"LastGain", draw_gains_window, "Modulation Carte Son USB (TX)", Theme::Dark},
     };
     std::vector<LabelCase> cases;
     for (const LabelCase& label : labels) {

@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "database/csv_backup.hpp"
 #include "database/number_text.hpp"
 #include "database/text_utf8.hpp"
 #include "gui/app/settings_table.hpp"
@@ -169,6 +170,16 @@ void reapply_imported_settings(StationApp& app) {
         app.last_frequency_sent = app.frequency;
         app.last_send_time = app.now();
     }
+}
+
+Status import_settings_backup(StationApp& app, const std::string& file_name) {
+    // A failed store leaves the earlier table, which the import then overwrites all the same.
+    (void)upsert_settings(settings_pairs(app));
+    Status imported = import_settings_csv(file_name);
+    if (imported) {
+        reapply_imported_settings(app);
+    }
+    return imported;
 }
 
 } // namespace talvane

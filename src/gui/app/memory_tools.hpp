@@ -138,4 +138,9 @@ std::string search_engine_address(const SettingsMap& settings);
 // whole radio state.
 void reapply_imported_settings(StationApp& app);
 
+// The settings import of the CSV window: the running settings are stored first, so that a key
+// the file lacks keeps its running value, then the file is imported (all or nothing) and, on
+// success, the running state is read again from the table.
+Status import_settings_backup(StationApp& app, const std::string& file_name);
+
 } // namespace talvane

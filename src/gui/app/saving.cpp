@@ -1,9 +1,10 @@
 // Storing every setting, in its fixed order and text form, and the waterfall history.
 
-#include <fstream>
+#include <string>
 
 #include "gui/app/settings_table.hpp"
 #include "gui/app/station_app.hpp"
+#include "platform/replacing_file.hpp"
 
 namespace talvane {
 
@@ -19,14 +20,26 @@ std::vector<SettingsPair> settings_pairs(const StationApp& app) {
 void save_settings(const StationApp& app) {
     (void)upsert_settings(settings_pairs(app));
 
-    std::ofstream out(kWaterfallHistoryFile, std::ios::binary | std::ios::trunc);
-    if (!out) {
+    // Written beside the old history and renamed over it: a full disk keeps the old one. Rows
+    // go out in large pieces, a long history being hundreds of thousands of them.
+    ReplacingFile out;
+    if (!out.create(kWaterfallHistoryFile)) {
         return;
     }
+    constexpr std::size_t kPiece = 256 * 1024;
+    std::string piece;
+    piece.reserve(kPiece);
     for (const auto& row : app.scope.line_history) {
-        out.write(reinterpret_cast<const char*>(row.data()),
-                  static_cast<std::streamsize>(row.size()));
-        out.clear(); // a failed row is skipped; the next one is still written
+        piece.append(reinterpret_cast<const char*>(row.data()), row.size());
+        if (piece.size() >= kPiece) {
+            if (!out.write(piece)) {
+                return;
+            }
+            piece.clear();
+        }
+    }
+    if (out.write(piece)) {
+        (void)out.commit();
     }
 }
 

@@ -20,20 +20,33 @@ struct CsvSection {
     std::string StationApp::*file_name;
     Status (*export_to)(const std::string&);
     const char* exported;
-    Status (*import_from)(const std::string&);
+    // Imports the file and, once it is in, brings the running state in step with it.
+    Status (*import_into)(StationApp&, const std::string&);
     const char* imported;
-    void (*follow_up)(StationApp&);
 };
+
+void reload_memories(StationApp& app) {
+    app.memories = init_db();
+}
+
+// An import, then what the running state needs once the file is in.
+template <Status (*import)(const std::string&), void (*follow_up)(StationApp&)>
+Status import_then(StationApp& app, const std::string& file_name) {
+    Status done = import(file_name);
+    if (done) {
+        follow_up(app);
+    }
+    return done;
+}
 
 const CsvSection kSections[] = {
     {"Réglages (settings)", "settings", &StationApp::settings_csv_path, &export_settings_csv,
-     "Réglages exportés !", &import_settings_csv, "Réglages importés !",
-     &reapply_imported_settings},
+     "Réglages exportés !", &import_settings_backup, "Réglages importés !"},
     {"Mémoires (memories)", "memories", &StationApp::memories_csv_path, &export_memories_csv,
-     "Mémoires exportées !", &import_memories_csv, "Mémoires restaurées !",
-     [](StationApp& app) { app.memories = init_db(); }},
+     "Mémoires exportées !", &import_then<&import_memories_csv, &reload_memories>,
+     "Mémoires restaurées !"},
     {"Base mondiale EiBi (eibi)", "eibi", &StationApp::eibi_csv_path, &export_eibi_csv,
-     "EiBi exportée !", &import_eibi_csv, "EiBi importée !", &refresh_eibi_lists},
+     "EiBi exportée !", &import_then<&import_eibi_csv, &refresh_eibi_lists>, "EiBi importée !"},
 };
 
 void draw_section(StationApp& app, const CsvSection& section) {
@@ -53,13 +66,8 @@ void draw_section(StationApp& app, const CsvSection& section) {
     }
     ImGui::SameLine();
     if (ImGui::Button("Importer")) {
-        const Status done = section.import_from(file_name);
-        if (done) {
-            app.csv_status = section.imported;
-            section.follow_up(app);
-        } else {
-            app.csv_status = fmt::format("Erreur : {}", done.error());
-        }
+        const Status done = section.import_into(app, file_name);
+        app.csv_status = done ? section.imported : fmt::format("Erreur : {}", done.error());
     }
     ImGui::PopID();
 }
