@@ -109,6 +109,10 @@ std::optional<CatEvent> CatDecoder::decode_scope(std::span<const std::uint8_t> f
     if (q >= 0x02 && q <= 0x11) {
         if (len >= 10) {
             scope_.insert(scope_.end(), f.begin() + 9, f.end() - 1);
+            // Pieces that never meet a piece 01 would grow the line for ever.
+            if (scope_.size() > kMaxScopeLinePoints) {
+                scope_.clear();
+            }
         }
         if (q == 0x11 && !scope_.empty()) {
             return CatEvent::scope_data(scope_);
