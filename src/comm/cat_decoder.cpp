@@ -8,9 +8,6 @@ namespace {
 
 using K = CatEvent::Kind;
 
-// Position of the first data byte after command and sub-command.
-constexpr std::size_t kSub = 5;
-
 // The level bytes from `from` up to the byte before FD.
 std::uint8_t level_from(std::span<const std::uint8_t> frame, std::size_t from) {
     return decode_bcd_level(frame.subspan(from, frame.size() - 1 - from));
