@@ -26,12 +26,14 @@ export DISPLAY="$display"
 export TALVANE_ARTIFACTS="${TALVANE_ARTIFACTS:-$root/build/artifacts}"
 mkdir -p "$TALVANE_ARTIFACTS"
 
-# Configures a build folder once with the given options, then builds it.
+# Configures a build folder once with the given options, then builds it. -O1 with line tables
+# keeps the instrumented builds quick and their reports readable.
 build_tree() {
     local dir="$1"
     shift
     if [[ ! -f "$dir/CMakeCache.txt" ]]; then
-        cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "$@"
+        cmake -S "$root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+            "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g1" "$@"
     fi
     cmake --build "$dir" --parallel "$jobs"
 }

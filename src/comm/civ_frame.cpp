@@ -10,10 +10,11 @@ std::uint8_t bcd_pair(std::uint8_t byte) {
     return (byte >> 4) * 10 + (byte & 0x0F);
 }
 
+constexpr std::uint8_t kPreamblePair[] = {kPreamble, kPreamble};
+
 // The first FE FE pair in [first, last), or `last`.
 Bytes::iterator find_preamble(Bytes::iterator first, Bytes::iterator last) {
-    const std::uint8_t pair[] = {kPreamble, kPreamble};
-    return std::search(first, last, std::begin(pair), std::end(pair));
+    return std::search(first, last, std::begin(kPreamblePair), std::end(kPreamblePair));
 }
 
 // A buffer with no FD after its first preamble that still holds more than one read block
@@ -25,8 +26,8 @@ void trim_to_last_preamble(Bytes& buffer) {
         return;
     }
     const auto window = buffer.end() - static_cast<std::ptrdiff_t>(kReadBlockSize);
-    const std::uint8_t pair[] = {kPreamble, kPreamble};
-    auto last = std::find_end(window, buffer.end(), std::begin(pair), std::end(pair));
+    auto last =
+        std::find_end(window, buffer.end(), std::begin(kPreamblePair), std::end(kPreamblePair));
     if (last == buffer.end()) {
         last = buffer.end() - 1;
     }

@@ -18,7 +18,6 @@ namespace {
 using namespace talvane;
 
 constexpr std::uint8_t kRadio = 0x94;
-constexpr std::uint8_t kController = 0xE0;
 constexpr std::uint64_t kCeiling = 74'800'000;
 
 void check_whole_frame(const Bytes& frame, const CivAddressTest& accept) {
@@ -55,7 +54,7 @@ void check_answer(const BridgeAnswer& answer) {
     // The answer is one frame from the radio to the controller, whole as the client reads it.
     Bytes reply = answer.reply;
     const CivAddressTest client = [](std::uint8_t to, std::uint8_t from) {
-        return to == kController && from == kRadio;
+        return to == kControllerAddress && from == kRadio;
     };
     auto taken = take_civ_frame(reply, client);
     FUZZ_CHECK(taken && *taken == answer.reply && reply.empty());
@@ -103,7 +102,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     EncoderState shared;
     BridgeCache cache;
     const CivAddressTest link = [](std::uint8_t to, std::uint8_t from) {
-        return (to == kController || to == kBroadcastAddress) && from == kRadio;
+        return (to == kControllerAddress || to == kBroadcastAddress) && from == kRadio;
     };
     read_stream(stream, block, link, [&](const Bytes& frame) {
         if (auto event = decoder.decode(frame, shared)) {
@@ -113,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     });
 
     const CivAddressTest bridge = [](std::uint8_t to, std::uint8_t from) {
-        return to == kRadio && from == kController;
+        return to == kRadio && from == kControllerAddress;
     };
     read_stream(stream, block, bridge, [&](const Bytes& frame) {
         check_answer(answer_bridge_request(frame, cache, kRadio, kCeiling));
