@@ -8,9 +8,6 @@ namespace {
 
 using K = CatEvent::Kind;
 
-// Position of the first data byte after command and sub-command.
-constexpr std::size_t kSub = 5;
-
 // The level bytes from `from` up to the byte before FD.
 std::uint8_t level_from(std::span<const std::uint8_t> frame, std::size_t from) {
     return decode_bcd_level(frame.subspan(from, frame.size() - 1 - from));
@@ -109,6 +106,10 @@ std::optional<CatEvent> CatDecoder::decode_scope(std::span<const std::uint8_t> f
     if (q >= 0x02 && q <= 0x11) {
         if (len >= 10) {
             scope_.insert(scope_.end(), f.begin() + 9, f.end() - 1);
+            // Pieces that never meet a piece 01 would grow the line for ever.
+            if (scope_.size() > kMaxScopeLinePoints) {
+                scope_.clear();
+            }
         }
         if (q == 0x11 && !scope_.empty()) {
             return CatEvent::scope_data(scope_);

@@ -20,6 +20,10 @@ std::optional<std::uint32_t> full_span_for(std::uint32_t half_span_hz);
 // bytes count (100 Hz to 10 MHz digits).
 std::uint32_t decode_half_span(std::span<const std::uint8_t> field);
 
+// Longer than the sweep of any model: a line that outgrows it, through lost pieces 01, is
+// dropped. One lost piece 01 still gives the doubled line of the next piece 11.
+inline constexpr std::size_t kMaxScopeLinePoints = 2048;
+
 class CatDecoder {
 public:
     // Frequency reports above `tuning_ceiling` (the connected model's) are dropped.
@@ -30,7 +34,8 @@ public:
     // reply sets its transmit flag.
     std::optional<CatEvent> decode(std::span<const std::uint8_t> frame, EncoderState& shared);
 
-    // The points gathered since the last piece 01 of a scope line.
+    // The points gathered since the last piece 01 of a scope line, or since a line too long
+    // was dropped; never more than kMaxScopeLinePoints.
     const Bytes& scope_assembly() const { return scope_; }
 
 private:

@@ -10,6 +10,30 @@ std::uint8_t bcd_pair(std::uint8_t byte) {
     return (byte >> 4) * 10 + (byte & 0x0F);
 }
 
+constexpr std::uint8_t kPreamblePair[] = {kPreamble, kPreamble};
+
+// The first FE FE pair in [first, last), or `last`.
+Bytes::iterator find_preamble(Bytes::iterator first, Bytes::iterator last) {
+    return std::search(first, last, std::begin(kPreamblePair), std::end(kPreamblePair));
+}
+
+// A buffer with no FD after its first preamble that still holds more than one read block
+// keeps only its tail from the last preamble within that block (the frame most likely still
+// arriving), or its last byte when there is none. So a stream of FE without FD never makes it
+// grow, and each pass scans at most two blocks.
+void trim_to_last_preamble(Bytes& buffer) {
+    if (buffer.size() <= kReadBlockSize) {
+        return;
+    }
+    const auto window = buffer.end() - static_cast<std::ptrdiff_t>(kReadBlockSize);
+    auto last =
+        std::find_end(window, buffer.end(), std::begin(kPreamblePair), std::end(kPreamblePair));
+    if (last == buffer.end()) {
+        last = buffer.end() - 1;
+    }
+    buffer.erase(buffer.begin(), last);
+}
+
 } // namespace
 
 Bytes build_civ_frame(std::uint8_t to, std::uint8_t command,
@@ -77,28 +101,24 @@ std::uint8_t decode_bcd_level(std::span<const std::uint8_t> bytes) {
 std::optional<Bytes> take_civ_frame(Bytes& buffer, const CivAddressTest& accept) {
     while (buffer.size() >= 2) {
         const std::size_t n = buffer.size();
-        std::size_t p = 0;
-        while (p + 1 < n && !(buffer[p] == kPreamble && buffer[p + 1] == kPreamble)) {
-            ++p;
-        }
-        if (p + 1 >= n) {
+        const auto preamble = find_preamble(buffer.begin(), buffer.end());
+        if (preamble == buffer.end()) {
             // No preamble at all; the last byte may be the first FE of one on its way.
             if (n > kReadBlockSize) {
                 buffer.erase(buffer.begin(), buffer.end() - 1);
             }
             return std::nullopt;
         }
-        const auto end =
-            std::find(buffer.begin() + static_cast<std::ptrdiff_t>(p), buffer.end(), kEndOfMessage);
+        const auto end = std::find(preamble, buffer.end(), kEndOfMessage);
         if (end == buffer.end()) {
             // Incomplete frame: wait, unless it has grown too big to ever be one.
             if (n > kReadBlockSize) {
-                buffer.erase(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(p) + 1);
+                buffer.erase(buffer.begin(), preamble + 1);
+                trim_to_last_preamble(buffer);
             }
             return std::nullopt;
         }
-        const auto start = buffer.begin() + static_cast<std::ptrdiff_t>(p);
-        Bytes frame(start, end + 1);
+        Bytes frame(preamble, end + 1);
         buffer.erase(buffer.begin(), end + 1);
         if (frame.size() < kMinFrameSize || !accept(frame[2], frame[3])) {
             continue;

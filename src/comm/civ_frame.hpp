@@ -26,6 +26,8 @@ inline constexpr std::uint8_t kNack = 0xFA; // "NG" reply
 inline constexpr std::size_t kMinFrameSize = 6;
 // A reader reads at most this many bytes at a time, and trims its buffer only beyond it.
 inline constexpr std::size_t kReadBlockSize = 1024;
+// What a reader's receive buffer may hold at most: one block kept, one block read.
+inline constexpr std::size_t kScanBufferLimit = 2 * kReadBlockSize;
 
 // FE FE to E0 command [sub] data FD. The source is always the controller, E0.
 Bytes build_civ_frame(std::uint8_t to, std::uint8_t command,
@@ -47,8 +49,11 @@ using CivAddressTest = std::function<bool(std::uint8_t to, std::uint8_t from)>;
 
 // Cuts the next acceptable frame out of the front of `buffer`. Junk before a frame leaves
 // with it; short frames and frames failing `accept` are dropped on the way. Answers nothing
-// when no complete frame is left; then the buffer is trimmed only if it grew beyond
-// kReadBlockSize. Call it until it answers nothing after every read.
+// when no complete frame is left; then a buffer that grew beyond kReadBlockSize is trimmed
+// back to at most kReadBlockSize bytes: to its last byte when it holds no preamble, else
+// through the first FE of its first preamble and, if still too long, to its last preamble.
+// Call it until it answers nothing after every read of at most kReadBlockSize bytes: the
+// buffer then never holds more than kScanBufferLimit bytes.
 std::optional<Bytes> take_civ_frame(Bytes& buffer, const CivAddressTest& accept);
 
 } // namespace talvane

@@ -13,6 +13,7 @@ namespace {
 
 constexpr std::string_view kPrefix = "setup_talvane_v";
 constexpr std::string_view kSuffix = ".exe";
+constexpr std::string_view kVersionCharacters = "0123456789+.";
 
 std::optional<Version> parse_version(std::string_view candidate) {
     std::vector<std::string_view> parts;
@@ -56,11 +57,15 @@ std::optional<UpdateOffer> find_newer_installer(std::string_view page,
         }
         // The search resumes just past the prefix, so every occurrence is examined.
         position = found + kPrefix.size();
-        const std::size_t end = page.find(kSuffix, position);
-        if (end == std::string_view::npos) {
+        // Only digits, plus signs and dots can make a version, so the candidate up to the next
+        // ".exe" can only read when that ".exe" ends the run of such characters here. The run
+        // stops at the next prefix at the latest, so the page is walked once in all.
+        const std::size_t run_end = page.find_first_not_of(kVersionCharacters, position);
+        if (run_end == std::string_view::npos || run_end == position ||
+            page.substr(run_end - 1, kSuffix.size()) != kSuffix) {
             continue;
         }
-        const auto version = parse_version(page.substr(position, end - position));
+        const auto version = parse_version(page.substr(position, run_end - 1 - position));
         if (version && *version > best) {
             best = *version;
             installer = fmt::format("setup_talvane_v{}.exe", version_text(best));
@@ -77,6 +82,7 @@ std::optional<UpdateOffer> check_for_update(const std::string& page_address,
     HttpGetOptions options;
     options.timeout = std::chrono::seconds(3);
     options.connect_timeout = std::chrono::seconds(3);
+    options.max_body_bytes = kUpdatePageLimit;
     auto response = http_get(page_address, options);
     if (!response || response.value().status >= 400) {
         return std::nullopt;

@@ -1,6 +1,7 @@
 // The start-up check for a newer installer on the download page.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -18,6 +19,9 @@ struct Version {
 
 inline constexpr Version kProgramVersion{16, 0, 1};
 
+// A download page is a few kilobytes; a larger answer is not one, and ends the check.
+inline constexpr std::size_t kUpdatePageLimit = 1024 * 1024;
+
 struct UpdateOffer {
     std::string installer_address; // the page address followed by the installer's name
     std::string version_text;      // "16.0.10"
@@ -31,7 +35,8 @@ std::optional<UpdateOffer> find_newer_installer(std::string_view page,
                                                 const std::string& page_address,
                                                 const Version& current);
 
-// GETs the page with a 3 s timeout; any failure means no offer.
+// GETs the page with a 3 s timeout; any failure, a page over kUpdatePageLimit included,
+// means no offer.
 std::optional<UpdateOffer> check_for_update(const std::string& page_address,
                                             const Version& current);
 

@@ -1,15 +1,29 @@
 #include "platform/http_client.hpp"
 
 #include <curl/curl.h>
+#include <fmt/format.h>
 #include <mutex>
 
 namespace talvane {
 
 namespace {
 
+struct BodySink {
+    std::string& body;
+    std::size_t limit; // zero: none
+    bool over_limit = false;
+};
+
 std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto& sink = *static_cast<BodySink*>(user);
+    const std::size_t n = size * count;
+    if (sink.limit != 0 && n > sink.limit - sink.body.size()) {
+        // Answering less than was given makes curl end the transfer.
+        sink.over_limit = true;
+        return 0;
+    }
+    sink.body.append(data, n);
+    return n;
 }
 
 void init_curl_once() {
@@ -43,14 +57,23 @@ Result<HttpResponse> http_get(const std::string& url, const HttpGetOptions& opti
     }
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, static_cast<long>(options.stall_limit.count()));
+    BodySink sink{response.body, options.max_body_bytes};
+    if (options.max_body_bytes != 0) {
+        // A declared length over the limit fails before the body is read.
+        curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                         static_cast<curl_off_t>(options.max_body_bytes));
+    }
     curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &response.body);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink);
 
     const CURLcode rc = curl_easy_perform(curl);
     if (rc == CURLE_OK) {
         curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response.status);
     }
     curl_easy_cleanup(curl);
+    if (sink.over_limit || rc == CURLE_FILESIZE_EXCEEDED) {
+        return make_error(fmt::format("body over {} bytes", options.max_body_bytes));
+    }
     if (rc != CURLE_OK) {
         return make_error(error_text[0] ? error_text : curl_easy_strerror(rc));
     }

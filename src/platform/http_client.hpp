@@ -2,6 +2,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <string>
 
 #include "platform/result.hpp"
@@ -15,6 +16,8 @@ struct HttpGetOptions {
     // A transfer slower than one byte per second for this long is abandoned.
     std::chrono::seconds stall_limit{60};
     int max_redirects = 5;
+    // A body longer than this fails the request as soon as it shows; zero means no limit.
+    std::size_t max_body_bytes = 0;
 };
 
 struct HttpResponse {
@@ -23,7 +26,8 @@ struct HttpResponse {
 };
 
 // Performs the request (http and https only, TLS verified). A failure to connect or transfer
-// answers curl's description; any status, 404 included, is a response.
+// answers curl's description; any status, 404 included, is a response. A body over
+// `max_body_bytes` answers "body over <n> bytes".
 Result<HttpResponse> http_get(const std::string& url, const HttpGetOptions& options = {});
 
 } // namespace talvane

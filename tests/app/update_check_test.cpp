@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "main/update_check.hpp"
 #include "support/http_server.hpp"
 
@@ -45,6 +47,26 @@ TEST(UpdateCheck, FindsTheGreatestStrictlyNewerInstaller) {
     }
 }
 
+// Installer prefixes that never complete a name, filling `size` bytes up to a newer installer.
+std::string page_of_prefixes(std::size_t size) {
+    const std::string installer = "setup_talvane_v16.2.0.exe";
+    const std::string unfinished = "setup_talvane_v1.";
+    std::string page;
+    page.reserve(size);
+    while (page.size() + unfinished.size() + installer.size() <= size) {
+        page += unfinished;
+    }
+    page.append(size - installer.size() - page.size(), ' ');
+    return page + installer;
+}
+
+TEST(UpdateCheck, APageOfPrefixesIsScannedOnce) {
+    const std::string page = page_of_prefixes(kUpdatePageLimit);
+    const auto offer = find_newer_installer(page, kPage, kProgramVersion);
+    ASSERT_TRUE(offer);
+    EXPECT_EQ(offer->version_text, "16.2.0");
+}
+
 TEST(UpdateCheck, NoServerMeansNoOfferWithinTheTimeout) {
     const auto started = std::chrono::steady_clock::now();
     // Port 9 on the loopback refuses at once.
@@ -53,11 +75,42 @@ TEST(UpdateCheck, NoServerMeansNoOfferWithinTheTimeout) {
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(4));
 }
 
-} // namespace
-} // namespace talvane
+// The same body as one chunk per 64 KiB, with no length announced.
+test::HttpResponse chunked(const std::string& body) {
+    test::HttpResponse response;
+    response.headers.push_back({"Transfer-Encoding", "chunked"});
+    constexpr std::size_t kChunk = 64 * 1024;
+    for (std::size_t at = 0; at < body.size(); at += kChunk) {
+        const std::string piece = body.substr(at, kChunk);
+        response.body += fmt::format("{:x}\r\n{}\r\n", piece.size(), piece);
+    }
+    response.body += "0\r\n\r\n";
+    return response;
+}
 
-namespace talvane {
-namespace {
+TEST(UpdateCheck, APageOverTheLimitEndsTheCheckWithNoOffer) {
+    struct Case {
+        const char* name;
+        std::size_t size;
+        bool sent_in_chunks;
+        bool offered;
+    };
+    const Case cases[] = {
+        {"at the limit", kUpdatePageLimit, false, true},
+        {"four times the limit", 4 * kUpdatePageLimit, false, false},
+        {"at the limit, in chunks", kUpdatePageLimit, true, true},
+        {"one byte over, in chunks", kUpdatePageLimit + 1, true, false},
+        {"four times the limit, in chunks", 4 * kUpdatePageLimit, true, false},
+    };
+    for (const Case& c : cases) {
+        const std::string body = page_of_prefixes(c.size);
+        test::HttpResponse response;
+        response.body = body;
+        test::HttpServer server(c.sent_in_chunks ? chunked(body) : response);
+        const auto offer = check_for_update(server.base_url() + kUpdatePagePath, kProgramVersion);
+        EXPECT_EQ(offer.has_value(), c.offered) << c.name;
+    }
+}
 
 TEST(UpdateCheck, AgainstALocalDownloadPage) {
     struct Case {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -196,6 +198,36 @@ TEST(CatDecoder, PiecesAfterALostPiece01JoinThePreviousLine) {
     Bytes joined = a;
     joined.insert(joined.end(), b.begin(), b.end());
     EXPECT_EQ(more[0], CatEvent::scope_data(joined));
+}
+
+// A radio that never sends piece 01: the line may not outgrow any model's sweep, and a whole
+// sweep afterwards is read as it should be.
+TEST(CatDecoder, PiecesThatNeverMeetPiece01StayBounded) {
+    const Bytes points = test::make_sweep_points(4);
+    auto headless = test::make_scope_sweep(0x94, 7'100'000, 5'000, points);
+    headless.erase(headless.begin());
+    CatDecoder decoder(kIc7300Ceiling);
+    EncoderState shared;
+    std::vector<std::size_t> lengths;
+    for (int sweep = 0; sweep < 12; ++sweep) {
+        for (const Bytes& piece : headless) {
+            if (auto e = decoder.decode(piece, shared)) {
+                ASSERT_EQ(e->kind, K::ScopeData);
+                lengths.push_back(e->line.size());
+            }
+            ASSERT_LE(decoder.scope_assembly().size(), kMaxScopeLinePoints) << sweep;
+        }
+    }
+    ASSERT_EQ(lengths.size(), 12u);
+    for (std::size_t length : lengths) {
+        EXPECT_LE(length, kMaxScopeLinePoints);
+    }
+    // One lost piece 01 still gives the doubled line; the runaway line is dropped later on.
+    EXPECT_EQ(lengths[1], 2 * points.size());
+    EXPECT_LT(*std::min_element(lengths.begin() + 2, lengths.end()), lengths[1]);
+    const auto whole = feed(decoder, test::make_scope_sweep(0x94, 7'100'000, 5'000, points));
+    ASSERT_FALSE(whole.empty());
+    EXPECT_EQ(whole.back(), CatEvent::scope_data(points));
 }
 
 TEST(CatDecoder, PieceNumbersAreComparedAsBytes) {

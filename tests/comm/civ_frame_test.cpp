@@ -128,6 +128,14 @@ TEST(TakeCivFrame, CutsFramesAndTrimsOnlyBeyond1024Bytes) {
          concat({{0x01, 0x02}, {0xFE, 0xFE}, repeat(1022, 0x33)}),
          {},
          concat({{0xFE}, repeat(1022, 0x33)})},
+        {"still over 1024 after its first FE keep from the last preamble",
+         concat({{0xFE, 0xFE}, repeat(1100, 0x33), half}),
+         {},
+         half},
+        {"no preamble in the last 1024 bytes keep the last byte",
+         concat({{0xFE, 0xFE}, repeat(1100, 0x33)}),
+         {},
+         {0x33}},
         {"1024 with an unterminated frame untouched",
          concat({{0xFE, 0xFE}, repeat(1022, 0x33)}),
          {},
@@ -154,6 +162,66 @@ TEST(TakeCivFrame, CutsFramesAndTrimsOnlyBeyond1024Bytes) {
         EXPECT_EQ(buffer, c.left) << c.name;
     }
 }
+
+// The bridge's test: requests from a controller to the IC-7300.
+const CivAddressTest to_7300 = [](std::uint8_t to, std::uint8_t from) {
+    return to == 0x94 && from == 0xE0;
+};
+
+struct FloodCase {
+    const char* name;
+    const CivAddressTest* accept;
+    Bytes block; // one read, repeated
+    Bytes frame; // what the reader accepts once the flood is over
+};
+
+void PrintTo(const FloodCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+std::string flood_name(const testing::TestParamInfo<FloodCase>& info) {
+    return info.param.name;
+}
+
+class TakeCivFrameFlood : public testing::TestWithParam<FloodCase> {};
+
+// Reads of preamble bytes that never meet an FD: the buffer stays within two read blocks and
+// real frames still get through afterwards.
+TEST_P(TakeCivFrameFlood, KeepsTheBufferWithinTwoBlocks) {
+    const FloodCase& c = GetParam();
+    Bytes buffer;
+    for (int read = 0; read < 3; ++read) {
+        buffer.insert(buffer.end(), c.block.begin(), c.block.end());
+        EXPECT_LE(buffer.size(), kScanBufferLimit) << read;
+        EXPECT_FALSE(take_civ_frame(buffer, *c.accept)) << read;
+        EXPECT_LE(buffer.size(), kReadBlockSize) << read;
+    }
+    // The first frame after the flood may join the preamble left waiting; the next is whole.
+    for (int copy = 0; copy < 2; ++copy) {
+        buffer.insert(buffer.end(), c.frame.begin(), c.frame.end());
+    }
+    std::vector<Bytes> taken;
+    while (auto frame = take_civ_frame(buffer, *c.accept)) {
+        taken.push_back(*frame);
+    }
+    ASSERT_FALSE(taken.empty());
+    EXPECT_EQ(taken.back(), c.frame);
+    EXPECT_TRUE(buffer.empty());
+}
+
+const Bytes kLinkReply = {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x40, 0x07, 0x14, 0x00, 0xFD};
+const Bytes kBridgeRequest = {0xFE, 0xFE, 0x94, 0xE0, 0x03, 0xFD};
+
+INSTANTIATE_TEST_SUITE_P(
+    , TakeCivFrameFlood,
+    testing::Values(
+        FloodCase{"LinkFF1024FE", &from_7300, concat({{0xFF}, repeat(1024, 0xFE)}), kLinkReply},
+        FloodCase{"BridgeFF1024FE", &to_7300, concat({{0xFF}, repeat(1024, 0xFE)}), kBridgeRequest},
+        FloodCase{"LinkUnterminatedFrames", &from_7300,
+                  concat({{0xFE, 0xFE, 0xE0, 0x94, 0x27}, repeat(1019, 0x33)}), kLinkReply},
+        FloodCase{"BridgeUnterminatedFrames", &to_7300,
+                  concat({{0xFE, 0xFE, 0x94, 0xE0, 0x1C}, repeat(1019, 0x33)}), kBridgeRequest}),
+    flood_name);
 
 TEST(TakeCivFrame, FrameArrivingInPiecesIsTakenOnceComplete) {
     const Bytes freq = {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x40, 0x07, 0x14, 0x00, 0xFD};
