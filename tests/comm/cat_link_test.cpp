@@ -169,11 +169,26 @@ TEST(CatLink, PollsOnlyTransmitMetersAndPttWhileTransmitting) {
                                     [&](const ReceivedFrame& f) { return f.bytes == key; });
     ASSERT_NE(keyed, sent.end());
     const std::vector<ReceivedFrame> before(sent.begin(), keyed);
-    // Transmitting until the first push-to-talk poll after the release.
+    // Transmitting until the push-to-talk poll answered "off": the first one after the
+    // release, or the last one before it when the radio answered it after the release.
     auto answered_off = std::find_if(keyed + 1, sent.end(), [&](const ReceivedFrame& f) {
         return f.at > released && is_ptt_poll(body(f.bytes));
     });
     ASSERT_NE(answered_off, sent.end());
+    auto last_before = std::find_if(
+        std::make_reverse_iterator(answered_off), std::make_reverse_iterator(keyed + 1),
+        [&](const ReceivedFrame& f) { return is_ptt_poll(body(f.bytes)); });
+    if (last_before != std::make_reverse_iterator(keyed + 1)) {
+        const auto candidate = std::prev(last_before.base());
+        const bool reception_before_next =
+            std::any_of(candidate + 1, answered_off, [&](const ReceivedFrame& f) {
+                const std::string b = body(f.bytes);
+                return !is_tx_meter(b) && !is_ptt_poll(b);
+            });
+        if (reception_before_next) {
+            answered_off = candidate;
+        }
+    }
     const std::vector<ReceivedFrame> during(keyed + 1, answered_off + 1);
     const std::vector<ReceivedFrame> after(answered_off + 1, sent.end());
 
