@@ -14,7 +14,7 @@
 
 #include "app/app_fixture.hpp"
 #include "fixtures/mp3_fixture.hpp"
-#include "gui/app/beacon.hpp"
+#include "gui/keyer/beacon.hpp"
 
 namespace talvane {
 namespace {

@@ -17,7 +17,7 @@
 #include "database/csv_backup.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
 #include "platform/gui/fonts.hpp"

@@ -17,7 +17,7 @@
 #include <imgui_stdlib.h>
 
 #include "database/text_utf8.hpp"
-#include "gui/app/beacon.hpp"
+#include "gui/keyer/beacon.hpp"
 #include "gui/windows/widgets.hpp"
 #include "platform/audio_playback.hpp"
 

@@ -17,7 +17,7 @@
 #include "database/eibi.hpp"
 #include "database/eibi_download.hpp"
 #include "database/settings.hpp"
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/text_format.hpp"
 #include "gui/windows/widgets.hpp"

@@ -4,7 +4,7 @@
 #include <imgui.h>
 
 #include "database/csv_backup.hpp"
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/widgets.hpp"
 

@@ -10,7 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/widgets.hpp"
 

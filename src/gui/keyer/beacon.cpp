@@ -1,4 +1,4 @@
-#include "gui/app/beacon.hpp"
+#include "gui/keyer/beacon.hpp"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 
 #include <algorithm>
 
