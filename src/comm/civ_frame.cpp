@@ -41,7 +41,7 @@ Bytes build_civ_frame(std::uint8_t to, std::uint8_t command,
     Bytes frame;
     frame.reserve(kMinFrameSize + 1 + data.size());
     // The source is always this controller, E0.
-    for (std::uint8_t b : {kPreamble, kPreamble, to, std::uint8_t{0xE0}, command}) {
+    for (std::uint8_t b : {kPreamble, kPreamble, to, kControllerAddress, command}) {
         frame.push_back(b);
     }
     if (sub_command) {

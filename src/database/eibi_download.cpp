@@ -9,7 +9,7 @@
 #include "database/eibi_schedule_line.hpp"
 #include "database/settings.hpp"
 #include "database/sqlite.hpp"
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 

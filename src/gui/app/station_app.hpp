@@ -21,7 +21,7 @@
 
 #include "comm/cat_command.hpp"
 #include "comm/cat_event.hpp"
-#include "comm/mode.hpp"
+#include "comm/civ_types.hpp"
 #include "database/eibi.hpp"
 #include "database/eibi_download.hpp"
 #include "database/memories.hpp"

@@ -16,10 +16,10 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "database/text_utf8.hpp"
 #include "gui/keyer/beacon.hpp"
 #include "gui/windows/widgets.hpp"
 #include "platform/audio_playback.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
 

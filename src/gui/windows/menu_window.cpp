@@ -9,9 +9,9 @@
 
 #include <imgui.h>
 
-#include "database/text_utf8.hpp"
 #include "gui/windows/widgets.hpp"
 #include "platform/gui/window_host.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 namespace {

@@ -1,4 +1,4 @@
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 #include <cstdint>
 
