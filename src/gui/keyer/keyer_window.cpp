@@ -41,11 +41,6 @@ constexpr float kLoopButtonHeight = 32.0f;
 constexpr const char* kSamplesFolder = "samples";
 constexpr const char* kDialogTitle = "Choisir un fichier MP3";
 
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
-
 // A label on the baseline of the framed widget that follows it on the same row.
 void row_label(const char* text) {
     ImGui::AlignTextToFramePadding();

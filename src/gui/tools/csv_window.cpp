@@ -12,8 +12,6 @@ namespace talvane::gui {
 
 namespace {
 
-using tools::vertical_gap;
-
 struct CsvSection {
     const char* heading;
     const char* id; // tells the equal captions of the three sections apart

@@ -43,11 +43,6 @@ constexpr GuideEntry kGuides[] = {
     {"🔌 Connexion com0com", "Tutoriel virtual com0com.html"},
 };
 
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
-
 void heading(const char* text) {
     text_colored(FontFace::Bold, kBodyFontSize, kHeading, imgui_text(text));
 }
