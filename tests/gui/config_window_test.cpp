@@ -10,38 +10,18 @@
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
 using test::TestLink;
 
 constexpr const char* kWarning = "Veuillez vous déconnecter pour modifier ces paramètres.";
 
-struct ConfigScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(600, 500)};
+struct ConfigScene : WindowScene<draw_config_window> {
+    ConfigScene() : WindowScene(ImVec2(600, 500)) {}
 
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_config_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
-
-    // The last drawn run of `text`: an open list is drawn after the window's own texts.
-    std::optional<DrawnText> last_run(std::string_view text) const {
-        const auto runs = h.texts_equal(text);
-        if (runs.empty()) {
-            return std::nullopt;
-        }
-        return *std::max_element(runs.begin(), runs.end(),
-                                 [](const auto& a, const auto& b) { return a.order < b.order; });
-    }
-    void click_at(ImVec2 at) { h.click(at, draw()); }
     bool click_text(std::string_view text) {
         frame();
         const auto run = last_run(text);

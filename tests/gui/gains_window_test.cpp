@@ -12,11 +12,11 @@
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
 using test::described;
 using test::TestLink;
 using Kind = CatCommand::Kind;
@@ -227,18 +227,8 @@ TEST(LevelSlider, OutlinesTheTrackInWhiteOnlyWhileHovered) {
 
 // --- the window -----------------------------------------------------------------------------
 
-struct GainsScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(320, 540)};
-
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_gains_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
+struct GainsScene : WindowScene<draw_gains_window> {
+    GainsScene() : WindowScene(ImVec2(320, 540)) {}
 
     // The point at `fraction` of the track under a slider's label.
     std::optional<ImVec2> on_track(std::string_view label, float fraction) const {

@@ -11,24 +11,13 @@
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
 #include "platform/gui/fonts.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
-
-struct MenuScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(360, 700)};
-
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_menu_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
+struct MenuScene : WindowScene<draw_menu_window> {
+    MenuScene() : WindowScene(ImVec2(360, 700)) {}
 
     std::optional<DrawnText> run_of(std::string_view label) const {
         // The read-back names pictograms by their own code points.

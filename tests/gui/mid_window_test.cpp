@@ -12,11 +12,11 @@
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
 using test::described;
 using test::TestLink;
 using Kind = CatCommand::Kind;
@@ -27,18 +27,8 @@ constexpr ImU32 kMeterLabel = IM_COL32(220, 220, 220, 255);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
 
 // The metering window drawn in a harness as the shell does: theme first, then the content.
-struct MidScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(320, 700)};
-
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_mid_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
+struct MidScene : WindowScene<draw_mid_window> {
+    MidScene() : WindowScene(ImVec2(320, 700)) {}
 
     const DrawnText* first_text(std::string_view text) const {
         runs_ = h.texts_equal(text);

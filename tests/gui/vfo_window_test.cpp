@@ -12,6 +12,7 @@
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
@@ -26,19 +27,8 @@ constexpr ImU32 kStepDim = IM_COL32(30, 45, 35, 255);
 constexpr ImU32 kKnobFace = IM_COL32(25, 25, 28, 255); // the knob's innermost disc
 
 // The VFO window drawn in a harness as the shell does: theme first, then the content.
-struct VfoScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(800, 720)};
-
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_vfo_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
-    void click(ImVec2 at) { h.click(at, draw()); }
+struct VfoScene : WindowScene<draw_vfo_window> {
+    VfoScene() : WindowScene(ImVec2(800, 720)) {}
 
     // The first drawn run of exactly `text` (a selected button draws its label twice).
     ImVec2 centre_of(std::string_view text) const {
@@ -48,7 +38,7 @@ struct VfoScene {
     }
     void click_text(std::string_view text) {
         frame();
-        click(centre_of(text));
+        click_at(centre_of(text));
     }
 
     // The 36-point runs of the digit display (digits and dots), left to right.
@@ -161,7 +151,7 @@ TEST_P(VfoDigitClick, PicksTheStepAndSendsNothing) {
     s.frame();
     const auto digits = s.digit_runs();
     ASSERT_GT(digits.size(), c.digit);
-    s.click(digits[c.digit].rect.center());
+    s.click_at(digits[c.digit].rect.center());
     EXPECT_EQ(s.app.vfo_step, c.step);
     s.frame();
     EXPECT_EQ(s.h.texts_equal(std::string("TUNING STEP: ") + c.label).size(), 1u);
@@ -514,7 +504,7 @@ TEST(VfoBlocks, ShowFrequencyModeAndTheActivateButtonOnTheOtherVfo) {
     EXPECT_EQ(actif.front().color, IM_COL32(0, 255, 0, 255));
 
     s.fx.clock.advance(std::chrono::seconds(2));
-    s.click(activer.front().rect.center());
+    s.click_at(activer.front().rect.center());
     EXPECT_EQ(s.app.active_vfo, 1);
     EXPECT_EQ(s.app.frequency, 7'100'000u);
     EXPECT_EQ(s.app.mode, Mode::Lsb);

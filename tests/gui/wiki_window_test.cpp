@@ -12,28 +12,20 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
 namespace fs = std::filesystem;
 
 constexpr const char* kHint =
     "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)";
 
-struct WikiScene {
-    AppFixture fx;
-    StationApp app = fx.build(); // writes the default info.txt
-    ImGuiHarness h{ImVec2(560, 540)};
+// Building the app writes the default info.txt.
+struct WikiScene : WindowScene<draw_wiki_window> {
+    WikiScene() : WindowScene(ImVec2(560, 540)) {}
 
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_wiki_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
     void press_reload() {
         frame();
         const auto button = h.texts_equal("Recharger info.txt");
