@@ -6,8 +6,9 @@ namespace talvane {
 
 namespace {
 
+// At most 15 * 10 + 15: nibbles A-F count as 10-15, and the pair still fits a byte.
 std::uint8_t bcd_pair(std::uint8_t byte) {
-    return (byte >> 4) * 10 + (byte & 0x0F);
+    return static_cast<std::uint8_t>((byte >> 4) * 10 + (byte & 0x0F));
 }
 
 constexpr std::uint8_t kPreamblePair[] = {kPreamble, kPreamble};

@@ -1,7 +1,5 @@
 #include "platform/text_utf8.hpp"
 
-#include <cstdint>
-
 namespace talvane {
 
 namespace {

@@ -89,7 +89,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeBadFile,
                                            BadFile{"Empty", "", true},
                                            BadFile{"Text", "ceci n'est pas un MP3\n", true},
                                            BadFile{"Folder", "<dir>", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(DurationSeconds, IsWholeSecondsPlusNanoseconds) {
     const std::pair<Duration, float> cases[] = {
@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The dummy driver has only its default output: a named card is missing.
                       StreamCase{"DummyNamed", "dummy", "USB Audio CODEC", "No such device"},
                       StreamCase{"NoDriver", "no-such-driver", std::nullopt, "no-such-driver"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // What the disk driver wrote, as the stream's 32-bit float samples.
 std::vector<float> written_samples(const fs::path& path) {

@@ -127,7 +127,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BeaconSilent,
                          ::testing::Values(SilentCase{"DataMode", "", true},
                                            SilentCase{"Voice", "", false},
                                            SilentCase{"BlankPath", " \t ", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BeaconStep, DoesNothingWhileStopped) {
     Beacon b;
@@ -172,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BeaconStop,
                          ::testing::Values(StopCase{"Transmitting", 2s, true},
                                            StopCase{"TransmittingVoice", 2s, false},
                                            StopCase{"Listening", 7s, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct TakeOverCase {
     const char* name;
@@ -201,7 +201,7 @@ TEST_P(BeaconTakeOver, PushToTalkAgainstThePhaseStopsTheLoopAtTheNextStep) {
 INSTANTIATE_TEST_SUITE_P(Cases, BeaconTakeOver,
                          ::testing::Values(TakeOverCase{"ReleasedWhileTransmitting", 1s, false},
                                            TakeOverCase{"PressedWhileListening", 6s, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BeaconTakeOver, ALatePttReportWithin500msIsDroppedALaterOneStopsTheLoop) {
     Beacon b;
@@ -301,7 +301,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "junk.mp3",
                   "Initialisation de la carte son échouée : No such device",
                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- phase lengths and stored paths ---------------------------------------------------------
 
@@ -380,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundsCase{"WithinTheRanges", 1.5f, 119.5f, 0, 1500ms, 119500ms},
                       BoundsCase{"AboveTheRanges", 61.0f, 121.0f, 0, 60s, 120s},
                       BoundsCase{"MeasuredFromA75sRecording", 5.0f, 10.0f, 75.0, 60s, 10s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(BeaconPaths, BackslashesBecomeSlashesWhenTheFileIsOpened) {
     const std::pair<const char*, const char*> cases[] = {

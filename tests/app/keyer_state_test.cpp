@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
         AutoPickCase{"hyphen breaks the word", {{"I-COM", "73 00"}, {}}, {}},
         AutoPickCase{"no device", {{}, {}}, {}},
         AutoPickCase{"enumeration fails", {{"USB Audio CODEC"}, "Speakers", true}, {}}),
-    [](const auto& info) { return case_name(info.param.what); });
+    [](const auto& param_info) { return case_name(param_info.param.what); });
 
 // --- labels ------------------------------------------------------------------------------------
 
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"USB Audio CODEC"}, {}, true},
                    "Sélection automatique",
                    kNoCard}),
-    [](const auto& info) { return case_name(info.param.what); });
+    [](const auto& param_info) { return case_name(param_info.param.what); });
 
 // --- the fixed device list itself --------------------------------------------------------------
 

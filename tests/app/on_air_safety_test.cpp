@@ -342,7 +342,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kInProcess, Check::NeverKeyedInTheNewSession},
         SafetyCase{"StaleBridgeKeyUpAtConnect", stale_bridge_key_up_at_connect, kInProcess,
                    Check::NeverKeyedInTheNewSession}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace
 } // namespace talvane

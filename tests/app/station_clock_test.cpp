@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 civil(2025, 7, 14, 14, 0, 0)},
                       LocalCase{"SummerMidnightCrossesTheDay", utc_seconds(2025, 6, 30, 22, 15, 0),
                                 true, civil(2025, 7, 1, 0, 15, 0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- calendar -------------------------------------------------------------------------------
 

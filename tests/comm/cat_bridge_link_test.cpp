@@ -221,7 +221,7 @@ INSTANTIATE_TEST_SUITE_P(Models, RigctlThroughTheBridge,
                                          ClientModel{3085, "IC705", 0xA4, 1'300'000'000},
                                          ClientModel{3081, "IC9700", 0xA2, 1'300'000'000},
                                          ClientModel{3078, "IC7610", 0x98, 74'800'000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace
 } // namespace talvane

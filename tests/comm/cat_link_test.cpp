@@ -2,7 +2,6 @@
 // when, what comes back as events, and how the link ends.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <numeric>
 
@@ -57,7 +56,8 @@ void expect_period(const std::vector<ReceivedFrame>& frames, double period_ms, d
     for (std::size_t i = 1; i < frames.size(); ++i) {
         gaps.push_back(ms_between(frames[i - 1].at, frames[i].at));
     }
-    const double mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / gaps.size();
+    const double mean =
+        std::accumulate(gaps.begin(), gaps.end(), 0.0) / static_cast<double>(gaps.size());
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     const double median = gaps[gaps.size() / 2];
     EXPECT_GE(median, period_ms - 5) << what;
@@ -386,11 +386,14 @@ TEST_P(CatLinkPowerOn, BurstThenGraceUntilTheFirstAnswerOrFiveSeconds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WakeTimes, CatLinkPowerOn,
-    testing::Values(PowerOnCase{1500ms, 1500},        // the answer ends the grace
-                    PowerOnCase{5500ms, 5000 - 350}), // the grace runs out first
-    [](const auto& info) { return fmt::format("wake_after_{}ms", info.param.wake_after.count()); });
+INSTANTIATE_TEST_SUITE_P(WakeTimes, CatLinkPowerOn,
+                         testing::Values(PowerOnCase{1500ms, 1500}, // the answer ends the grace
+                                         PowerOnCase{5500ms,
+                                                     5000 - 350}), // the grace runs out first
+                         [](const auto& param_info) {
+                             return fmt::format("wake_after_{}ms",
+                                                param_info.param.wake_after.count());
+                         });
 
 TEST(CatLink, PortErrorsAreIgnoredUntilTheGraceEnds) {
     FakeRadio radio;

@@ -101,10 +101,10 @@ TEST_F(EibiTest, SearchListIsCappedAtFiftyLowestFirst) {
     }
     add_all(rows);
     for (const char* text : {"", "7105", "Radio"}) {
-        const auto rows = search_eibi(text, 7100000);
-        ASSERT_EQ(rows.size(), 50u) << text;
-        EXPECT_EQ(rows.front().frequency, 7100000u) << text;
-        EXPECT_EQ(rows.back().frequency, 7104900u) << text;
+        const auto found = search_eibi(text, 7100000);
+        ASSERT_EQ(found.size(), 50u) << text;
+        EXPECT_EQ(found.front().frequency, 7100000u) << text;
+        EXPECT_EQ(found.back().frequency, 7104900u) << text;
     }
 }
 

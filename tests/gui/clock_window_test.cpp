@@ -121,7 +121,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-12-31", "CET (UTC+1) :", "00:30:00", "2025-01-01"},
         ShownCase{"Epoch", Theme::Dark, 0, "00:00:00", "1970-01-01", "CET (UTC+1) :", "01:00:00",
                   "1970-01-01"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ClockWindow, ReadsTheSystemClockAndChangesNothing) {
     ClockScene s;

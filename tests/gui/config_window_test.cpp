@@ -1,6 +1,5 @@
 #include "gui/windows/config_window.hpp"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -135,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ConfigPortLists,
     ::testing::Values(PortListCase{"NoPort", {}}, PortListCase{"OnePort", {"/dev/ttyUSB0"}},
                       PortListCase{"UsbAndAcm", {"/dev/ttyUSB0", "/dev/ttyACM0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ConfigPorts, ChoosingAnEntryCopiesItAndRefreshRescans) {
     ConfigScene s;
@@ -187,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks draw nothing in the field; the closed box says there is no bridge.
         TypedCase{"Blanks", "Port Virtuel Manuel :", &StationApp::proxy_port_name, "   ",
                   "Désactivé", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ConfigBridgeCaption, BlankNamesMeanNoBridge) {
     EXPECT_EQ(bridge_port_caption(""), "Désactivé");
@@ -233,8 +232,9 @@ TEST_P(ConfigLock, ConnectedGreysEverythingAndWarns) {
     EXPECT_EQ(s.app.port_name, connected ? "/dev/ttyUSB0" : "/dev/ttyUSB0X");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConfigLock, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Connected" : "Offline"; });
+INSTANTIATE_TEST_SUITE_P(Table, ConfigLock, ::testing::Bool(), [](const auto& param_info) {
+    return param_info.param ? "Connected" : "Offline";
+});
 
 TEST(ConfigBridgeHeading, IsBlueInTheLightThemeAndSkyBlueOtherwise) {
     const std::string heading = "🔌 Pont CAT Virtuel (MMSSTV / Log)";

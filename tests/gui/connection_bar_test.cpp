@@ -184,7 +184,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    true,
                                    "ONLINE (Icom IC-7300 : /dev/serial",
                                    {"Déconnecter", "Recentrer 🚨", "Éteindre"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(ConnectionBar, ConnectIsReachableWithALongPortName) {
     BarFixture b;

@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelSliderClick,
                          ::testing::Values(ClickCase{"LeftEdge", 0.0f, 0, "0 %"},
                                            ClickCase{"RightEdge", 1.0f, 255, "100 %"},
                                            ClickCase{"Middle", 0.5f, 128, "50 %"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(LevelSlider, DraggingBeyondEitherEndClampsAndReportsEachChangeOnce) {
     SliderScene s;

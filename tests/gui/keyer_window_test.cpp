@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -141,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowColourCase{"DarkRunning", Theme::Dark, true, rgb(0, 230, 118), rgb(255, 255, 255)},
         RowColourCase{"LightStopped", Theme::Light, false, rgb(255, 255, 255), rgb(30, 30, 35)},
         RowColourCase{"LightRunning", Theme::Light, true, rgb(0, 150, 60), rgb(30, 30, 35)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // WCAG's contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
 double contrast(ImU32 a, ImU32 b) {
@@ -195,8 +194,8 @@ TEST_P(KeyerRunningRow, TextStandsOutFromTheFillBelowIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllThemes, KeyerRunningRow, ::testing::ValuesIn(all_themes),
-                         [](const auto& info) {
-                             return std::string(theme_settings_text(info.param));
+                         [](const auto& param_info) {
+                             return std::string(theme_settings_text(param_info.param));
                          });
 
 struct RowClickCase {
@@ -238,7 +237,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowClickCase{"RunningSame", true, "01. Slot Mémoire #1", 0, false},
                       RowClickCase{"StoppedOther", false, "03. Slot Mémoire #3", 2, true},
                       RowClickCase{"StoppedSame", false, "01. Slot Mémoire #1", 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(KeyerEditor, ATypedLetterIsStoredAndSavedInItsFrame) {
     KeyerScene s;
@@ -323,7 +322,7 @@ TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, KeyerUploadNothing,
                          ::testing::Values(UploadNothingCase{"Cancelled", std::nullopt},
                                            UploadNothingCase{"MissingFile", "/nulle/part/cq.mp3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(KeyerUpload, AnUndecodableFileIsTakenAndKeepsTheDuration) {
     KeyerScene s;
@@ -376,7 +375,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Fichier introuvable pour le calcul", 5.0f},
                       MeasureCase{"Undecodable", "samples\\bruit.mp3", std::nullopt, 5.0f},
                       MeasureCase{"Found", "samples\\cq.mp3", std::nullopt, 3.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- sound card and routing -----------------------------------------------------------------
 
@@ -421,7 +420,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Manuel : Haut-parleurs (USB Audio CODEC)", true},
                       CardCase{"Speakers", "1. Speakers (Realtek)", false,
                                "Manuel : Speakers (Realtek)", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(KeyerCard, TheListFollowsTheSystemAndRescanOnlyRefreshes) {
     KeyerScene s({"Speakers (Realtek)"});
@@ -512,7 +511,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "🔴 ÉCOUTE EN COURS :", rgb(102, 187, 106), "0.0s restantes", "100%"},
         StatusCase{"ZeroLength", BeaconPhase::Transmitting, 0s, 0s,
                    "🔴 ÉMISSION EN COURS :", rgb(239, 83, 80), "0.0s restantes", "100%"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- the system's dialog --------------------------------------------------------------------
 

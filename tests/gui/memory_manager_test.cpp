@@ -1,7 +1,5 @@
 #include "gui/tools/memory_manager_window.hpp"
 
-#include <algorithm>
-#include <cfloat>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,6 +1,5 @@
 #include "gui/windows/menu_window.hpp"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 

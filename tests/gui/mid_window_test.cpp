@@ -1,7 +1,6 @@
 #include "gui/windows/mid_window.hpp"
 
 #include <chrono>
-#include <cmath>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -184,7 +183,7 @@ TEST(MidMeters, BarLightsItsSegmentsInTheirBandColours) {
 
     const float segment = (outer.width() - 37.5f) / 24;
     for (int i = 0; i < 24; ++i) {
-        const float left = outer.min.x + 1.5f + i * (segment + 1.5f);
+        const float left = outer.min.x + 1.5f + static_cast<float>(i) * (segment + 1.5f);
         const Rect column{ImVec2(left - 0.2f, outer.min.y),
                           ImVec2(left + segment + 0.2f, outer.max.y)};
         const Color expected = segment_colour(i, i < 15);
@@ -259,7 +258,7 @@ TEST(MidMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheSameFra
             if (i < 0 || i > 23) {
                 continue;
             }
-            const float x0 = left + 1.5f + i * (segment + 1.5f);
+            const float x0 = left + 1.5f + static_cast<float>(i) * (segment + 1.5f);
             const Rect column{ImVec2(x0, bar->min.y), ImVec2(x0 + segment, bar->max.y)};
             EXPECT_TRUE(s.h.color_bounds(segment_colour(i, i < m.lit).u32(), column).has_value())
                 << m.label << " segment " << i;
@@ -308,7 +307,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MidFilter,
                                            FilterCase{"VfoASynced", 0, true, true},
                                            FilterCase{"VfoBNotSynced", 1, true, false},
                                            FilterCase{"VfoBDisconnected", 1, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct ChoiceCase {
     const char* caption;

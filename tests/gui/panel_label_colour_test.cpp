@@ -1,7 +1,6 @@
 // The fixed light-grey labels of the VFO, metering and gains windows stand on the theme's
 // panels: in the Light theme they take its label colour, elsewhere they keep their grey.
 
-#include <functional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -69,9 +68,9 @@ TEST_P(PanelLabelColour, IsTheLightThemesTextColourAndTheFixedGreyElsewhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PanelLabelColour, ::testing::ValuesIn(label_cases()),
-                         [](const auto& info) {
-                             return std::string(info.param.name) +
-                                    std::string(theme_settings_text(info.param.theme));
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.name) +
+                                    std::string(theme_settings_text(param_info.param.theme));
                          });
 
 } // namespace

@@ -122,9 +122,10 @@ TEST_P(ThemeTable, EverythingElseKeepsTheStandardLook) {
     EXPECT_EQ(v.style.ItemSpacing.y, standard.ItemSpacing.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllThemes, ThemeTable, ::testing::ValuesIn(kThemes), [](const auto& info) {
-    return std::string(theme_settings_text(info.param.theme));
-});
+INSTANTIATE_TEST_SUITE_P(AllThemes, ThemeTable, ::testing::ValuesIn(kThemes),
+                         [](const auto& param_info) {
+                             return std::string(theme_settings_text(param_info.param.theme));
+                         });
 
 TEST(Theme, LightStartsFromTheLightLookAndTheOthersFromTheDarkOne) {
     // The title bar is a role no theme sets, so it shows which standard look was taken.

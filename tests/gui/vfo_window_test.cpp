@@ -288,7 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
                       KnobCase{"Diagonal", 14'074'000, 10, {4, 4}, 14'074'000, 0},
                       KnobCase{"Under5", 14'074'000, 10, {4, 0}, 14'074'000, 4},
                       KnobCase{"BelowTheFloor", 40'000, 1'000'000, {-5, 0}, 30'000, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 struct JumpCase {
     const char* name;
@@ -330,7 +330,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoKnobPress,
                          ::testing::Values(JumpCase{"FromTheLeftAt1Hz", {-360, 0}, 1},
                                            JumpCase{"FromBelowAt1MHz", {0, 300}, 1'000'000},
                                            JumpCase{"FromTheDigitsAt10Hz", {40, -150}, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     VfoScene s;
@@ -404,7 +404,7 @@ TEST_P(VfoModeButton, SetsTheModeAndSendsModeThenDataWhenSynced) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VfoModeButton, ::testing::ValuesIn(kLinkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(VfoDataButton, InvertsTheCurrentAndActiveFlagsAndSendsTheNewValue) {
     VfoScene s;
@@ -548,7 +548,7 @@ TEST_P(VfoPtt, TransmitButtonTogglesAndSendsOnlyWhenSynced) {
 INSTANTIATE_TEST_SUITE_P(Table, VfoPtt,
                          ::testing::Values(PttCase{"NotSynced", false, "RX VEILLE", false},
                                            PttCase{"Synced", true, "RX ACTIF", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(VfoPtt, LatchTogglesLocallyAndSendsNothing) {
     VfoScene s;

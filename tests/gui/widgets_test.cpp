@@ -45,7 +45,7 @@ Rect shifted(const Rect& r, float dy) {
 
 // One styled button in a harness, the theme applied before every frame as the app does.
 struct ButtonScene {
-    explicit ButtonScene(Theme theme = Theme::Dark) : theme(theme) {}
+    explicit ButtonScene(Theme shown = Theme::Dark) : theme(shown) {}
 
     Theme theme;
     ImGuiHarness h;
@@ -113,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"SlideWithinTheButton", {-30, -8}, {30, 8}, true},
                       ClickCase{"ReleaseOutside", {0, 0}, {0, 40}, false},
                       ClickCase{"PressOutsideReleaseInside", {0, 40}, {0, 0}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(StyledButton, TakesExactlyWidthByHeightFromTheLayout) {
     const ImVec2 sizes[] = {{80, 22}, {37.5f, 26}, {10, 10}, {212, 14}};
@@ -237,9 +237,9 @@ INSTANTIATE_TEST_SUITE_P(Table, StyledButtonHover,
                                            HoverCase{false, true, true},
                                            HoverCase{true, true, false},
                                            HoverCase{true, false, false}),
-                         [](const auto& info) {
-                             return std::string(info.param.selected ? "Selected" : "Plain") +
-                                    (info.param.hovered ? "Hovered" : "Away");
+                         [](const auto& param_info) {
+                             return std::string(param_info.param.selected ? "Selected" : "Plain") +
+                                    (param_info.param.hovered ? "Hovered" : "Away");
                          });
 
 TEST(StyledButton, PressedSinksOnePointWithTheDarkBevelAndSpringsBack) {
@@ -339,9 +339,9 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{Theme::Dark, false, rgb(45, 45, 50), rgb(220, 220, 220)},
                       ColourCase{Theme::MediumDark, false, rgb(58, 64, 72), rgb(230, 230, 230)},
                       ColourCase{Theme::Colorful, false, rgb(32, 48, 64), rgb(240, 240, 240)}),
-    [](const auto& info) {
-        return std::string(theme_settings_text(info.param.theme)) +
-               (info.param.selected ? "Selected" : "Plain");
+    [](const auto& param_info) {
+        return std::string(theme_settings_text(param_info.param.theme)) +
+               (param_info.param.selected ? "Selected" : "Plain");
     });
 
 TEST(StyledButton, ShowsPictogramsOfTheAtlas) {
@@ -435,7 +435,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LedCase{"LedOff", draw_led, false, 14, rgb(229, 57, 53), 4, 6.5f},
                       LedCase{"SmallLedOn", draw_small_led, true, 12, rgb(0, 230, 118), 3.5f, 5.5f},
                       LedCase{"SmallLedOff", draw_small_led, false, 12, rgb(80, 80, 85), 3.5f, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 // --- selectable rows and tabs -------------------------------------------------------------
 
@@ -488,7 +488,9 @@ INSTANTIATE_TEST_SUITE_P(
                       StrokeCase{Theme::MediumDark, rgb(150, 120, 20), rgb(0, 0, 0)},
                       StrokeCase{Theme::Colorful, rgb(255, 215, 0), rgb(0, 0, 0)},
                       StrokeCase{Theme::Light, rgb(13, 71, 161), rgb(255, 255, 255)}),
-    [](const auto& info) { return std::string(theme_settings_text(info.param.theme)); });
+    [](const auto& param_info) {
+        return std::string(theme_settings_text(param_info.param.theme));
+    });
 
 // --- text helpers ---------------------------------------------------------------------------
 

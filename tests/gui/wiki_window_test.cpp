@@ -70,7 +70,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReloadCase{"Latin1", false, "Fr\xE9quence \xE0 jour\n", false},
                       ReloadCase{"Changed", false, "Nouvelle page ⚙\nligne 2\n", true},
                       ReloadCase{"Emptied", false, "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST(WikiWindow, ShowsTheTextInMonospaceAndTheHintInGreyItalics) {
     WikiScene s;
@@ -110,7 +110,7 @@ TEST(WikiWindow, TheScrollAreaGrowsWithTheTextUpTo350Points) {
         const float area_bottom =
             button.front().origin.y - ImGui::GetStyle().FramePadding.y - 10.0f;
         const float line = font(FontFace::Mono, 13)->FontSize;
-        const float expected = c.capped ? 350.0f : std::ceil(line * c.lines);
+        const float expected = c.capped ? 350.0f : std::ceil(line * static_cast<float>(c.lines));
         EXPECT_NEAR(area_bottom - top, expected, 1.0f) << c.lines;
         EXPECT_FALSE(s.h.texts_equal("ligne 0").empty()) << c.lines;
         if (c.capped) {

@@ -13,13 +13,10 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include "gui/x11_session.hpp"
 #include <imgui.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -1042,13 +1039,14 @@ TEST_F(WindowHostTest, IdleWithThreeWindowsSleepsInsteadOfPolling) {
     const double wall = ms_since(start) / 1000.0;
     watcher.join();
     run_frame(*host, {&vfo, &mid, &clock});
+    const auto busy = static_cast<double>(busy_ns);
     std::printf("idle with 3 floating windows: waited %.2f s; over %.2f s of it the other threads "
                 "used %.3f ms of CPU (%.4f%% of a core)\n",
-                wall, watched_s, busy_ns / 1e6, 100.0 * busy_ns / 1e9 / watched_s);
+                wall, watched_s, busy / 1e6, 100.0 * busy / 1e9 / watched_s);
     EXPECT_GE(wall, seconds - 0.02);
     EXPECT_LT(wall, seconds + 1.0);
     ASSERT_GE(busy_ns, 0);
-    EXPECT_LT(busy_ns / 1e9 / watched_s, 0.002);
+    EXPECT_LT(busy / 1e9 / watched_s, 0.002);
 }
 
 TEST(OpenUrl, StartsTheBrowserWithTheAddressAsOneArgumentAndReapsIt) {

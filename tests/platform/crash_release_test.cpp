@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"ArmedHangUp", SIGHUP, true, false, kRelease, SIGHUP},
                       CrashCase{"DisarmedSegfault", SIGSEGV, false, false, {}, SIGSEGV},
                       CrashCase{"IgnoredHangUpStaysIgnored", SIGHUP, true, true, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& param_info) { return std::string(param_info.param.name); });
 
 } // namespace
 } // namespace talvane

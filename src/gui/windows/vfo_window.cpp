@@ -4,7 +4,6 @@
 #include "gui/windows/vfo_window.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 #include <cmath>
 
