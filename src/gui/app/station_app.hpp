@@ -42,7 +42,6 @@
 
 namespace talvane {
 
-inline constexpr const char* kVersionText = "16.0.1";
 inline constexpr const char* kReadyStatus = "Prêt (memories.db actif)";
 inline constexpr const char* kWaterfallHistoryFile = "waterfall_history.bin";
 inline constexpr const char* kDefaultPortName = "/dev/ttyUSB0";
