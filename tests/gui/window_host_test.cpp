@@ -315,7 +315,7 @@ TEST_F(WindowHostTest, WindowNotShownIsHiddenAndComesBackWithItsContext) {
         ImGui::PushFont(shared_fonts().get(FontFace::Bold, 22));
         ImGui::TextUnformatted(imgui_text("Horloge É 12:34 ⚠️").c_str());
         ImGui::PopFont();
-        ImGui::PushFont(shared_fonts().get(FontFace::Regular, 36));
+        ImGui::PushFont(shared_fonts().get(FontFace::Bold, 36));
         ImGui::TextUnformatted(imgui_text("📂⏰").c_str());
         ImGui::PopFont();
     };
