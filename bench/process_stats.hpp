@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <dirent.h>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -65,6 +66,33 @@ inline std::vector<std::string> own_threads_named(const std::string& name) {
     }
     ::closedir(dir);
     return found;
+}
+
+// CPU seconds of this process's live threads, summed by name with any "-N" suffix dropped
+// (the software rasteriser's "llvmpipe-0" … "llvmpipe-7" count as "llvmpipe").
+inline std::map<std::string, double> own_thread_cpu_by_name() {
+    std::map<std::string, double> by_name;
+    DIR* dir = ::opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return by_name;
+    }
+    while (dirent* e = ::readdir(dir)) {
+        if (e->d_name[0] == '.') {
+            continue;
+        }
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        const std::size_t dash = name.rfind('-');
+        if (dash != std::string::npos && dash + 1 < name.size() &&
+            name.find_first_not_of("0123456789", dash + 1) == std::string::npos) {
+            name.erase(dash);
+        }
+        by_name[name] += cpu_seconds_at(task);
+    }
+    ::closedir(dir);
+    return by_name;
 }
 
 // A "Key:   123 kB" line of a /proc status-like file, in kB; none when missing.

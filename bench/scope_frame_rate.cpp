@@ -33,9 +33,10 @@ struct RunFigures {
     double shown = 0;       // sweeps taken into the waterfall per second
     double sent = 0;        // sweeps the fake radio sent per second
     std::uint64_t shown_count = 0, sent_count = 0;
-    double frames = 0;    // per second
-    double intake_us = 0; // per frame that took scope lines in
-    double upload_us = 0; // one whole-texture upload
+    double frames = 0;                     // per second
+    double intake_us = 0;                  // per frame that took scope lines in
+    double upload_us = 0;                  // one whole-texture upload
+    std::map<std::string, double> threads; // % of one core by thread name
 };
 
 double fake_radio_cpu() {
@@ -81,6 +82,7 @@ std::optional<RunFigures> run_once(double seconds, bool scope, pid_t server) {
     const std::uint64_t taken0 = app.scope.lines_taken;
     const double cpu0 = bench::process_cpu_seconds(getpid()) - fake_radio_cpu();
     const double server0 = server > 0 ? bench::process_cpu_seconds(server) : 0;
+    const std::map<std::string, double> threads0 = bench::own_thread_cpu_by_name();
     const auto start = Wall::now();
     double intake_us = 0;
     std::uint64_t frames = 0, intake_frames = 0;
@@ -105,6 +107,13 @@ std::optional<RunFigures> run_once(double seconds, bool scope, pid_t server) {
         100.0 * (bench::process_cpu_seconds(getpid()) - fake_radio_cpu() - cpu0) / elapsed;
     if (server > 0) {
         f.server_cpu = 100.0 * (bench::process_cpu_seconds(server) - server0) / elapsed;
+    }
+    for (const auto& [name, cpu] : bench::own_thread_cpu_by_name()) {
+        const auto before = threads0.find(name);
+        const double used = cpu - (before != threads0.end() ? before->second : 0.0);
+        if (name != "fake-radio" && used > 0.0) {
+            f.threads[name] = 100.0 * used / elapsed;
+        }
     }
     f.sent_count = radio.sweeps_sent() - sent0;
     f.shown_count = app.scope.lines_taken - taken0;
@@ -164,6 +173,11 @@ int main(int argc, char** argv) {
                     r + 1, f->program_cpu, f->server_cpu,
                     static_cast<unsigned long long>(f->shown_count),
                     static_cast<unsigned long long>(f->sent_count), f->shown, f->sent, f->frames);
+        std::printf("       threads:");
+        for (const auto& [name, cpu] : f->threads) {
+            std::printf(" %s %.1f%%", name.c_str(), cpu);
+        }
+        std::printf("\n");
         program.add(f->program_cpu);
         if (f->server_cpu >= 0) {
             server.add(f->server_cpu);

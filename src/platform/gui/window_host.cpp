@@ -297,6 +297,19 @@ public:
     void add(const void* data, std::size_t size) {
         const auto* bytes = static_cast<const unsigned char*>(data);
         std::size_t i = 0;
+        // Four independent lanes keep the multiplier busy: the vertices of every window pass
+        // through here in every frame.
+        std::uint64_t lanes[4] = {state_, state_ ^ 1, state_ ^ 2, state_ ^ 3};
+        for (; i + 32 <= size; i += 32) {
+            for (int k = 0; k < 4; ++k) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i + 8 * k, 8);
+                lanes[k] = mixed(lanes[k], word);
+            }
+        }
+        for (std::uint64_t lane : lanes) {
+            mix(lane);
+        }
         for (; i + 8 <= size; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, bytes + i, 8);
@@ -310,10 +323,11 @@ public:
     std::uint64_t value() const { return state_; }
 
 private:
-    void mix(std::uint64_t word) {
-        state_ ^= word + 0x9E3779B97F4A7C15ull + (state_ << 6) + (state_ >> 2);
-        state_ *= 0xFF51AFD7ED558CCDull;
+    static std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
+        state ^= word + 0x9E3779B97F4A7C15ull + (state << 6) + (state >> 2);
+        return state * 0xFF51AFD7ED558CCDull;
     }
+    void mix(std::uint64_t word) { state_ = mixed(state_, word); }
     std::uint64_t state_ = 0xCBF29CE484222325ull;
 };
 
@@ -368,6 +382,9 @@ public:
     }
 
     Status open(const MainWindowOptions& options) {
+        // Mesa's software rasteriser starts a thread per core; for windows this small their
+        // hand-offs cost more than they share out. One thread, unless the user chose.
+        setenv("LP_NUM_THREADS", "1", 0);
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -602,7 +619,8 @@ public:
             }
             native->drawn = false;
         }
-        SDL_GL_MakeCurrent(main_->window, gl_);
+        // The last presented window's GL context stays current: the contexts share their
+        // objects, and the next frame may well present that window alone again.
         ImGui::SetCurrentContext(main_->imgui);
     }
 
