@@ -2,8 +2,6 @@
 
 #include <SDL.h>
 
-#include <algorithm>
-
 namespace talvane {
 
 FixedAudioDevices::FixedAudioDevices(std::vector<std::optional<std::string>> names,
@@ -101,14 +99,19 @@ std::optional<AudioOutputDevice> SdlAudioDevices::default_output() const {
         return device;
     }
     SDL_free(name);
-    // Several drivers cannot say which device the default is; it is there when it opens.
+    // Several drivers cannot say which device the default is; it is there when it opens. A
+    // driver that lists no output at all has none to open (and ALSA would say so at length).
+    const int count = SDL_GetNumAudioDevices(0);
+    if (count <= 0) {
+        return std::nullopt;
+    }
     if (can_open(nullptr)) {
         if (const char* driver = SDL_GetCurrentAudioDriver()) {
             device.name = driver;
         }
         return device;
     }
-    for (const AudioOutputDevice& listed : listed_outputs(std::max(SDL_GetNumAudioDevices(0), 0))) {
+    for (const AudioOutputDevice& listed : listed_outputs(count)) {
         if (listed.name && can_open(listed.name->c_str())) {
             return listed;
         }
