@@ -4,10 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <stb/stb_truetype.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvane::gui {
 
@@ -187,22 +190,52 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-bool read_file(const std::string& path, std::vector<unsigned char>& out) {
-    if (path.empty()) {
-        return false;
+// A font file mapped read-only: the baking reads the tables and the glyphs it needs, not the
+// whole file (the pictogram font alone is 3 MB).
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() { unmap(); }
+
+    bool map(const std::string& path) {
+        unmap();
+        if (path.empty()) {
+            return false;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+            void* at = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                              MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                data_ = static_cast<unsigned char*>(at);
+                size_ = static_cast<std::size_t>(info.st_size);
+            }
+        }
+        ::close(fd);
+        return data_ != nullptr;
     }
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) {
-        return false;
+    bool empty() const { return data_ == nullptr; }
+    // ImGui and stb_truetype take the bytes as non-const and only read them.
+    unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void unmap() {
+        if (data_ != nullptr) {
+            ::munmap(data_, size_);
+        }
+        data_ = nullptr;
+        size_ = 0;
     }
-    const std::streamoff size = in.tellg();
-    if (size <= 0) {
-        return false;
-    }
-    out.resize(static_cast<std::size_t>(size));
-    in.seekg(0);
-    return static_cast<bool>(in.read(reinterpret_cast<char*>(out.data()), size));
-}
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // Pairs of [first, last] for sorted code points, closed by 0 as ImGui expects.
 std::vector<ImWchar> ranges_of(const std::vector<char32_t>& sorted) {
@@ -316,19 +349,19 @@ bool Fonts::build(const FontFiles& files) {
     // Heights need not be powers of two for GL 3; this keeps the shared texture smaller.
     atlas_.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
 
-    // The files' bytes, shared by every size of a face and freed once the atlas is built.
-    std::vector<std::vector<unsigned char>> file_data(kFaceCount + 1);
+    // The files' bytes, shared by every size of a face and let go once the atlas is built.
+    std::array<MappedFile, kFaceCount + 1> file_data;
     const std::string* face_paths[kFaceCount] = {&files.regular, &files.bold, &files.italic,
                                                  &files.mono, &files.mono_bold};
     bool complete = true;
     for (int f = 0; f < kFaceCount; ++f) {
-        if (!read_file(*face_paths[f], file_data[f])) {
+        if (!file_data[f].map(*face_paths[f])) {
             std::fprintf(stderr, "Police introuvable : %s\n", face_paths[f]->c_str());
             complete = false;
         }
     }
-    std::vector<unsigned char>& symbols = file_data[kFaceCount];
-    if (!read_file(files.pictograms, symbols)) {
+    MappedFile& symbols = file_data[kFaceCount];
+    if (!symbols.map(files.pictograms)) {
         std::fprintf(stderr, "Police introuvable : %s\n", files.pictograms.c_str());
         complete = false;
     }
@@ -380,8 +413,8 @@ bool Fonts::build(const FontFiles& files) {
 
     // Each font refers to its file's bytes: ImGui would copy the whole file for every font
     // it does not own, so it is handed them as its own and told otherwise right after.
-    const auto add_font = [this](std::vector<unsigned char>& data, float size,
-                                 const ImFontConfig& cfg, const ImWchar* ranges) {
+    const auto add_font = [this](const MappedFile& data, float size, const ImFontConfig& cfg,
+                                 const ImWchar* ranges) {
         ImFontConfig own = cfg;
         own.FontDataOwnedByAtlas = true;
         ImFont* font = atlas_.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), size,
@@ -395,7 +428,7 @@ bool Fonts::build(const FontFiles& files) {
         const FontKey key = kBakedFonts[i];
         const bool wiki = key == kWikiFont;
         const int f = static_cast<int>(key.face);
-        std::vector<unsigned char>& data = file_data[f].empty() ? file_data[0] : file_data[f];
+        const MappedFile& data = file_data[f].empty() ? file_data[0] : file_data[f];
         ImFontConfig cfg;
         // Horizontal oversampling would triple the texture; snapping keeps text crisp.
         cfg.OversampleH = 1;
@@ -404,6 +437,11 @@ bool Fonts::build(const FontFiles& files) {
         std::snprintf(cfg.Name, sizeof(cfg.Name), "face%d-%gpt", f, key.size);
         ImFont* font = add_font(data, key.size, cfg, wiki ? kWikiTextRanges : kTextRanges);
         fonts_[i] = font;
+        // Variation selectors and joiners: known glyphs, emptied after the build (no fallback
+        // box), in the lookup table that the build makes anyway.
+        for (char32_t c : kZeroWidth) {
+            atlas_.AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), 1, 1, 0.0f);
+        }
         if (!have_symbols) {
             continue;
         }
@@ -462,12 +500,17 @@ bool Fonts::build(const FontFiles& files) {
         }
     }
 
-    // Variation selectors and joiners: known, empty, zero-width (no fallback box).
     for (ImFont* font : fonts_) {
         for (char32_t c : kZeroWidth) {
-            font->AddGlyph(nullptr, static_cast<ImWchar>(c), 0, 0, 0, 0, 0, 0, 0, 0, 0.0f);
+            auto* glyph =
+                const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(c)));
+            if (glyph != nullptr) {
+                glyph->Visible = 0;
+                glyph->X0 = glyph->X1 = glyph->Y0 = glyph->Y1 = 0.0f;
+                glyph->AdvanceX = 0.0f;
+                font->IndexAdvanceX[static_cast<int>(c)] = 0.0f;
+            }
         }
-        font->BuildLookupTable();
     }
     // The glyphs are in the texture data now: the sources and the files' bytes can go.
     atlas_.ClearInputData();
