@@ -138,7 +138,12 @@ TEST_P(SdlStreamOpen, OpensOrCarriesSdlsText) {
     ASSERT_EQ(stream.ok(), !c.error.has_value()) << (stream.ok() ? "" : stream.error());
     if (c.error) {
         EXPECT_NE(stream.error().find(*c.error), std::string::npos) << stream.error();
+    } else {
+        // The driver runs while the stream is open, and only then.
+        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+        stream.value().reset();
     }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -501,7 +501,7 @@ TEST(TextHelpers, LabelsTakeTheirFaceSizeAndColour) {
     } cases[] = {
         {FontFace::Bold, 11, rgb(100, 200, 255), "MÉTROLOGIE"},
         {FontFace::Italic, 11, rgb(160, 160, 160), "(Modifiez le fichier)"},
-        {FontFace::Mono, 22, rgb(255, 110, 64), "14.074.000"},
+        {FontFace::MonoBold, 22, rgb(255, 110, 64), "14.074.000"},
     };
     for (const auto& c : cases) {
         ImGuiHarness h;
