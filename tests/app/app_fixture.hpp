@@ -14,6 +14,7 @@
 #include "database/memories.hpp"
 #include "database/settings.hpp"
 #include "gui/app/station_app.hpp"
+#include "support/cat_printing.hpp"
 #include "support/temp_dir.hpp"
 
 namespace talvane::test {

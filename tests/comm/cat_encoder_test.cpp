@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "comm/cat_encoder.hpp"
+#include "support/cat_printing.hpp"
 
 namespace talvane {
 namespace {

@@ -20,6 +20,7 @@
 #include "comm/cat_link.hpp"
 #include "comm/civ_frame.hpp"
 #include "platform/serial_port.hpp"
+#include "support/cat_printing.hpp"
 #include "support/fake_radio.hpp"
 
 namespace talvane::test {
