@@ -12,6 +12,7 @@ namespace talvane {
 namespace {
 
 using test::AppFixture;
+using test::PrintTo;
 
 TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     AppFixture f;
@@ -79,6 +80,10 @@ struct LevelCase {
     std::uint8_t expected;
 };
 
+std::string label_of(const LevelCase& c) {
+    return test::spelled(c.stored);
+}
+
 class UnsignedKeyRule : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(UnsignedKeyRule, AfGainAcceptsOnlyPlainDigitsThatFit) {
@@ -93,12 +98,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnsignedKeyRule,
                                            LevelCase{"256", 60}, LevelCase{"-1", 60},
                                            LevelCase{"5.0", 60}, LevelCase{" 5", 60},
                                            LevelCase{"5 ", 60}, LevelCase{"", 60},
-                                           LevelCase{"++5", 60}, LevelCase{"0x10", 60}));
+                                           LevelCase{"++5", 60}, LevelCase{"0x10", 60}),
+                         test::ByLabel());
 
 struct FloatCase {
     const char* stored;
     float expected;
 };
+
+std::string label_of(const FloatCase& c) {
+    return test::spelled(c.stored);
+}
 
 class FloatKeyRule : public ::testing::TestWithParam<FloatCase> {};
 
@@ -115,7 +125,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatKeyRule,
                                            FloatCase{"5.", 5}, FloatCase{"3,5", 280},
                                            FloatCase{" 300", 280}, FloatCase{"1_000", 280},
                                            FloatCase{"0x10", 280}, FloatCase{"", 280},
-                                           FloatCase{".", 280}));
+                                           FloatCase{".", 280}),
+                         test::ByLabel());
 
 TEST(Construction, FloatKeysTakeInfinityAndNotANumber) {
     AppFixture f;
@@ -279,10 +290,6 @@ struct SizeCase {
     std::uint64_t taken_width;
     std::uint64_t taken_height;
 };
-void PrintTo(const SizeCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class StoredWaterfallSize : public ::testing::TestWithParam<SizeCase> {};
 
 // Each dimension is bounded on its own: a width no radio sends takes the default width and

@@ -15,6 +15,7 @@
 #include "app/app_fixture.hpp"
 #include "comm/link_harness.hpp"
 #include "support/null_modem.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -26,6 +27,7 @@ using test::Bytes;
 using test::ReceivedFrame;
 using test::SteadyInstant;
 using SteadyClock = std::chrono::steady_clock;
+using test::PrintTo;
 
 constexpr std::uint8_t kRadio = 0x94;
 // What the fake radio's power meter reads: polled only while the link has keyed the radio.
@@ -238,10 +240,6 @@ struct SafetyCase {
     int child; // kInProcess, kChildExits or a signal
     Check check;
 };
-void PrintTo(const SafetyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 // Runs the path in a child process; answers what went wrong, or nothing.
 std::optional<std::string> run_in_child(Station& s, const SafetyCase& c) {
     const pid_t pid = ::fork();
@@ -342,7 +340,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kInProcess, Check::NeverKeyedInTheNewSession},
         SafetyCase{"StaleBridgeKeyUpAtConnect", stale_bridge_key_up_at_connect, kInProcess,
                    Check::NeverKeyedInTheNewSession}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 } // namespace
 } // namespace talvane

@@ -12,6 +12,7 @@
 #include "link_harness.hpp"
 #include "platform/serial_port.hpp"
 #include "support/null_modem.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -22,6 +23,7 @@ using test::Bytes;
 using test::FakeRadio;
 using test::LinkUnderTest;
 using test::NullModem;
+using test::PrintTo;
 using K = CatEvent::Kind;
 
 Bytes to_radio(std::initializer_list<std::uint8_t> body) {
@@ -221,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(Models, RigctlThroughTheBridge,
                                          ClientModel{3085, "IC705", 0xA4, 1'300'000'000},
                                          ClientModel{3081, "IC9700", 0xA2, 1'300'000'000},
                                          ClientModel{3078, "IC7610", 0x98, 74'800'000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 } // namespace
 } // namespace talvane

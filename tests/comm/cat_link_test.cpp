@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "link_harness.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -17,6 +18,8 @@ using test::Bytes;
 using test::FakeRadio;
 using test::LinkUnderTest;
 using test::ms_between;
+using test::PrintTo;
+
 using test::ReceivedFrame;
 using K = CatEvent::Kind;
 
@@ -356,6 +359,10 @@ struct PowerOnCase {
     double polls_resume_ms; // after the burst arrived
 };
 
+std::string label_of(const PowerOnCase& c) {
+    return fmt::format("wake_after_{}ms", c.wake_after.count());
+}
+
 class CatLinkPowerOn : public testing::TestWithParam<PowerOnCase> {};
 
 // The burst wakes a sleeping radio; no poll goes out until it answers, or until 5 s after
@@ -386,11 +393,11 @@ TEST_P(CatLinkPowerOn, BurstThenGraceUntilTheFirstAnswerOrFiveSeconds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WakeTimes, CatLinkPowerOn,
-    testing::Values(PowerOnCase{1500ms, 1500},        // the answer ends the grace
-                    PowerOnCase{5500ms, 5000 - 350}), // the grace runs out first
-    [](const auto& info) { return fmt::format("wake_after_{}ms", info.param.wake_after.count()); });
+INSTANTIATE_TEST_SUITE_P(WakeTimes, CatLinkPowerOn,
+                         testing::Values(PowerOnCase{1500ms, 1500}, // the answer ends the grace
+                                         PowerOnCase{5500ms,
+                                                     5000 - 350}), // the grace runs out first
+                         test::ByLabel());
 
 TEST(CatLink, PortErrorsAreIgnoredUntilTheGraceEnds) {
     FakeRadio radio;

@@ -27,6 +27,7 @@ using test::raw_rows;
 using test::read_file;
 using test::write_file;
 using Fields = std::vector<std::string>;
+using test::PrintTo;
 
 TEST(CsvText, SplitLine) {
     struct Case {
@@ -333,10 +334,6 @@ struct StrayQuoteCase {
     std::string query;
     std::vector<Fields> rows;
 };
-void PrintTo(const StrayQuoteCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class StrayQuote : public CsvTest, public ::testing::WithParamInterface<StrayQuoteCase> {};
 
 // A quote that opens and never closes costs its own line at most, never the rest of the file.
@@ -407,10 +404,6 @@ struct FaultCase {
     std::function<Status(const std::string&)> import;
     const char* error;
 };
-void PrintTo(const FaultCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 const char* kSnapshot =
     "SELECT 'm', category, name, frequency FROM memories UNION ALL SELECT 's', key, value, 0 "
     "FROM settings UNION ALL SELECT 'e', station, time, frequency FROM eibi ORDER BY 1, 2, 3, 4";
@@ -525,10 +518,6 @@ struct FullDiskCase {
     std::function<Status(const std::string&)> import;
     std::function<std::string(int)> line;
 };
-void PrintTo(const FullDiskCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class FullDisk : public FilledDatabase, public ::testing::WithParamInterface<FullDiskCase> {};
 
 // Lines enough that SQLite must write pages while it still inserts: the write that fails
