@@ -226,7 +226,7 @@ TEST(Construction, LargestFrequencyIsTakenWithoutClampAndOneMoreIsRefused) {
     EXPECT_EQ(over.frequency, 14'074'000u);
 }
 
-TEST(Construction, KeyerSlotKeysAndUnknownSlotsAndDevice) {
+TEST(Construction, KeyerKeysReadByTheirRulesAndSlotsPastTwentyAreIgnored) {
     AppFixture f;
     StationApp app = f.build({{"keyer_label_0", ""},
                               {"keyer_duration_0", "abc"},

@@ -147,7 +147,7 @@ TEST(FormFrequency, SaveNeedsAFrequencyAndNonBlankTexts) {
     EXPECT_FALSE(memory_form_valid("SWL", "RFI", ""));
 }
 
-TEST(MemoryTexts, FrequencyDetailAndSearchTexts) {
+TEST(MemoryTexts, FrequenciesShowInMhzDetailsInBracketsAndSearchesInWholeKhz) {
     EXPECT_EQ(row_mhz_text(7'100'000), "07.100");
     EXPECT_EQ(row_mhz_text(145'500'000), "145.500");
     EXPECT_EQ(list_mhz_text(14'200'000), "014.200 MHz");
@@ -164,7 +164,7 @@ TEST(MemoryTexts, FrequencyDetailAndSearchTexts) {
     EXPECT_EQ(station_search_text("R", 6'175'999), "R 6175 kHz");
 }
 
-TEST(MemoryTexts, UtcTimeOfTheDay) {
+TEST(MemoryTexts, UtcTimeOfTheDayIsHoursAndMinutesAndMidnightBefore1970) {
     const std::int64_t day = 86'400;
     EXPECT_EQ(utc_time_of(20'000 * day + 9 * 3600 + 5 * 60 + 59).hour, 9u);
     EXPECT_EQ(utc_time_of(20'000 * day + 9 * 3600 + 5 * 60 + 59).minute, 5u);

@@ -29,7 +29,7 @@ using test::write_file;
 using Fields = std::vector<std::string>;
 using test::PrintTo;
 
-TEST(CsvText, SplitLine) {
+TEST(CsvText, SplitLineCutsAtSemicolonsOutsideQuotesAndTrimsNothing) {
     struct Case {
         const char* line;
         Fields fields;
@@ -115,7 +115,7 @@ protected:
     }
 };
 
-TEST_F(CsvTest, MemoriesFileFormat) {
+TEST_F(CsvTest, MemoriesExportWritesTheHeaderThenOneQuotedRecordPerMemory) {
     raw_exec("DELETE FROM memories");
     ASSERT_TRUE(add_memory("a;b", "say \"x\"", 7100000, Mode::Lsb, true, 3, 2));
     ASSERT_TRUE(add_memory("b", "deux\nlignes", 14074000, Mode::Usb, false, 1, 0));
@@ -146,7 +146,7 @@ TEST_F(CsvTest, MemoriesRoundTripKeepsSemicolonsQuotesAndLineBreaks) {
     }
 }
 
-TEST_F(CsvTest, MemoriesImportFieldRules) {
+TEST_F(CsvTest, MemoriesImportSkipsTheHeaderShortLinesAndUnstorableFrequencies) {
     write_file("m.csv", "c;skipped first line;1;AM\n"
                         "c;four fields;7100000;USB\r\n"
                         "c;three fields;7100000\n"
@@ -201,7 +201,7 @@ TEST_F(CsvTest, SettingsRoundTripKeepsCrlfValuesWhole) {
     EXPECT_EQ(load_settings(), expected);
 }
 
-TEST_F(CsvTest, SettingsFileFormatAndImportRules) {
+TEST_F(CsvTest, SettingsExportQuotesAndTheImportMergesTheLastValueOfEachKey) {
     ASSERT_TRUE(upsert_settings({{"k;1", "v\"1\""}}));
     ASSERT_TRUE(export_settings_csv("s.csv"));
     EXPECT_EQ(read_file("s.csv"), "key;value\n\"k;1\";\"v\"\"1\"\"\"\n");
@@ -221,7 +221,7 @@ TEST_F(CsvTest, SettingsFileFormatAndImportRules) {
     EXPECT_EQ(load_settings(), expected);
 }
 
-TEST_F(CsvTest, EibiRoundTripAndImportRules) {
+TEST_F(CsvTest, EibiRoundTripsItsReadableRowsAndTheImportSkipsShortOrUnstorableLines) {
     raw_exec("INSERT INTO eibi (frequency, station, time, language, target) VALUES "
              "(9400000, 'Radio \"Ici\"; Paris', '0600-0800', 'F', 'Eu'),"
              "(5960000, 'KBC\nLine two', '2200-0200', 'E', 'NAm'),"

@@ -296,7 +296,7 @@ TEST_F(DownloadTest, WorkGoesOnWhenNobodyListens) {
               (Rows{{"integer:9400000", "text:Alone", "text:0000-2400", "text:E", "text:Eu"}}));
 }
 
-TEST_F(DownloadTest, UnopenableDatabaseAfterTheDownload) {
+TEST_F(DownloadTest, ADatabaseThatCannotBeOpenedAfterTheDownloadIsReportedLocked) {
     // The server swaps memories.db for a directory while answering, so the address setting
     // still reads but the import cannot open the file.
     HttpServer server([](const std::string&) {

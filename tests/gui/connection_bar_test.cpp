@@ -239,7 +239,7 @@ TEST(ConnectionBar, PowerOnOfflineArmsTheRetriesEvenWhenTheConnectionFails) {
     EXPECT_FALSE(b.app.connected);
 }
 
-TEST(ConnectionBar, PowerButtonsWhileConnected) {
+TEST(ConnectionBar, PowerOnArmsTheRetriesAndPowerOffSendsOffThenQuits) {
     {
         BarFixture b;
         TestLink link = TestLink::attach(b.app, false);

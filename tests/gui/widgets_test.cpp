@@ -390,7 +390,7 @@ struct LedCase {
 
 class Leds : public ::testing::TestWithParam<LedCase> {};
 
-TEST_P(Leds, DrawBodyOutlineAndHaloAsSpecified) {
+TEST_P(Leds, DrawAnOutlinedDiscOverTheirHaloAndTakeNoClicks) {
     const LedCase& c = GetParam();
     ImGuiHarness h;
     auto draw = [&] {
