@@ -7,11 +7,13 @@
 #include "gui/imgui_harness.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
 
 using test::AppFixture;
+using test::PrintTo;
 using test::TestLink;
 
 struct BarFixture {
@@ -96,10 +98,6 @@ struct LongPortCase {
     const char* state_prefix; // what the cut state text begins with
     std::vector<const char*> buttons;
 };
-
-void PrintTo(const LongPortCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ConnectionBarLongPort : public ::testing::TestWithParam<LongPortCase> {};
 
@@ -194,7 +192,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    true,
                                    "ONLINE (Icom IC-7300 : /dev/serial",
                                    {"Déconnecter", "Recentrer 🚨", "Éteindre"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(ConnectionBar, ConnectIsReachableWithALongPortName) {
     BarFixture b;
@@ -241,7 +239,7 @@ TEST(ConnectionBar, PowerOnOfflineArmsTheRetriesEvenWhenTheConnectionFails) {
     EXPECT_FALSE(b.app.connected);
 }
 
-TEST(ConnectionBar, PowerButtonsWhileConnected) {
+TEST(ConnectionBar, PowerOnArmsTheRetriesAndPowerOffSendsOffThenQuits) {
     {
         BarFixture b;
         TestLink link = TestLink::attach(b.app, false);

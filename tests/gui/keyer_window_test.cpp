@@ -19,6 +19,7 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::AppFixture;
+using test::PrintTo;
 using test::TestLink;
 
 ImU32 u32(Color c) {
@@ -134,10 +136,6 @@ struct RowColourCase {
     Color selected;
     Color other;
 };
-void PrintTo(const RowColourCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerRowColours : public ::testing::TestWithParam<RowColourCase> {};
 
 TEST_P(KeyerRowColours, FollowTheThemeAndTheLoop) {
@@ -159,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowColourCase{"DarkRunning", Theme::Dark, true, rgb(0, 230, 118), rgb(255, 255, 255)},
         RowColourCase{"LightStopped", Theme::Light, false, rgb(255, 255, 255), rgb(30, 30, 35)},
         RowColourCase{"LightRunning", Theme::Light, true, rgb(0, 150, 60), rgb(30, 30, 35)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // WCAG's contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
 double contrast(ImU32 a, ImU32 b) {
@@ -224,10 +222,6 @@ struct RowClickCase {
     std::size_t selected_after;
     bool error_cleared;
 };
-void PrintTo(const RowClickCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerRowClick : public ::testing::TestWithParam<RowClickCase> {};
 
 TEST_P(KeyerRowClick, SelectsAndClearsTheErrorOnlyWhileStopped) {
@@ -256,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowClickCase{"RunningSame", true, "01. Slot Mémoire #1", 0, false},
                       RowClickCase{"StoppedOther", false, "03. Slot Mémoire #3", 2, true},
                       RowClickCase{"StoppedSame", false, "01. Slot Mémoire #1", 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(KeyerEditor, ATypedLetterIsStoredAndSavedInItsFrame) {
     KeyerScene s;
@@ -320,10 +314,6 @@ struct UploadNothingCase {
     const char* name;
     std::optional<std::string> answer;
 };
-void PrintTo(const UploadNothingCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerUploadNothing : public ::testing::TestWithParam<UploadNothingCase> {};
 
 TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
@@ -341,7 +331,7 @@ TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, KeyerUploadNothing,
                          ::testing::Values(UploadNothingCase{"Cancelled", std::nullopt},
                                            UploadNothingCase{"MissingFile", "/nulle/part/cq.mp3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 TEST(KeyerUpload, AnUndecodableFileIsTakenAndKeepsTheDuration) {
     KeyerScene s;
@@ -361,10 +351,6 @@ struct MeasureCase {
     std::optional<std::string> error;
     float duration_after;
 };
-void PrintTo(const MeasureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerMeasure : public ::testing::TestWithParam<MeasureCase> {};
 
 TEST_P(KeyerMeasure, MeasuresTheFileOrSaysItIsMissing) {
@@ -394,7 +380,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Fichier introuvable pour le calcul", 5.0f},
                       MeasureCase{"Undecodable", "samples\\bruit.mp3", std::nullopt, 5.0f},
                       MeasureCase{"Found", "samples\\cq.mp3", std::nullopt, 3.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // --- sound card and routing -----------------------------------------------------------------
 
@@ -405,10 +391,6 @@ struct CardCase {
     const char* status;
     bool radio_colour;
 };
-void PrintTo(const CardCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerCard : public ::testing::TestWithParam<CardCase> {};
 
 TEST_P(KeyerCard, AChoiceRefreshesTheStatusSavesAndColoursIt) {
@@ -439,7 +421,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Manuel : Haut-parleurs (USB Audio CODEC)", true},
                       CardCase{"Speakers", "1. Speakers (Realtek)", false,
                                "Manuel : Speakers (Realtek)", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(KeyerCard, TheListFollowsTheSystemAndRescanOnlyRefreshes) {
     KeyerScene s({"Speakers (Realtek)"});
@@ -493,10 +475,6 @@ struct StatusCase {
     const char* remaining;
     const char* percent;
 };
-void PrintTo(const StatusCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(KeyerStatus, CountsDownWithOneDecimalAndFillsTheBar) {
@@ -529,7 +507,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "🔴 ÉCOUTE EN COURS :", rgb(102, 187, 106), "0.0s restantes", "100%"},
         StatusCase{"ZeroLength", BeaconPhase::Transmitting, 0s, 0s,
                    "🔴 ÉMISSION EN COURS :", rgb(239, 83, 80), "0.0s restantes", "100%"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // --- the system's dialog --------------------------------------------------------------------
 

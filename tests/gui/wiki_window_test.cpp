@@ -12,12 +12,14 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
 
 using test::AppFixture;
 namespace fs = std::filesystem;
+using test::PrintTo;
 
 constexpr const char* kHint =
     "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)";
@@ -78,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReloadCase{"Latin1", false, "Fr\xE9quence \xE0 jour\n", false},
                       ReloadCase{"Changed", false, "Nouvelle page ⚙\nligne 2\n", true},
                       ReloadCase{"Emptied", false, "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(WikiWindow, ShowsTheTextInMonospaceAndTheHintInGreyItalics) {
     WikiScene s;
