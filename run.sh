@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds talvane (installing what is missing) and starts it in the current directory.
+# Builds the program alone (installing what is missing) and starts it in the current directory.
 set -euo pipefail
 root="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
-"$root/scripts/setup.sh" "$root/build" Release
+"$root/scripts/setup.sh" "$root/build" Release talvane
 exec "$root/build/talvane" "$@"

@@ -1,18 +1,24 @@
-// The program's frame loop with the scope window open, fed by a fake IC-7300 that streams
-// sweeps at the wire's limit: sweeps shown per second against sweeps sent, the process's CPU,
-// and the GUI thread's time per line (event intake with the recolouring, texture upload).
-// Needs an X display (run it under Xvfb). Not run by CTest.
+// The program's frame loop connected to a fake IC-7300 on a private Xvfb: with the scope
+// window open and the radio streaming 19 sweeps a second (default), or with the scope off.
+// Per run: the program's CPU (the process without the fake radio's thread), the X server's
+// CPU, sweeps shown of sent, frames drawn, and the GUI thread's time per line. Each figure is
+// printed as the min–max of the runs. Not run by CTest.
 //
-//     DISPLAY=:99 build/bench/scope_frame_rate [seconds]
+//     build/bench/scope_frame_rate [--seconds N] [--runs N] [--scope-off]
+//
+// Needs Xvfb (falls back to $DISPLAY, without the server's figure).
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
+#include <cstring>
+#include <thread>
 
 #include "gui/app/station_app.hpp"
 #include "gui/scope/scope_window.hpp"
 #include "gui/view/station_frame.hpp"
+#include "gui/x11_session.hpp"
+#include "process_stats.hpp"
 #include "support/fake_radio.hpp"
 #include "support/temp_dir.hpp"
 
@@ -21,95 +27,178 @@ using Wall = std::chrono::steady_clock;
 
 namespace {
 
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+struct RunFigures {
+    double program_cpu = 0; // % of one core
+    double server_cpu = -1; // % of one core; negative when unknown
+    double shown = 0;       // sweeps taken into the waterfall per second
+    double sent = 0;        // sweeps the fake radio sent per second
+    std::uint64_t shown_count = 0, sent_count = 0;
+    double frames = 0;                     // per second
+    double intake_us = 0;                  // per frame that took scope lines in
+    double upload_us = 0;                  // one whole-texture upload
+    std::map<std::string, double> threads; // % of one core by thread name
+};
+
+double fake_radio_cpu() {
+    double total = 0;
+    for (const std::string& task : bench::own_threads_named("fake-radio")) {
+        total += bench::cpu_seconds_at(task);
+    }
+    return total;
 }
 
-} // namespace
+void frame(gui::WindowHost& host, StationApp& app) {
+    host.wait_for_frame();
+    host.begin_frame();
+    gui::update_frame(app, host);
+    host.end_frame();
+}
 
-int main(int argc, char** argv) {
-    const double seconds = argc > 1 ? std::atof(argv[1]) : 10.0;
-    if (!std::getenv("DISPLAY")) {
-        std::fprintf(stderr, "needs an X display\n");
-        return 1;
-    }
+std::optional<RunFigures> run_once(double seconds, bool scope, pid_t server) {
     test::TempWorkDir dir;
     test::FakeRadio radio;
+    radio.set_scope_streaming(scope);
     auto host = gui::WindowHost::create({"Talvane mesure", {0, 0}, {900, 45}});
     if (!host) {
         std::fprintf(stderr, "%s\n", host.error().c_str());
-        return 1;
+        return std::nullopt;
     }
+    gui::WindowHost& h = *host.value();
     StationApp app = new_station_app(AppServices::system());
     app.port_name = radio.slave_path();
-    app.scope.scope_show_window = true;
-    app.scope.scope_enabled = true;
-    if (!connect(app, host.value()->ui_context())) {
+    app.scope.scope_show_window = scope;
+    app.scope.scope_enabled = scope;
+    if (!connect(app, h.ui_context())) {
         std::fprintf(stderr, "cannot connect to the fake radio\n");
-        return 1;
+        return std::nullopt;
     }
 
-    // Warm up until the stream runs, then measure.
+    // Warm up until the link is synchronised and the stream runs, then measure.
     const auto warm_until = Wall::now() + std::chrono::seconds(3);
     while (Wall::now() < warm_until) {
-        host.value()->wait_for_frame();
-        host.value()->begin_frame();
-        gui::update_frame(app, *host.value());
-        host.value()->end_frame();
+        frame(h, app);
     }
     const std::uint64_t sent0 = radio.sweeps_sent();
     const std::uint64_t taken0 = app.scope.lines_taken;
-    const double cpu0 = cpu_seconds();
+    const double cpu0 = bench::process_cpu_seconds(getpid()) - fake_radio_cpu();
+    const double server0 = server > 0 ? bench::process_cpu_seconds(server) : 0;
+    const std::map<std::string, double> threads0 = bench::own_thread_cpu_by_name();
     const auto start = Wall::now();
-    double intake_us = 0, frame_ms = 0;
+    double intake_us = 0;
     std::uint64_t frames = 0, intake_frames = 0;
     while (Wall::now() - start < std::chrono::duration<double>(seconds)) {
-        host.value()->wait_for_frame();
-        const auto f0 = Wall::now();
-        host.value()->begin_frame();
+        h.wait_for_frame();
+        h.begin_frame();
         const std::uint64_t before = app.scope.lines_taken;
         const auto i0 = Wall::now();
-        apply_cat_events(app, *host.value()->ui_context());
+        apply_cat_events(app, *h.ui_context());
         const auto i1 = Wall::now();
         if (app.scope.lines_taken != before) {
             intake_us += std::chrono::duration<double, std::micro>(i1 - i0).count();
             ++intake_frames;
         }
-        gui::update_frame(app, *host.value());
-        host.value()->end_frame();
-        frame_ms += std::chrono::duration<double, std::milli>(Wall::now() - f0).count();
+        gui::update_frame(app, h);
+        h.end_frame();
         ++frames;
     }
     const double elapsed = std::chrono::duration<double>(Wall::now() - start).count();
-    const double cpu = cpu_seconds() - cpu0;
-    const std::uint64_t sent = radio.sweeps_sent() - sent0;
-    const std::uint64_t taken = app.scope.lines_taken - taken0;
+    RunFigures f;
+    f.program_cpu =
+        100.0 * (bench::process_cpu_seconds(getpid()) - fake_radio_cpu() - cpu0) / elapsed;
+    if (server > 0) {
+        f.server_cpu = 100.0 * (bench::process_cpu_seconds(server) - server0) / elapsed;
+    }
+    for (const auto& [name, cpu] : bench::own_thread_cpu_by_name()) {
+        const auto before = threads0.find(name);
+        const double used = cpu - (before != threads0.end() ? before->second : 0.0);
+        if (name != "fake-radio" && used > 0.0) {
+            f.threads[name] = 100.0 * used / elapsed;
+        }
+    }
+    f.sent_count = radio.sweeps_sent() - sent0;
+    f.shown_count = app.scope.lines_taken - taken0;
+    f.sent = static_cast<double>(f.sent_count) / elapsed;
+    f.shown = static_cast<double>(f.shown_count) / elapsed;
+    f.frames = static_cast<double>(frames) / elapsed;
+    f.intake_us = intake_frames ? intake_us / static_cast<double>(intake_frames) : 0.0;
 
     // The upload alone: the whole image, as the scope window sends it at most every 33 ms.
     const auto u0 = Wall::now();
     constexpr int kUploads = 200;
     ImTextureID texture = nullptr;
     for (int n = 0; n < kUploads; ++n) {
-        texture = host.value()->upload_rgba(
-            texture, static_cast<int>(app.scope.scope_waterfall_width),
-            static_cast<int>(app.scope.scope_waterfall_height),
-            reinterpret_cast<const std::uint8_t*>(app.scope.waterfall_image.data()), 0,
-            static_cast<int>(app.scope.scope_waterfall_height));
+        texture =
+            h.upload_rgba(texture, static_cast<int>(app.scope.scope_waterfall_width),
+                          static_cast<int>(app.scope.scope_waterfall_height),
+                          reinterpret_cast<const std::uint8_t*>(app.scope.waterfall_image.data()),
+                          0, static_cast<int>(app.scope.scope_waterfall_height));
     }
-    const double upload_us =
-        std::chrono::duration<double, std::micro>(Wall::now() - u0).count() / kUploads;
-
-    std::printf("sweeps sent %.1f/s, shown %.1f/s (%llu of %llu)\n", sent / elapsed,
-                taken / elapsed, static_cast<unsigned long long>(taken),
-                static_cast<unsigned long long>(sent));
-    std::printf("frames %.1f/s, %.2f ms each (all windows, rendering included)\n",
-                frames / elapsed, frames ? frame_ms / frames : 0.0);
-    std::printf("process CPU %.1f%% of a core\n", 100.0 * cpu / elapsed);
-    std::printf("GUI thread per line: intake with recolouring %.1f us, texture upload %.1f us\n",
-                intake_frames ? intake_us / intake_frames : 0.0, upload_us);
+    f.upload_us = std::chrono::duration<double, std::micro>(Wall::now() - u0).count() / kUploads;
     disconnect(app);
+    return f;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    double seconds = 20.0;
+    int runs = 3;
+    bool scope = true;
+    for (int i = 1; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
+            seconds = std::atof(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--runs") && i + 1 < argc) {
+            runs = std::max(1, std::atoi(argv[++i]));
+        } else if (!std::strcmp(argv[i], "--scope-off")) {
+            scope = false;
+        } else {
+            std::fprintf(stderr,
+                         "usage: scope_frame_rate [--seconds N] [--runs N] [--scope-off]\n");
+            return 2;
+        }
+    }
+    test::PrivateDisplay display;
+    if (!std::getenv("DISPLAY")) {
+        std::fprintf(stderr, "needs Xvfb or an X display\n");
+        return 1;
+    }
+    bench::Spread program, server, shown, frames, intake, upload;
+    for (int r = 0; r < runs; ++r) {
+        const auto f = run_once(seconds, scope, display.server_pid());
+        if (!f) {
+            return 1;
+        }
+        std::printf("run %d: program %.1f%%, X server %.1f%%, sweeps shown %llu of %llu "
+                    "(%.1f/s of %.1f/s), %.1f frames/s\n",
+                    r + 1, f->program_cpu, f->server_cpu,
+                    static_cast<unsigned long long>(f->shown_count),
+                    static_cast<unsigned long long>(f->sent_count), f->shown, f->sent, f->frames);
+        std::printf("       threads:");
+        for (const auto& [name, cpu] : f->threads) {
+            std::printf(" %s %.1f%%", name.c_str(), cpu);
+        }
+        std::printf("\n");
+        program.add(f->program_cpu);
+        if (f->server_cpu >= 0) {
+            server.add(f->server_cpu);
+        }
+        shown.add(f->sent_count ? 100.0 * static_cast<double>(f->shown_count) /
+                                      static_cast<double>(f->sent_count)
+                                : 100.0);
+        frames.add(f->frames);
+        intake.add(f->intake_us);
+        upload.add(f->upload_us);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    std::printf("%s, %d runs of %.0f s:\n", scope ? "scope window open, 19 sweeps/s" : "scope off",
+                runs, seconds);
+    std::printf("  program CPU %s %% of one core, X server %s %%\n", program.text("%.1f").c_str(),
+                server.text("%.1f").c_str());
+    if (scope) {
+        std::printf("  sweeps shown of sent %s %%\n", shown.text("%.0f").c_str());
+        std::printf("  GUI thread per line: intake with recolouring %s us, texture upload %s us\n",
+                    intake.text("%.0f").c_str(), upload.text("%.1f").c_str());
+    }
+    std::printf("  frames %s /s\n", frames.text("%.0f").c_str());
     return 0;
 }

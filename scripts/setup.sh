@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs whatever Debian packages from scripts/packages.txt are missing, then configures
-# and builds the tree. Usage: scripts/setup.sh <build-dir> <build-type>
+# and builds the tree, or only the target named. Usage: scripts/setup.sh <build-dir>
+# <build-type> [target]
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 root="$(dirname "$here")"
 build_dir="${1:-$root/build}"
 build_type="${2:-Release}"
+target="${3:-}"
 
 mapfile -t wanted < <(grep -vE '^\s*(#|$)' "$here/packages.txt")
 missing=()
@@ -26,4 +28,4 @@ jobs=$(nproc 2>/dev/null || echo 2)
 if [[ ! -f "$build_dir/CMakeCache.txt" ]]; then
     cmake -S "$root" -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE="$build_type"
 fi
-cmake --build "$build_dir" --parallel "$jobs"
+cmake --build "$build_dir" --parallel "$jobs" ${target:+--target "$target"}

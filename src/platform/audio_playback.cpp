@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <mpg123.h>
+#include <string>
 #include <unistd.h>
 
 namespace talvane {
@@ -16,11 +17,6 @@ constexpr int kStreamRate = 48000;
 constexpr int kStreamChannels = 2;
 constexpr SDL_AudioFormat kStreamFormat = AUDIO_F32SYS;
 constexpr Uint16 kStreamBufferFrames = 1024;
-
-// The GUI may already have started SDL; the audio part is brought up the first time it is needed.
-bool audio_ready() {
-    return SDL_WasInit(SDL_INIT_AUDIO) != 0 || SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
-}
 
 class SdlPlayer final : public AudioPlayer {
 public:
@@ -66,8 +62,11 @@ private:
 
 class SdlStream final : public AudioStream {
 public:
-    SdlStream(SDL_AudioDeviceID device, const SDL_AudioSpec& spec) : device_(device), spec_(spec) {}
-    ~SdlStream() override { SDL_CloseAudioDevice(device_); } // joins SDL's audio thread
+    SdlStream(std::unique_ptr<AudioSession> session, SDL_AudioDeviceID device,
+              const SDL_AudioSpec& spec)
+        : session_(std::move(session)), device_(device), spec_(spec) {}
+    // Joins SDL's audio thread; the session, and with it the driver, ends after.
+    ~SdlStream() override { SDL_CloseAudioDevice(device_); }
     SdlStream(const SdlStream&) = delete;
     SdlStream& operator=(const SdlStream&) = delete;
 
@@ -76,6 +75,7 @@ public:
     }
 
 private:
+    std::unique_ptr<AudioSession> session_;
     SDL_AudioDeviceID device_;
     SDL_AudioSpec spec_;
 };
@@ -198,12 +198,9 @@ Result<DecodedSound> decode_mp3(AudioFile file) {
 
 Result<std::unique_ptr<AudioStream>>
 SdlAudioPlayback::open_stream(const std::optional<AudioOutputDevice>& device) const {
-    if (!audio_ready()) {
+    auto session = std::make_unique<AudioSession>();
+    if (!session->ok()) {
         return make_error(SDL_GetError());
-    }
-    const char* name = nullptr;
-    if (device && !device->is_default && device->name) {
-        name = device->name->c_str();
     }
     SDL_AudioSpec wanted{};
     wanted.freq = kStreamRate;
@@ -212,11 +209,31 @@ SdlAudioPlayback::open_stream(const std::optional<AudioOutputDevice>& device) co
     wanted.samples = kStreamBufferFrames;
     SDL_AudioSpec obtained{};
     // No changes allowed: SDL converts to the card's own format behind the stream.
-    const SDL_AudioDeviceID id = SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
+    const auto open = [&](const char* name) {
+        return SDL_OpenAudioDevice(name, 0, &wanted, &obtained, 0);
+    };
+    SDL_AudioDeviceID id = 0;
+    if (device && !device->is_default && device->name) {
+        id = open(device->name->c_str());
+    } else {
+        id = open(nullptr);
+        // A default that does not open: the first card that does, as the status line says.
+        const std::string error = SDL_GetError();
+        for (int i = 0, count = SDL_GetNumAudioDevices(0); id == 0 && i < count; ++i) {
+            if (const char* name = SDL_GetAudioDeviceName(i, 0)) {
+                const std::string copy = name;
+                id = open(copy.c_str());
+            }
+        }
+        if (id == 0) {
+            SDL_SetError("%s", error.c_str());
+        }
+    }
     if (id == 0) {
         return make_error(SDL_GetError());
     }
-    return std::unique_ptr<AudioStream>(std::make_unique<SdlStream>(id, obtained));
+    return std::unique_ptr<AudioStream>(
+        std::make_unique<SdlStream>(std::move(session), id, obtained));
 }
 
 const AudioPlayback& sdl_audio_playback() {

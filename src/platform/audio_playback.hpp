@@ -99,8 +99,10 @@ public:
     open_stream(const std::optional<AudioOutputDevice>& device) const = 0;
 };
 
-// SDL2's audio output (the audio subsystem is started on first use). Streams play 48 kHz
-// stereo float; decoded sounds are converted to that when appended.
+// SDL2's audio output (the audio subsystem runs while a stream is open). Streams play 48 kHz
+// stereo float; decoded sounds are converted to that when appended. Without a device, or with
+// the default one, a stream opens on the system's default output or, when that does not
+// open, on the first card that does.
 class SdlAudioPlayback final : public AudioPlayback {
 public:
     Result<std::unique_ptr<AudioStream>>

@@ -24,8 +24,8 @@ TEST_F(SdlAudio, DummyDriverListsItsDeviceAndTheStatusFollowsTheRules) {
     const SdlAudioDevices sdl;
     const auto listed = sdl.list_outputs();
     ASSERT_TRUE(listed.ok()) << listed.error();
-    ASSERT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
-    EXPECT_STREQ(SDL_GetCurrentAudioDriver(), "dummy");
+    // The driver ran for the listing only (its threads stop with it).
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     std::vector<std::optional<std::string>> names;
     for (std::size_t i = 0; i < listed.value().size(); ++i) {
         EXPECT_EQ(listed.value()[i].index, i);
@@ -35,6 +35,11 @@ TEST_F(SdlAudio, DummyDriverListsItsDeviceAndTheStatusFollowsTheRules) {
     const auto fallback = sdl.default_output();
     ASSERT_TRUE(fallback.has_value());
     EXPECT_TRUE(fallback->is_default);
+    // The dummy driver cannot name its default output, which plays all the same: it is
+    // named after the driver rather than reported missing.
+    EXPECT_EQ(fallback->name, "dummy");
+    EXPECT_EQ(new_keyer_state(sdl).audio_status, "Système (Défaut) : dummy");
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 
     // Listing again (the window does so every frame) gives the same answer.
     const auto again = sdl.list_outputs();
@@ -54,6 +59,21 @@ TEST_F(SdlAudio, DummyDriverListsItsDeviceAndTheStatusFollowsTheRules) {
         refresh_audio_status(expected, same);
         EXPECT_EQ(keyer.audio_status, expected.audio_status) << label;
     }
+}
+
+// The call launcher lists the cards every frame it is shown: the driver then stays up.
+TEST_F(SdlAudio, KeptOpenTheDriverRunsUntilLetGo) {
+    use_driver("dummy");
+    const SdlAudioDevices sdl;
+    sdl.keep_open(true);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    for (int frame = 0; frame < 3; ++frame) {
+        EXPECT_EQ(list_sound_card_labels(sdl).front(), kAutomaticSoundCard);
+        EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    }
+    sdl.keep_open(true); // held once, however often asked
+    sdl.keep_open(false);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_AUDIO), 0u);
 }
 
 TEST_F(SdlAudio, AudioThatCannotStartIsAnEnumerationErrorAndNoCard) {

@@ -15,6 +15,7 @@
 #include "app/app_fixture.hpp"
 #include "comm/link_harness.hpp"
 #include "support/null_modem.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -26,6 +27,7 @@ using test::Bytes;
 using test::ReceivedFrame;
 using test::SteadyInstant;
 using SteadyClock = std::chrono::steady_clock;
+using test::PrintTo;
 
 constexpr std::uint8_t kRadio = 0x94;
 // What the fake radio's power meter reads: polled only while the link has keyed the radio.
@@ -57,11 +59,24 @@ struct StepFailed {
     std::string what;
 };
 
+// The device paths of the fake radio and of the cable's two ends.
+struct PeerPaths {
+    std::string radio;
+    std::string cable_a; // the bridge's virtual port
+    std::string cable_b; // the client's end
+};
+
 struct Station {
+    // In the test's own process: the peers, and the program when the path runs here.
     Station() {
-        radio.set_wake_delay(200ms);
-        radio.update([](test::RadioState& s) { s.meters[0x11] = kPowerReading; });
+        radio.emplace();
+        cable.emplace();
+        radio->set_wake_delay(200ms);
+        radio->update([](test::RadioState& s) { s.meters[0x11] = kPowerReading; });
+        paths = {radio->slave_path(), cable->path_a(), cable->path_b()};
     }
+    // In a child process: the program alone, on the peers of the test's process.
+    explicit Station(PeerPaths peers) : paths(std::move(peers)) {}
     ~Station() {
         if (app) {
             disconnect(*app);
@@ -69,10 +84,9 @@ struct Station {
         (void)wait_for_cat_links_to_end(3s);
     }
 
-    // Built where the path runs: a forked child opens its own database.
+    // Built where the path runs: a child opens its own database.
     void start_program() {
-        app.emplace(
-            f.build({{"port_name", radio.slave_path()}, {"proxy_port_name", cable.path_a()}}));
+        app.emplace(f.build({{"port_name", paths.radio}, {"proxy_port_name", paths.cable_a}}));
     }
 
     static void require(bool ok, const char* what) {
@@ -107,7 +121,7 @@ struct Station {
                 "the radio transmits");
     }
     void lose_the_radio() {
-        radio.set_powered(false);
+        radio->set_powered(false);
         require(pump_until([&] { return !app->connected; }, 6s), "the watchdog gives up");
     }
     // Reads of the radio's log for the next connection start here. A new link writes nothing
@@ -122,8 +136,9 @@ struct Station {
         ::_exit(0);
     }
 
-    test::FakeRadio radio;
-    test::NullModem cable; // the bridge's virtual port is end A; clients use end B
+    std::optional<test::FakeRadio> radio;
+    std::optional<test::NullModem> cable;
+    PeerPaths paths;
     AppFixture f;
     std::optional<StationApp> app;
     SteadyInstant session_start{};
@@ -133,7 +148,7 @@ struct Station {
 
 void bridge_keys_then_the_program_exits(Station& s) {
     s.connect_now();
-    BridgeClient client(s.cable.path_b());
+    BridgeClient client(s.paths.cable_b);
     s.require(client.ask(to_radio({0x1C, 0x00, 0x01}), 1s) == from_radio({0xFB}),
               "the bridge acknowledges the key-up");
     s.exit_program(); // before the PTT poll has told the GUI
@@ -148,7 +163,7 @@ void radio_falls_silent_while_keyed(Station& s) {
 
 void power_off_then_exit_while_the_bridge_keys(Station& s) {
     s.connect_now();
-    BridgeClient client(s.cable.path_b());
+    BridgeClient client(s.paths.cable_b);
     s.require(client.ask(to_radio({0x1C, 0x00, 0x01}), 1s) == from_radio({0xFB}),
               "the bridge acknowledges the key-up");
     s.on_air();
@@ -201,17 +216,17 @@ void transmit_pressed_offline_then_connect(Station& s) {
 }
 
 void stale_bridge_key_up_at_connect(Station& s) {
-    BridgeClient client(s.cable.path_b());
+    BridgeClient client(s.paths.cable_b);
     const Bytes query = to_radio({0x03});
     const Bytes key_up = to_radio({0x1C, 0x00, 0x01});
     client.send(query);
     client.send(key_up); // long timed out on the client's side
     const auto deadline = SteadyClock::now() + 2s;
-    while (s.cable.b_to_a().size() < query.size() + key_up.size() &&
+    while (s.cable->b_to_a().size() < query.size() + key_up.size() &&
            SteadyClock::now() < deadline) {
         std::this_thread::sleep_for(2ms);
     }
-    s.require(s.cable.b_to_a().size() == query.size() + key_up.size(),
+    s.require(s.cable->b_to_a().size() == query.size() + key_up.size(),
               "both requests wait at the bridge port");
     s.new_session();
     s.connect_now();
@@ -238,27 +253,64 @@ struct SafetyCase {
     int child; // kInProcess, kChildExits or a signal
     Check check;
 };
-void PrintTo(const SafetyCase& c, std::ostream* os) {
-    *os << c.name;
+// A child runs the same test binary afresh, told the peers' paths by this variable: a fork
+// that went on without exec would inherit the locks of the parent's other threads (the
+// sanitizers' allocator among them) in whatever state they were.
+constexpr const char* kChildPeers = "TALVANE_SAFETY_CHILD_PEERS";
+
+// The path of the test's case in this process, the child's part of a child run: never returns.
+[[noreturn]] void run_as_child(const SafetyCase& c, const std::string& peers) {
+    const auto cut = [](std::string_view& text) {
+        const std::size_t bar = text.find('|');
+        std::string field(text.substr(0, bar));
+        text.remove_prefix(bar == std::string_view::npos ? text.size() : bar + 1);
+        return field;
+    };
+    std::string_view rest = peers;
+    PeerPaths paths;
+    paths.radio = cut(rest);
+    paths.cable_a = cut(rest);
+    paths.cable_b = cut(rest);
+    const rlimit no_core{0, 0};
+    (void)::setrlimit(RLIMIT_CORE, &no_core);
+    try {
+        Station s(paths);
+        s.start_program();
+        c.run(s);
+    } catch (const StepFailed& e) {
+        std::fprintf(stderr, "child: no %s\n", e.what.c_str());
+        ::_exit(2);
+    }
+    ::_exit(3); // every path here ends the process itself
 }
 
 // Runs the path in a child process; answers what went wrong, or nothing.
 std::optional<std::string> run_in_child(Station& s, const SafetyCase& c) {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string filter =
+        fmt::format("--gtest_filter={}.{}", test->test_suite_name(), test->name());
+    std::vector<std::string> environment;
+    for (char** e = environ; *e; ++e) {
+        environment.emplace_back(*e);
+    }
+    environment.push_back(
+        fmt::format("{}={}|{}|{}", kChildPeers, s.paths.radio, s.paths.cable_a, s.paths.cable_b));
+    std::vector<char*> envp;
+    for (std::string& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
+    std::string program = "/proc/self/exe";
+    std::string filter_arg = filter;
+    char* const argv[] = {program.data(), filter_arg.data(), nullptr};
+
     const pid_t pid = ::fork();
     if (pid < 0) {
         return "fork failed";
     }
     if (pid == 0) {
-        const rlimit no_core{0, 0};
-        (void)::setrlimit(RLIMIT_CORE, &no_core);
-        try {
-            s.start_program();
-            c.run(s);
-        } catch (const StepFailed& e) {
-            std::fprintf(stderr, "child: no %s\n", e.what.c_str());
-            ::_exit(2);
-        }
-        ::_exit(3); // every path here ends the process itself
+        ::execve(program.c_str(), argv, envp.data());
+        ::_exit(4);
     }
     int status = 0;
     const auto deadline = SteadyClock::now() + 30s;
@@ -284,6 +336,9 @@ class OnAirSafety : public ::testing::TestWithParam<SafetyCase> {};
 
 TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
     const SafetyCase& c = GetParam();
+    if (const char* peers = std::getenv(kChildPeers)) {
+        run_as_child(c, peers);
+    }
     Station s;
     if (c.child == kInProcess) {
         s.start_program();
@@ -303,18 +358,18 @@ TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
             const auto k = keying(all, SteadyInstant{});
             return std::find(k.begin(), k.end(), kKeyUp) != k.end() && k.back() == kRelease;
         };
-        EXPECT_TRUE(s.radio.wait_for(released, 2s))
-            << fmt::format("{}", fmt::join(keying(s.radio.frames(), SteadyInstant{}), ", "));
+        EXPECT_TRUE(s.radio->wait_for(released, 2s))
+            << fmt::format("{}", fmt::join(keying(s.radio->frames(), SteadyInstant{}), ", "));
         break;
     }
     case Check::NeverKeyedInTheNewSession: {
         // Commands are written in order: once this one is on the wire, anything sent before it
         // (the full push, the Space bar's release) is too.
         send_command(*s.app, CatCommand::set_split(true));
-        ASSERT_TRUE(s.radio.wait_for_frame(to_radio({0x0F, 0x01}), 3s));
-        const auto k = keying(s.radio.frames(), s.session_start);
+        ASSERT_TRUE(s.radio->wait_for_frame(to_radio({0x0F, 0x01}), 3s));
+        const auto k = keying(s.radio->frames(), s.session_start);
         EXPECT_EQ(k, std::vector<std::string>{kRelease}) << "the full push releases, nothing keys";
-        EXPECT_FALSE(s.radio.state().ptt);
+        EXPECT_FALSE(s.radio->state().ptt);
         EXPECT_FALSE(s.app->transmitting);
         break;
     }
@@ -342,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kInProcess, Check::NeverKeyedInTheNewSession},
         SafetyCase{"StaleBridgeKeyUpAtConnect", stale_bridge_key_up_at_connect, kInProcess,
                    Check::NeverKeyedInTheNewSession}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 } // namespace
 } // namespace talvane

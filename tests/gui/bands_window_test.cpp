@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <SDL2/SDL_scancode.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -22,6 +23,7 @@
 #include "imgui_harness.hpp"
 #include "platform/gui/fonts.hpp"
 #include "support/http_server.hpp"
+#include "support/param_name.hpp"
 #include "support/temp_dir.hpp"
 #include "window_scene.hpp"
 
@@ -31,6 +33,7 @@ namespace {
 using namespace std::chrono_literals;
 using test::HttpResponse;
 using test::HttpServer;
+using test::PrintTo;
 using test::store_memories;
 using test::TestLink;
 
@@ -133,6 +136,10 @@ struct TabCase {
     bool vhf_row;
 };
 
+std::string label_of(const TabCase& c) {
+    return fmt::format("{}Hz_{}", c.hz, radio_model_info(c.model).settings_text);
+}
+
 class BandsTab : public ::testing::TestWithParam<TabCase> {};
 
 // A selected styled button draws its caption twice (the second pass reads as bold).
@@ -164,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TabCase{27'555'000, RadioModel::Ic7300, "BANDES ★", {"11m DX"}, false},
                       TabCase{27'200'000, RadioModel::Ic7300, "BANDES ★", {"CB C19"}, false},
                       TabCase{145'500'000, RadioModel::Ic705, "BANDES ★", {"2m VHF"}, true},
-                      TabCase{14'074'000, RadioModel::Ic9700, "BANDES ★", {"20m"}, true}));
+                      TabCase{14'074'000, RadioModel::Ic9700, "BANDES ★", {"20m"}, true}),
+    test::ByLabel());
 
 struct BandClickCase {
     const char* label;
@@ -196,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BandClickCase{"40m", RadioModel::Ic7300, 7'100'000, Mode::Lsb},
                       BandClickCase{"30m", RadioModel::Ic7300, 10'100'000, Mode::Cw},
                       BandClickCase{"CB C19", RadioModel::Ic7300, 27'185'000, Mode::Am},
-                      BandClickCase{"23cm SHF", RadioModel::Ic7100, 1'296'000'000, Mode::Fm}));
+                      BandClickCase{"23cm SHF", RadioModel::Ic7100, 1'296'000'000, Mode::Fm}),
+    test::ByLabel());
 
 TEST(BandClick, WhileNotSynchronisedNothingIsSent) {
     RightScene s;
@@ -317,6 +326,10 @@ struct OnAirCase {
     bool on_air;
 };
 
+std::string label_of(const OnAirCase& c) {
+    return fmt::format("UTC_{:02}{:02}", c.hour, c.minute);
+}
+
 class ProbableStationsOnAir : public ::testing::TestWithParam<OnAirCase> {};
 
 TEST_P(ProbableStationsOnAir, MarksTheScheduleLineAtTheUtcTime) {
@@ -339,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ProbableStationsOnAir,
     ::testing::Values(OnAirCase{23, 30, "STATIONS PROBABLES (UTC 23:30)", true},
                       OnAirCase{2, 1, "STATIONS PROBABLES (UTC 02:01)", false},
-                      OnAirCase{9, 5, "STATIONS PROBABLES (UTC 09:05)", false}));
+                      OnAirCase{9, 5, "STATIONS PROBABLES (UTC 09:05)", false}),
+    test::ByLabel());
 
 TEST(ProbableStations, AClockBefore1970ReadsAsMidnight) {
     RightScene s;
@@ -364,6 +378,10 @@ struct SearchCase {
     const char* url;
 };
 
+std::string label_of(const SearchCase& c) {
+    return c.engine == nullptr ? "DefaultEngine" : "StoredEngine";
+}
+
 class StationWebSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(StationWebSearch, OpensTheEngineWithTheNameAndWholeKhz) {
@@ -383,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StationWebSearch,
     ::testing::Values(SearchCase{nullptr, "https://www.google.com/search?q=Radio+Test+6175+kHz"},
                       SearchCase{"https://search.example.org/",
-                                 "https://search.example.org/search?q=Radio+Test+6175+kHz"}));
+                                 "https://search.example.org/search?q=Radio+Test+6175+kHz"}),
+    test::ByLabel());
 
 // --- EiBi tab -----------------------------------------------------------------------------
 

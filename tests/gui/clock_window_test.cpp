@@ -10,12 +10,14 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 #include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
 using namespace std::chrono;
+using test::PrintTo;
 
 constexpr float kWidth = 320.0f;
 
@@ -121,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-12-31", "CET (UTC+1) :", "00:30:00", "2025-01-01"},
         ShownCase{"Epoch", Theme::Dark, 0, "00:00:00", "1970-01-01", "CET (UTC+1) :", "01:00:00",
                   "1970-01-01"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 TEST(ClockWindow, ReadsTheSystemClockAndChangesNothing) {
     ClockScene s;

@@ -9,11 +9,13 @@
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 #include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
+using test::PrintTo;
 using test::TestLink;
 
 constexpr const char* kWarning = "Veuillez vous déconnecter pour modifier ces paramètres.";
@@ -134,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ConfigPortLists,
     ::testing::Values(PortListCase{"NoPort", {}}, PortListCase{"OnePort", {"/dev/ttyUSB0"}},
                       PortListCase{"UsbAndAcm", {"/dev/ttyUSB0", "/dev/ttyACM0"}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 TEST(ConfigPorts, ChoosingAnEntryCopiesItAndRefreshRescans) {
     ConfigScene s;
@@ -186,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks draw nothing in the field; the closed box says there is no bridge.
         TypedCase{"Blanks", "Port Virtuel Manuel :", &StationApp::proxy_port_name, "   ",
                   "Désactivé", 1}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 TEST(ConfigBridgeCaption, BlankNamesMeanNoBridge) {
     EXPECT_EQ(bridge_port_caption(""), "Désactivé");

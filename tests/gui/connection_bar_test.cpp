@@ -8,10 +8,12 @@
 #include "gui/window_scene.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
 
+using test::PrintTo;
 using test::TestLink;
 
 struct BarFixture : StationWindowScene {
@@ -86,10 +88,6 @@ struct LongPortCase {
     const char* state_prefix; // what the cut state text begins with
     std::vector<const char*> buttons;
 };
-
-void PrintTo(const LongPortCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class ConnectionBarLongPort : public ::testing::TestWithParam<LongPortCase> {};
 
@@ -184,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    true,
                                    "ONLINE (Icom IC-7300 : /dev/serial",
                                    {"Déconnecter", "Recentrer 🚨", "Éteindre"}}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 TEST(ConnectionBar, ConnectIsReachableWithALongPortName) {
     BarFixture b;
@@ -231,7 +229,7 @@ TEST(ConnectionBar, PowerOnOfflineArmsTheRetriesEvenWhenTheConnectionFails) {
     EXPECT_FALSE(b.app.connected);
 }
 
-TEST(ConnectionBar, PowerButtonsWhileConnected) {
+TEST(ConnectionBar, PowerOnArmsTheRetriesAndPowerOffSendsOffThenQuits) {
     {
         BarFixture b;
         TestLink link = TestLink::attach(b.app, false);

@@ -7,6 +7,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
+#include "app/app_fixture.hpp"
+#include "gui/view/station_frame.hpp"
+#include "gui/x11_session.hpp"
+#include "platform/gui/window_host.hpp"
+
 namespace talvane::gui {
 namespace {
 
@@ -47,12 +52,15 @@ TEST(Fonts, ListedCodePointsCoverEveryNonAsciiCharacterOfTheTexts) {
     EXPECT_TRUE(std::none_of(points.begin(), points.end(), [](char32_t c) { return c < 0x80; }));
 }
 
-TEST(Fonts, EveryListedCodePointHasAGlyphInEveryFaceAndSize) {
+TEST(Fonts, EveryListedCodePointHasAGlyphInEveryBakedFont) {
     Fonts& fonts = shared_fonts();
-    for (FontFace face : kFaces) {
-        for (float size : Fonts::kSizes) {
+    for (const FontKey& key : Fonts::baked()) {
+        const FontFace face = key.face;
+        const float size = key.size;
+        {
             const ImFont* font = fonts.get(face, size);
             ASSERT_NE(font, nullptr);
+            EXPECT_EQ(font->FontSize, size);
             for (char32_t c : ui_code_points()) {
                 const ImWchar code = glyph_code(c);
                 const ImFontGlyph* g = font->FindGlyphNoFallback(code);
@@ -76,9 +84,9 @@ TEST(Fonts, PictogramsBeyondTheBmpAreDrawnInkedAndSitOnTheLine) {
     Fonts& fonts = shared_fonts();
     ImFontAtlas* atlas = fonts.atlas();
     int checked = 0;
-    for (FontFace face : {FontFace::Regular, FontFace::MonoBold}) {
-        for (float size : {9.0f, 13.0f, 36.0f}) {
-            const ImFont* font = fonts.get(face, size);
+    for (const FontKey& key : Fonts::baked()) {
+        {
+            const ImFont* font = fonts.get(key.face, key.size);
             for (char32_t c : ui_code_points()) {
                 if (c < 0x10000) {
                     continue;
@@ -131,24 +139,49 @@ TEST(Fonts, TextConversionRoundTripsAndLeavesOrdinaryTextAlone) {
 }
 
 TEST(Fonts, GetPicksTheNearestBakedSize) {
-    Fonts& fonts = shared_fonts();
+    Fonts fonts;
+    ASSERT_TRUE(fonts.build());
     EXPECT_EQ(fonts.get(FontFace::Regular, 13)->FontSize, 13.0f);
     EXPECT_EQ(fonts.get(FontFace::Regular)->FontSize, kBodyFontSize);
-    EXPECT_EQ(fonts.get(FontFace::Mono, 12.4f)->FontSize, 12.0f);
-    EXPECT_EQ(fonts.get(FontFace::Mono, 12.6f)->FontSize, 13.0f);
-    EXPECT_EQ(fonts.get(FontFace::Bold, 15.0f)->FontSize, 16.0f); // halfway: the larger
-    EXPECT_EQ(fonts.get(FontFace::Bold, 20.5f)->FontSize, 22.0f);
-    EXPECT_EQ(fonts.get(FontFace::Italic, 100.0f)->FontSize, 36.0f);
-    EXPECT_EQ(fonts.get(FontFace::Italic, 1.0f)->FontSize, 9.0f);
+    EXPECT_EQ(fonts.get(FontFace::Bold, 36)->FontSize, 36.0f);
+    EXPECT_TRUE(fonts.unbaked_requests().empty());
+    // Another size takes the face's nearest baked one: Mono has 9, 10 and 13.
+    EXPECT_EQ(fonts.get(FontFace::Mono, 12.4f)->FontSize, 13.0f);
+    EXPECT_EQ(fonts.get(FontFace::Mono, 10.4f)->FontSize, 10.0f);
+    EXPECT_EQ(fonts.get(FontFace::Mono, 11.5f)->FontSize, 13.0f); // halfway: the larger
+    EXPECT_EQ(fonts.get(FontFace::Bold, 14.0f)->FontSize, 13.0f);
+    EXPECT_EQ(fonts.get(FontFace::Italic, 100.0f)->FontSize, 13.0f);
+    EXPECT_EQ(fonts.get(FontFace::Italic, 1.0f)->FontSize, 10.0f);
+    EXPECT_EQ(fonts.get(FontFace::Mono, 12.4f)->FontSize, 13.0f); // asked twice, noted once
+    const std::vector<FontKey> unbaked{{FontFace::Mono, 12.4f},    {FontFace::Mono, 10.4f},
+                                       {FontFace::Mono, 11.5f},    {FontFace::Bold, 14.0f},
+                                       {FontFace::Italic, 100.0f}, {FontFace::Italic, 1.0f}};
+    EXPECT_EQ(fonts.unbaked_requests(), unbaked);
     // Faces are distinct fonts of the same size.
-    EXPECT_NE(fonts.get(FontFace::Regular, 14), fonts.get(FontFace::Bold, 14));
-    EXPECT_NE(fonts.get(FontFace::Mono, 14), fonts.get(FontFace::MonoBold, 14));
-    EXPECT_NE(fonts.get(FontFace::Regular, 14), fonts.get(FontFace::Regular, 16));
+    EXPECT_NE(fonts.get(FontFace::Regular, 13), fonts.get(FontFace::Bold, 13));
+    EXPECT_NE(fonts.get(FontFace::Mono, 13), fonts.get(FontFace::MonoBold, 13));
+    EXPECT_NE(fonts.get(FontFace::Regular, 13), fonts.get(FontFace::Regular, 22));
     // Monospace is monospace, proportional is not.
-    const ImFont* mono = fonts.get(FontFace::Mono, 14);
+    const ImFont* mono = fonts.get(FontFace::Mono, 13);
     EXPECT_EQ(mono->FindGlyph('i')->AdvanceX, mono->FindGlyph('W')->AdvanceX);
-    const ImFont* regular = fonts.get(FontFace::Regular, 14);
+    const ImFont* regular = fonts.get(FontFace::Regular, 13);
     EXPECT_LT(regular->FindGlyph('i')->AdvanceX, regular->FindGlyph('W')->AdvanceX);
+}
+
+// What users write in info.txt: pictograms of the common blocks, Cyrillic, box drawing.
+TEST(Fonts, TheWikiFontDrawsTheCommonPictogramsAndTextBlocks) {
+    Fonts& fonts = shared_fonts();
+    const ImFont* wiki = fonts.get(kWikiFont.face, kWikiFont.size);
+    for (char32_t c : {U'📡', U'🙂', U'🚀', U'🥇', U'☀', U'⚡', U'✅', U'Ж', U'┼', U'€'}) {
+        const ImFontGlyph* g = wiki->FindGlyphNoFallback(glyph_code(c));
+        ASSERT_NE(g, nullptr) << std::hex << static_cast<unsigned>(c);
+        EXPECT_TRUE(g->Visible) << std::hex << static_cast<unsigned>(c);
+        EXPECT_GT(inked_texels(fonts.atlas(), *g), 0) << std::hex << static_cast<unsigned>(c);
+    }
+    // The other fonts keep to the program's own pictograms.
+    const ImFont* button = fonts.get(FontFace::Regular, 11);
+    EXPECT_EQ(button->FindGlyphNoFallback(glyph_code(U'📡')), nullptr);
+    EXPECT_NE(button->FindGlyphNoFallback(glyph_code(U'📂')), nullptr);
 }
 
 TEST(Fonts, AtlasStaysAReasonableSize) {
@@ -159,8 +192,48 @@ TEST(Fonts, AtlasStaysAReasonableSize) {
     atlas->GetTexDataAsAlpha8(&pixels, &w, &h);
     ASSERT_NE(pixels, nullptr);
     EXPECT_LE(w, 4096);
-    EXPECT_LE(static_cast<long>(w) * h, 4096L * 2048L);
-    EXPECT_EQ(atlas->Fonts.Size, Fonts::kFaceCount * Fonts::kSizeCount);
+    EXPECT_LE(static_cast<long>(w) * h, 2048L * 2048L);
+    EXPECT_EQ(atlas->Fonts.Size, static_cast<int>(Fonts::baked().size()));
+    // The font files' bytes and the sources went once the glyphs were in the texture.
+    EXPECT_TRUE(atlas->ConfigData.empty());
+}
+
+// Every window, in every theme, connected and with the beacon running, draws only with fonts
+// that are baked: any other size would show at the nearest baked one.
+TEST(Fonts, EveryWindowDrawsWithBakedFontsOnly) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display";
+    }
+    test::PrivateDisplay own_display;
+    auto host = WindowHost::create({"Talvane polices", {0, 0}, {900, 45}});
+    ASSERT_TRUE(host.ok()) << host.error();
+    test::AppFixture fixture;
+    StationApp app = fixture.build();
+    test::TestLink link = test::TestLink::attach(app, true);
+    app.show_vfo_window = app.show_mid_window = app.show_right_window = true;
+    app.scope.scope_show_window = app.keyer.window_open = app.show_clock_window = true;
+    app.show_menu_window = app.show_mem_window = app.show_config_window = true;
+    app.show_wiki_window = app.show_csv_window = app.show_gains_window = true;
+    app.scope.scope_enabled = true;
+    push_scope_line(app.scope, std::vector<std::uint8_t>(475, 90));
+    for (Theme theme : {Theme::Dark, Theme::MediumDark, Theme::Colorful, Theme::Light}) {
+        app.selected_theme = theme;
+        app.keyer.running = theme == Theme::Colorful || theme == Theme::Light;
+        for (int frame = 0; frame < 3; ++frame) {
+            fixture.clock.advance(std::chrono::milliseconds(400));
+            host.value()->begin_frame();
+            update_frame(app, *host.value());
+            host.value()->end_frame();
+            link.drain();
+        }
+    }
+    std::string unbaked;
+    for (const FontKey& key : shared_fonts().unbaked_requests()) {
+        unbaked += " face " + std::to_string(static_cast<int>(key.face)) + " at " +
+                   std::to_string(key.size);
+    }
+    EXPECT_TRUE(unbaked.empty()) << unbaked;
 }
 
 TEST(Fonts, MissingFilesFallBackWithoutCrashing) {

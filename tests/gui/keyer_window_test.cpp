@@ -18,6 +18,7 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 #include "window_scene.hpp"
 
 namespace talvane::gui {
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::AppFixture;
+using test::PrintTo;
 using test::TestLink;
 
 ImU32 u32(Color c) {
@@ -115,10 +117,6 @@ struct RowColourCase {
     Color selected;
     Color other;
 };
-void PrintTo(const RowColourCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerRowColours : public ::testing::TestWithParam<RowColourCase> {};
 
 TEST_P(KeyerRowColours, FollowTheThemeAndTheLoop) {
@@ -140,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowColourCase{"DarkRunning", Theme::Dark, true, rgb(0, 230, 118), rgb(255, 255, 255)},
         RowColourCase{"LightStopped", Theme::Light, false, rgb(255, 255, 255), rgb(30, 30, 35)},
         RowColourCase{"LightRunning", Theme::Light, true, rgb(0, 150, 60), rgb(30, 30, 35)}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 // WCAG's contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
 double contrast(ImU32 a, ImU32 b) {
@@ -205,10 +203,6 @@ struct RowClickCase {
     std::size_t selected_after;
     bool error_cleared;
 };
-void PrintTo(const RowClickCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerRowClick : public ::testing::TestWithParam<RowClickCase> {};
 
 TEST_P(KeyerRowClick, SelectsAndClearsTheErrorOnlyWhileStopped) {
@@ -237,7 +231,7 @@ INSTANTIATE_TEST_SUITE_P(
                       RowClickCase{"RunningSame", true, "01. Slot Mémoire #1", 0, false},
                       RowClickCase{"StoppedOther", false, "03. Slot Mémoire #3", 2, true},
                       RowClickCase{"StoppedSame", false, "01. Slot Mémoire #1", 0, true}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 TEST(KeyerEditor, ATypedLetterIsStoredAndSavedInItsFrame) {
     KeyerScene s;
@@ -301,10 +295,6 @@ struct UploadNothingCase {
     const char* name;
     std::optional<std::string> answer;
 };
-void PrintTo(const UploadNothingCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerUploadNothing : public ::testing::TestWithParam<UploadNothingCase> {};
 
 TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
@@ -322,7 +312,7 @@ TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, KeyerUploadNothing,
                          ::testing::Values(UploadNothingCase{"Cancelled", std::nullopt},
                                            UploadNothingCase{"MissingFile", "/nulle/part/cq.mp3"}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         test::ByLabel());
 
 TEST(KeyerUpload, AnUndecodableFileIsTakenAndKeepsTheDuration) {
     KeyerScene s;
@@ -342,10 +332,6 @@ struct MeasureCase {
     std::optional<std::string> error;
     float duration_after;
 };
-void PrintTo(const MeasureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerMeasure : public ::testing::TestWithParam<MeasureCase> {};
 
 TEST_P(KeyerMeasure, MeasuresTheFileOrSaysItIsMissing) {
@@ -375,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Fichier introuvable pour le calcul", 5.0f},
                       MeasureCase{"Undecodable", "samples\\bruit.mp3", std::nullopt, 5.0f},
                       MeasureCase{"Found", "samples\\cq.mp3", std::nullopt, 3.0f}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 // --- sound card and routing -----------------------------------------------------------------
 
@@ -386,10 +372,6 @@ struct CardCase {
     const char* status;
     bool radio_colour;
 };
-void PrintTo(const CardCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerCard : public ::testing::TestWithParam<CardCase> {};
 
 TEST_P(KeyerCard, AChoiceRefreshesTheStatusSavesAndColoursIt) {
@@ -420,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Manuel : Haut-parleurs (USB Audio CODEC)", true},
                       CardCase{"Speakers", "1. Speakers (Realtek)", false,
                                "Manuel : Speakers (Realtek)", false}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 TEST(KeyerCard, TheListFollowsTheSystemAndRescanOnlyRefreshes) {
     KeyerScene s({"Speakers (Realtek)"});
@@ -475,10 +457,6 @@ struct StatusCase {
     const char* remaining;
     const char* percent;
 };
-void PrintTo(const StatusCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(KeyerStatus, CountsDownWithOneDecimalAndFillsTheBar) {
@@ -511,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "🔴 ÉCOUTE EN COURS :", rgb(102, 187, 106), "0.0s restantes", "100%"},
         StatusCase{"ZeroLength", BeaconPhase::Transmitting, 0s, 0s,
                    "🔴 ÉMISSION EN COURS :", rgb(239, 83, 80), "0.0s restantes", "100%"}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 // --- the system's dialog --------------------------------------------------------------------
 

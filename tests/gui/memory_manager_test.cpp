@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <SDL2/SDL_scancode.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -12,11 +13,13 @@
 #include "database/memories.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 #include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
+using test::PrintTo;
 using test::store_memories;
 using test::TestLink;
 
@@ -102,6 +105,10 @@ struct AddCase {
     std::uint64_t stored;
 };
 
+std::string label_of(const AddCase& c) {
+    return test::spelled(c.typed);
+}
+
 class MemoryEditorAdd : public ::testing::TestWithParam<AddCase> {};
 
 TEST_P(MemoryEditorAdd, StoresTheTypedFrequencyAndEmptiesNameAndFrequency) {
@@ -131,13 +138,19 @@ TEST_P(MemoryEditorAdd, StoresTheTypedFrequencyAndEmptiesNameAndFrequency) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorAdd,
                          ::testing::Values(AddCase{"14,2", 14'200'000}, AddCase{"14.2", 14'200'000},
-                                           AddCase{"-5", 0}));
+                                           AddCase{"-5", 0}),
+                         test::ByLabel());
 
 struct DisabledCase {
     const char* category;
     const char* name;
     const char* frequency;
 };
+
+std::string label_of(const DisabledCase& c) {
+    return fmt::format("{}_{}_{}", test::spelled(c.category), test::spelled(c.name),
+                       test::spelled(c.frequency));
+}
 
 class MemoryEditorDisabled : public ::testing::TestWithParam<DisabledCase> {};
 
@@ -160,7 +173,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorDisabled,
                                            DisabledCase{"SWL", "Nom", " 14.2"},
                                            DisabledCase{"SWL", "Nom", ""},
                                            DisabledCase{"SWL", "Nom", "14.2 MHz"},
-                                           DisabledCase{" ", "Nom", "14.2"}));
+                                           DisabledCase{" ", "Nom", "14.2"}),
+                         test::ByLabel());
 
 TEST(MemoryEditor, AValidFormDrawsTheSaveButtonOpaque) {
     MemScene s;

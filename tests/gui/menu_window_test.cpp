@@ -10,6 +10,7 @@
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
 #include "platform/gui/fonts.hpp"
+#include "support/param_name.hpp"
 #include "window_scene.hpp"
 
 namespace talvane::gui {
@@ -157,6 +158,11 @@ struct UrlCase {
     const char* url;
 };
 
+// Named by the working directory.
+std::string label_of(const UrlCase& c) {
+    return test::spelled(c.directory);
+}
+
 class MenuGuideUrl : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(MenuGuideUrl, JoinsTheWorkingDirectoryAsIs) {
@@ -173,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"/", "Tutoriel compilation.html", "file:///Tutoriel compilation.html"},
         UrlCase{"C:\\Station", "Tutoriel géneral.html", "file:///C:/Station/Tutoriel géneral.html"},
         UrlCase{"/home/op/\xff\xfe", "a.html", "file:///home/op/\xEF\xBF\xBD\xEF\xBF\xBD/a.html"},
-        UrlCase{"/srv/radio 100%", "a#b.html", "file:///srv/radio 100%/a#b.html"}));
+        UrlCase{"/srv/radio 100%", "a#b.html", "file:///srv/radio 100%/a#b.html"}),
+    test::ByLabel());
 
 } // namespace
 } // namespace talvane::gui

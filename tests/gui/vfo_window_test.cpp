@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 #include "window_scene.hpp"
 
 namespace talvane::gui {
@@ -19,6 +21,7 @@ namespace {
 
 using test::AppFixture;
 using test::described;
+using test::PrintTo;
 using test::TestLink;
 
 constexpr ImU32 kDigitGreen = IM_COL32(120, 255, 180, 255);
@@ -71,6 +74,10 @@ struct DisplayCase {
     const char* shown;
 };
 
+std::string label_of(const DisplayCase& c) {
+    return fmt::format("{}Hz", c.hz);
+}
+
 class VfoDigitRow : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(VfoDigitRow, ZeroPadsAndDotsTheFrequency) {
@@ -85,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoDigitRow,
                          ::testing::Values(DisplayCase{475'000, "00.475.000"},
                                            DisplayCase{99'999'999, "99.999.999"},
                                            DisplayCase{100'000'000, "100.000.000"},
-                                           DisplayCase{1'296'000'000, "1.296.000.000"}));
+                                           DisplayCase{1'296'000'000, "1.296.000.000"}),
+                         test::ByLabel());
 
 TEST(VfoDigitRow, DigitsAndDotsAreOnePointApart) {
     VfoScene s;
@@ -110,6 +118,10 @@ struct MarkCase {
     int marked; // index among the digits, -1 for none
 };
 
+std::string label_of(const MarkCase& c) {
+    return fmt::format("{}Hz_step_{}", c.hz, c.step);
+}
+
 class VfoStepDigit : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(VfoStepDigit, IsYellowWhereTheStepsPowerOfTenStands) {
@@ -132,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoStepDigit,
                                            MarkCase{14'074'000, 1, 7},
                                            MarkCase{145'500'000, 1'000'000, 2},
                                            MarkCase{14'074'000, 1'000'000'000, -1},
-                                           MarkCase{1'296'000'000, 1'000'000'000, 0}));
+                                           MarkCase{1'296'000'000, 1'000'000'000, 0}),
+                         test::ByLabel());
 
 struct DigitClickCase {
     std::uint64_t hz;
@@ -140,6 +153,10 @@ struct DigitClickCase {
     std::uint64_t step;
     const char* label;
 };
+
+std::string label_of(const DigitClickCase& c) {
+    return fmt::format("{}Hz_digit_{}", c.hz, c.digit);
+}
 
 class VfoDigitClick : public ::testing::TestWithParam<DigitClickCase> {};
 
@@ -166,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoDigitClick,
                                            DigitClickCase{14'074'000, 7, 1, "1 Hz"},
                                            DigitClickCase{14'074'000, 4, 1'000, "1 kHz"},
                                            DigitClickCase{14'074'000, 0, 10'000'000, "Custom"},
-                                           DigitClickCase{145'500'000, 3, 100'000, "100 kHz"}));
+                                           DigitClickCase{145'500'000, 3, 100'000, "100 kHz"}),
+                         test::ByLabel());
 
 TEST(VfoDigitRow, HoveringShowsTheHandAndBlinksTheStepDigitEveryQuarterSecond) {
     VfoScene s;
@@ -288,17 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KnobCase{"Diagonal", 14'074'000, 10, {4, 4}, 14'074'000, 0},
                       KnobCase{"Under5", 14'074'000, 10, {4, 0}, 14'074'000, 4},
                       KnobCase{"BelowTheFloor", 40'000, 1'000'000, {-5, 0}, 30'000, 0}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 struct JumpCase {
     const char* name;
     ImVec2 from;        // where the pointer was in the last frame, relative to the knob
     std::uint64_t step; // tuning step
 };
-
-void PrintTo(const JumpCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class VfoKnobPress : public ::testing::TestWithParam<JumpCase> {};
 
@@ -330,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoKnobPress,
                          ::testing::Values(JumpCase{"FromTheLeftAt1Hz", {-360, 0}, 1},
                                            JumpCase{"FromBelowAt1MHz", {0, 300}, 1'000'000},
                                            JumpCase{"FromTheDigitsAt10Hz", {40, -150}, 10}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         test::ByLabel());
 
 TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     VfoScene s;
@@ -403,8 +417,7 @@ TEST_P(VfoModeButton, SetsTheModeAndSendsModeThenDataWhenSynced) {
     EXPECT_EQ(s.h.texts_equal("USB").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VfoModeButton, ::testing::ValuesIn(kLinkCases),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, VfoModeButton, ::testing::ValuesIn(kLinkCases), test::ByLabel());
 
 TEST(VfoDataButton, InvertsTheCurrentAndActiveFlagsAndSendsTheNewValue) {
     VfoScene s;
@@ -548,7 +561,7 @@ TEST_P(VfoPtt, TransmitButtonTogglesAndSendsOnlyWhenSynced) {
 INSTANTIATE_TEST_SUITE_P(Table, VfoPtt,
                          ::testing::Values(PttCase{"NotSynced", false, "RX VEILLE", false},
                                            PttCase{"Synced", true, "RX ACTIF", true}),
-                         [](const auto& param_info) { return std::string(param_info.param.name); });
+                         test::ByLabel());
 
 TEST(VfoPtt, LatchTogglesLocallyAndSendsNothing) {
     VfoScene s;

@@ -12,12 +12,14 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 #include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
 namespace fs = std::filesystem;
+using test::PrintTo;
 
 constexpr const char* kHint =
     "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)";
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReloadCase{"Latin1", false, "Fr\xE9quence \xE0 jour\n", false},
                       ReloadCase{"Changed", false, "Nouvelle page ⚙\nligne 2\n", true},
                       ReloadCase{"Emptied", false, "", true}),
-    [](const auto& param_info) { return std::string(param_info.param.name); });
+    test::ByLabel());
 
 TEST(WikiWindow, ShowsTheTextInMonospaceAndTheHintInGreyItalics) {
     WikiScene s;

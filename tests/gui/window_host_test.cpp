@@ -314,7 +314,7 @@ TEST_F(WindowHostTest, WindowNotShownIsHiddenAndComesBackWithItsContext) {
         ImGui::PushFont(shared_fonts().get(FontFace::Bold, 22));
         ImGui::TextUnformatted(imgui_text("Horloge É 12:34 ⚠️").c_str());
         ImGui::PopFont();
-        ImGui::PushFont(shared_fonts().get(FontFace::Regular, 36));
+        ImGui::PushFont(shared_fonts().get(FontFace::Bold, 36));
         ImGui::TextUnformatted(imgui_text("📂⏰").c_str());
         ImGui::PopFont();
     };
@@ -682,6 +682,38 @@ TEST_F(WindowHostTest, RepaintRequestsWakeTheWaitPromptlyAndDeadlinesAreKept) {
     run_frame(*host, {&a});
     host->wait_for_frame();
     EXPECT_LT(ms_since(start), 100.0);
+}
+
+// The radio's reports ask for a repaint each, from the link thread: a steady stream of them
+// makes frames at the display's pace, not one frame per report, and never stops them.
+TEST_F(WindowHostTest, AStreamOfRepaintRequestsMakesFramesAtThePace) {
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("a", {1350, 100}, {250, 200});
+    UiContextHandle ui = host->ui_context();
+    settle(*host, {&a});
+    std::atomic<bool> stop{false};
+    std::thread reports([&] {
+        while (!stop) {
+            ui->request_repaint();
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    std::vector<Clock::time_point> starts;
+    const Clock::time_point begin = Clock::now();
+    while (starts.size() < 6 && ms_since(begin) < 5000) {
+        host->wait_for_frame();
+        starts.push_back(Clock::now());
+        run_frame(*host, {&a});
+    }
+    stop = true;
+    reports.join();
+    ASSERT_EQ(starts.size(), 6u);
+    for (std::size_t i = 2; i < starts.size(); ++i) {
+        const double gap =
+            std::chrono::duration<double, std::milli>(starts[i] - starts[i - 1]).count();
+        EXPECT_GE(gap, 32.0) << "frame " << i;
+    }
 }
 
 TEST_F(WindowHostTest, UiContextOutlivesTheHostSafely) {

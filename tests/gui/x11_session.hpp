@@ -54,6 +54,9 @@ public:
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;
 
+    // The X server's process; -1 when none could be started.
+    pid_t server_pid() const { return pid_; }
+
 private:
     void stop();
     pid_t pid_ = -1;

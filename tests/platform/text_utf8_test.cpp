@@ -7,7 +7,7 @@
 namespace talvane {
 namespace {
 
-TEST(Utf8Text, ValidationAndLossyDecoding) {
+TEST(Utf8Text, OnlyWellFormedTextIsValidAndLossyDecodingReplacesEachBadSequence) {
     const std::string fffd = "\xEF\xBF\xBD";
     struct Case {
         std::string bytes;

@@ -5,6 +5,7 @@
 #include <climits>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <pty.h>
 #include <stdexcept>
 #include <termios.h>
@@ -335,6 +336,8 @@ std::size_t FakeRadio::count(const Bytes& frame) const {
 }
 
 void FakeRadio::run() {
+    // Named, so that measurements of the program can leave the fake's own work out.
+    pthread_setname_np(pthread_self(), "fake-radio");
     Bytes pending;
     Bytes block(4096);
     auto next_sweep = Clock::now();

@@ -58,6 +58,10 @@ void update_frame(StationApp& app, WindowHost& host) {
         app.first_frame_done = true;
     }
     app.show_keyer_window = app.keyer.window_open;
+    if (app.services.audio != nullptr) {
+        // The call launcher lists the sound cards in every frame it is shown.
+        app.services.audio->keep_open(app.keyer.window_open);
+    }
     for (WindowKind kind : kDrawOrder) {
         if (window_shown(app, kind)) {
             show_window_viewport(kind, host, ui, app, visuals,

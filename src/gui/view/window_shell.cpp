@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gui/app/window_rules.hpp"
+#include "platform/gui/panel_background.hpp"
 
 namespace talvane::gui {
 
@@ -86,8 +87,11 @@ void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHand
         ImGui::SetNextWindowSize(io.DisplaySize);
         const ImGuiWindowFlags flags =
             ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
-            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus;
-        if (ImGui::Begin("##content", nullptr, flags)) {
+            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus |
+            paint_panel_background();
+        const bool open = ImGui::Begin("##content", nullptr, flags);
+        paint_panel_border(flags);
+        if (open) {
             draw_window_content(kind, app, host, ui);
         }
         const WindowInput input = window_input(frame);

@@ -4,10 +4,13 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 #include <iterator>
 
+#include <fcntl.h>
 #include <stb/stb_truetype.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace talvane::gui {
 
@@ -73,14 +76,43 @@ constexpr std::string_view kUiTexts[] = {
 // Characters that modify the one before them and have nothing to draw of their own.
 constexpr char32_t kZeroWidth[] = {0x200D, 0xFE0E, 0xFE0F};
 
+// The faces and sizes the windows draw with (Regular 13 is ImGui's own font for its widgets).
+// Every entry costs start-up time and memory: add one only with a window that uses it.
+constexpr FontKey kBakedFonts[] = {
+    {FontFace::Regular, 10},  {FontFace::Regular, 11},  {FontFace::Regular, 13},
+    {FontFace::Regular, 22},  {FontFace::Bold, 10},     {FontFace::Bold, 11},
+    {FontFace::Bold, 12},     {FontFace::Bold, 13},     {FontFace::Bold, 16},
+    {FontFace::Bold, 36},     {FontFace::Italic, 10},   {FontFace::Italic, 11},
+    {FontFace::Italic, 13},   {FontFace::Mono, 9},      {FontFace::Mono, 10},
+    {FontFace::Mono, 13},     {FontFace::MonoBold, 13}, {FontFace::MonoBold, 18},
+    {FontFace::MonoBold, 22},
+};
+
 // The text faces' own ranges: Latin, Greek letters for units, dashes and quotes, the euro,
 // a few letterlike symbols, arrows and operators, geometric shapes, check marks, U+FFFD.
-// Each range is baked 50 times (5 faces, 10 sizes): keep them to what texts may show.
+// Each range is baked in every font: keep them to what texts may show.
 constexpr ImWchar kTextRanges[] = {
     0x0020, 0x00FF, 0x0100, 0x017F, 0x0391, 0x03C9, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC,
     0x20AC, 0x2103, 0x2103, 0x2116, 0x2116, 0x2122, 0x2122, 0x2190, 0x2199, 0x21C4, 0x21C6,
     0x2212, 0x2212, 0x221A, 0x221A, 0x221E, 0x221E, 0x2248, 0x2248, 0x2260, 0x2260, 0x2264,
     0x2265, 0x25A0, 0x25FF, 0x2713, 0x2718, 0xFFFD, 0xFFFD, 0,
+};
+
+// What users write in info.txt beyond the program's texts: the rest of the common text
+// blocks (Latin, Greek, Cyrillic, punctuation, currency, letterlike, number forms, arrows,
+// operators, technical symbols, box drawing and blocks, enclosed numbers) and the common
+// pictogram blocks (symbols, dingbats, arrows, pictographs, emoticons, transport, the
+// supplemental pictographs). Each character comes from the wiki's face where it has one,
+// else from the pictogram font; characters neither has stay the replacement mark.
+constexpr ImWchar kWikiTextRanges[] = {
+    0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100,
+    0x218F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x2500, 0x25FF,
+    0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0xFFFD, 0xFFFD, 0,
+};
+constexpr char32_t kWikiPictogramBlocks[][2] = {
+    {0x2190, 0x21FF},   {0x2300, 0x23FF},   {0x2460, 0x24FF},   {0x25A0, 0x25FF},
+    {0x2600, 0x26FF},   {0x2700, 0x27BF},   {0x2B00, 0x2BFF},   {0x1F300, 0x1F5FF},
+    {0x1F600, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF},
 };
 
 // Symbola's pictograms at the text's pixel height come out smaller than its capitals: they
@@ -158,17 +190,52 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
-bool read_file(const std::string& path, std::vector<unsigned char>& out) {
-    if (path.empty()) {
-        return false;
+// A font file mapped read-only: the baking reads the tables and the glyphs it needs, not the
+// whole file (the pictogram font alone is 3 MB).
+class MappedFile {
+public:
+    MappedFile() = default;
+    MappedFile(const MappedFile&) = delete;
+    MappedFile& operator=(const MappedFile&) = delete;
+    ~MappedFile() { unmap(); }
+
+    bool map(const std::string& path) {
+        unmap();
+        if (path.empty()) {
+            return false;
+        }
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        struct stat info {};
+        if (::fstat(fd, &info) == 0 && info.st_size > 0) {
+            void* at = ::mmap(nullptr, static_cast<std::size_t>(info.st_size), PROT_READ,
+                              MAP_PRIVATE, fd, 0);
+            if (at != MAP_FAILED) {
+                data_ = static_cast<unsigned char*>(at);
+                size_ = static_cast<std::size_t>(info.st_size);
+            }
+        }
+        ::close(fd);
+        return data_ != nullptr;
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        return false;
+    bool empty() const { return data_ == nullptr; }
+    // ImGui and stb_truetype take the bytes as non-const and only read them.
+    unsigned char* data() const { return data_; }
+    std::size_t size() const { return size_; }
+
+private:
+    void unmap() {
+        if (data_ != nullptr) {
+            ::munmap(data_, size_);
+        }
+        data_ = nullptr;
+        size_ = 0;
     }
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !out.empty();
-}
+    unsigned char* data_ = nullptr;
+    std::size_t size_ = 0;
+};
 
 // Pairs of [first, last] for sorted code points, closed by 0 as ImGui expects.
 std::vector<ImWchar> ranges_of(const std::vector<char32_t>& sorted) {
@@ -271,39 +338,49 @@ std::string native_text(std::string_view imgui_utf8) {
     return out;
 }
 
+std::span<const FontKey> Fonts::baked() {
+    return kBakedFonts;
+}
+
 bool Fonts::build(const FontFiles& files) {
     atlas_.Clear();
-    for (auto& row : fonts_) {
-        std::fill(std::begin(row), std::end(row), nullptr);
-    }
-    file_data_.clear();
+    fonts_.assign(std::size(kBakedFonts), nullptr);
+    unbaked_.clear();
     // Heights need not be powers of two for GL 3; this keeps the shared texture smaller.
     atlas_.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
 
+    // The files' bytes, shared by every size of a face and let go once the atlas is built.
+    std::array<MappedFile, kFaceCount + 1> file_data;
     const std::string* face_paths[kFaceCount] = {&files.regular, &files.bold, &files.italic,
                                                  &files.mono, &files.mono_bold};
     bool complete = true;
-    file_data_.resize(kFaceCount + 1);
     for (int f = 0; f < kFaceCount; ++f) {
-        if (!read_file(*face_paths[f], file_data_[f])) {
+        if (!file_data[f].map(*face_paths[f])) {
             std::fprintf(stderr, "Police introuvable : %s\n", face_paths[f]->c_str());
             complete = false;
         }
     }
-    std::vector<unsigned char>& symbols = file_data_[kFaceCount];
-    if (!read_file(files.pictograms, symbols)) {
+    MappedFile& symbols = file_data[kFaceCount];
+    if (!symbols.map(files.pictograms)) {
         std::fprintf(stderr, "Police introuvable : %s\n", files.pictograms.c_str());
         complete = false;
     }
 
-    if (file_data_[0].empty()) {
+    const auto use_builtin = [this] {
+        atlas_.Clear();
         ImFont* builtin = atlas_.AddFontDefault();
-        for (auto& row : fonts_) {
-            std::fill(std::begin(row), std::end(row), builtin);
-        }
+        std::fill(fonts_.begin(), fonts_.end(), builtin);
         atlas_.Build();
+    };
+    if (file_data[0].empty()) {
+        use_builtin();
         return false;
     }
+
+    stbtt_fontinfo symbol_info{};
+    const bool have_symbols =
+        !symbols.empty() && stbtt_InitFont(&symbol_info, symbols.data(),
+                                           stbtt_GetFontOffsetForIndex(symbols.data(), 0));
 
     // The pictogram font supplies every listed character that a text face lacks; the ones
     // beyond U+FFFF cannot be asked of ImGui's 16-bit ranges and are drawn by hand below.
@@ -315,71 +392,91 @@ bool Fonts::build(const FontFiles& files) {
         }
         (has_stand_in(c) ? supplementary_points : bmp_points).push_back(c);
     }
-    text_ranges_.assign(std::begin(kTextRanges), std::end(kTextRanges));
-    pictogram_ranges_ = ranges_of(bmp_points);
+    std::vector<char32_t> wiki_bmp_points = bmp_points;
+    std::vector<char32_t> wiki_supplementary_points = supplementary_points;
+    for (const auto& block : kWikiPictogramBlocks) {
+        for (char32_t c = block[0]; c <= block[1]; ++c) {
+            if (!has_stand_in(c)) {
+                wiki_bmp_points.push_back(c);
+            } else if (have_symbols && stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c))) {
+                wiki_supplementary_points.push_back(c);
+            }
+        }
+    }
+    for (auto* points : {&wiki_bmp_points, &wiki_supplementary_points}) {
+        std::sort(points->begin(), points->end());
+        points->erase(std::unique(points->begin(), points->end()), points->end());
+    }
+    // ImGui reads the ranges until the atlas is built.
+    const std::vector<ImWchar> pictogram_ranges = ranges_of(bmp_points);
+    const std::vector<ImWchar> wiki_pictogram_ranges = ranges_of(wiki_bmp_points);
 
-    stbtt_fontinfo symbol_info{};
-    const bool have_symbols =
-        !symbols.empty() && stbtt_InitFont(&symbol_info, symbols.data(),
-                                           stbtt_GetFontOffsetForIndex(symbols.data(), 0));
+    // Each font refers to its file's bytes: ImGui would copy the whole file for every font
+    // it does not own, so it is handed them as its own and told otherwise right after.
+    const auto add_font = [this](const MappedFile& data, float size, const ImFontConfig& cfg,
+                                 const ImWchar* ranges) {
+        ImFontConfig own = cfg;
+        own.FontDataOwnedByAtlas = true;
+        ImFont* font = atlas_.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), size,
+                                                   &own, ranges);
+        atlas_.ConfigData.back().FontDataOwnedByAtlas = false;
+        return font;
+    };
 
     std::vector<PendingGlyph> pending;
-    for (int f = 0; f < kFaceCount; ++f) {
-        std::vector<unsigned char>& data = file_data_[f].empty() ? file_data_[0] : file_data_[f];
-        for (int s = 0; s < kSizeCount; ++s) {
-            const float size = kSizes[s];
-            ImFontConfig cfg;
-            cfg.FontDataOwnedByAtlas = false;
-            // Horizontal oversampling would triple the texture; snapping keeps text crisp.
-            cfg.OversampleH = 1;
-            cfg.OversampleV = 1;
-            cfg.PixelSnapH = true;
-            std::snprintf(cfg.Name, sizeof(cfg.Name), "face%d-%gpt", f, size);
-            ImFont* font = atlas_.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()),
-                                                       size, &cfg, text_ranges_.data());
-            fonts_[f][s] = font;
-            if (!have_symbols) {
+    for (std::size_t i = 0; i < std::size(kBakedFonts); ++i) {
+        const FontKey key = kBakedFonts[i];
+        const bool wiki = key == kWikiFont;
+        const int f = static_cast<int>(key.face);
+        const MappedFile& data = file_data[f].empty() ? file_data[0] : file_data[f];
+        ImFontConfig cfg;
+        // Horizontal oversampling would triple the texture; snapping keeps text crisp.
+        cfg.OversampleH = 1;
+        cfg.OversampleV = 1;
+        cfg.PixelSnapH = true;
+        std::snprintf(cfg.Name, sizeof(cfg.Name), "face%d-%gpt", f, key.size);
+        ImFont* font = add_font(data, key.size, cfg, wiki ? kWikiTextRanges : kTextRanges);
+        fonts_[i] = font;
+        // Variation selectors and joiners: known glyphs, emptied after the build (no fallback
+        // box), in the lookup table that the build makes anyway.
+        for (char32_t c : kZeroWidth) {
+            atlas_.AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), 1, 1, 0.0f);
+        }
+        if (!have_symbols) {
+            continue;
+        }
+        ImFontConfig merge = cfg;
+        merge.MergeMode = true;
+        std::snprintf(merge.Name, sizeof(merge.Name), "symbols-%gpt", key.size);
+        const std::vector<ImWchar>& merged = wiki ? wiki_pictogram_ranges : pictogram_ranges;
+        if (merged.size() > 1) {
+            add_font(symbols, key.size * kPictogramScale, merge, merged.data());
+        }
+        // Same scale as ImGui uses for the merged pictograms of that size.
+        const float scale = stbtt_ScaleForPixelHeight(&symbol_info, key.size * kPictogramScale);
+        for (char32_t c : wiki ? wiki_supplementary_points : supplementary_points) {
+            const int glyph = stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c));
+            if (glyph == 0) {
                 continue;
             }
-            ImFontConfig merge = cfg;
-            merge.MergeMode = true;
-            std::snprintf(merge.Name, sizeof(merge.Name), "symbols-%gpt", size);
-            if (pictogram_ranges_.size() > 1) {
-                atlas_.AddFontFromMemoryTTF(symbols.data(), static_cast<int>(symbols.size()),
-                                            size * kPictogramScale, &merge,
-                                            pictogram_ranges_.data());
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            stbtt_GetGlyphBitmapBox(&symbol_info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+            int advance = 0, bearing = 0;
+            stbtt_GetGlyphHMetrics(&symbol_info, glyph, &advance, &bearing);
+            if (x1 <= x0 || y1 <= y0) {
+                continue;
             }
-            // Same scale as ImGui uses for the merged pictograms of that size.
-            const float scale = stbtt_ScaleForPixelHeight(&symbol_info, size * kPictogramScale);
-            for (char32_t c : supplementary_points) {
-                const int glyph = stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c));
-                if (glyph == 0) {
-                    continue;
-                }
-                int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-                stbtt_GetGlyphBitmapBox(&symbol_info, glyph, scale, scale, &x0, &y0, &x1, &y1);
-                int advance = 0, bearing = 0;
-                stbtt_GetGlyphHMetrics(&symbol_info, glyph, &advance, &bearing);
-                if (x1 <= x0 || y1 <= y0) {
-                    continue;
-                }
-                // y is relative to the baseline here; moved under the line's top after Build.
-                const int rect = atlas_.AddCustomRectFontGlyph(
-                    font, glyph_code(c), x1 - x0, y1 - y0, std::floor(advance * scale + 0.5f),
-                    ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
-                pending.push_back(PendingGlyph{rect, glyph, scale});
-            }
+            // y is relative to the baseline here; moved under the line's top after Build.
+            const int rect = atlas_.AddCustomRectFontGlyph(
+                font, glyph_code(c), x1 - x0, y1 - y0, std::floor(advance * scale + 0.5f),
+                ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
+            pending.push_back(PendingGlyph{rect, glyph, scale});
         }
     }
 
     if (!atlas_.Build()) {
         std::fprintf(stderr, "Échec de la construction de l'atlas des polices\n");
-        atlas_.Clear();
-        ImFont* builtin = atlas_.AddFontDefault();
-        for (auto& row : fonts_) {
-            std::fill(std::begin(row), std::end(row), builtin);
-        }
-        atlas_.Build();
+        use_builtin();
         return false;
     }
 
@@ -403,32 +500,45 @@ bool Fonts::build(const FontFiles& files) {
         }
     }
 
-    // Variation selectors and joiners: known, empty, zero-width (no fallback box).
-    for (int f = 0; f < kFaceCount; ++f) {
-        for (int s = 0; s < kSizeCount; ++s) {
-            ImFont* font = fonts_[f][s];
-            for (char32_t c : kZeroWidth) {
-                font->AddGlyph(nullptr, static_cast<ImWchar>(c), 0, 0, 0, 0, 0, 0, 0, 0, 0.0f);
+    for (ImFont* font : fonts_) {
+        for (char32_t c : kZeroWidth) {
+            auto* glyph =
+                const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(c)));
+            if (glyph != nullptr) {
+                glyph->Visible = 0;
+                glyph->X0 = glyph->X1 = glyph->Y0 = glyph->Y1 = 0.0f;
+                glyph->AdvanceX = 0.0f;
+                font->IndexAdvanceX[static_cast<int>(c)] = 0.0f;
             }
-            font->BuildLookupTable();
         }
     }
+    // The glyphs are in the texture data now: the sources and the files' bytes can go.
+    atlas_.ClearInputData();
     return complete;
 }
 
 ImFont* Fonts::get(FontFace face, float size) const {
-    const int f = static_cast<int>(face);
-    if (f < 0 || f >= kFaceCount) {
-        return fonts_[0][0];
-    }
-    int best = 0;
-    for (int s = 1; s < kSizeCount; ++s) {
-        // Ties go to the larger size: the later index wins with <=.
-        if (std::fabs(kSizes[s] - size) <= std::fabs(kSizes[best] - size)) {
-            best = s;
+    int best = -1;
+    for (std::size_t i = 0; i < std::size(kBakedFonts); ++i) {
+        const FontKey& key = kBakedFonts[i];
+        if (key.face != face) {
+            continue;
+        }
+        // Ties go to the larger size: the later entry of a face wins with <=.
+        if (best < 0 || std::fabs(key.size - size) <= std::fabs(kBakedFonts[best].size - size)) {
+            best = static_cast<int>(i);
         }
     }
-    return fonts_[f][best];
+    if (best < 0) {
+        return fonts_.empty() ? nullptr : fonts_.front();
+    }
+    if (kBakedFonts[best].size != size) {
+        const FontKey asked{face, size};
+        if (std::find(unbaked_.begin(), unbaked_.end(), asked) == unbaked_.end()) {
+            unbaked_.push_back(asked);
+        }
+    }
+    return fonts_[static_cast<std::size_t>(best)];
 }
 
 Fonts& shared_fonts() {

@@ -1,7 +1,10 @@
 // The fonts of every window, baked once into one atlas shared by all ImGui contexts.
 //
 // Faces: proportional regular, bold and italic, monospace regular and bold (DejaVu), each
-// merged with the pictograms the program shows (Symbola), at the sizes the windows use.
+// merged with the pictograms the program shows (Symbola), at the sizes the windows use (the
+// table in fonts.cpp; a size that is not baked gets the face's nearest baked size). The
+// mini-wiki's face and size also carry the common pictogram blocks, for the texts that users
+// write in info.txt. The font files are read once and freed when the atlas is built.
 //
 // This ImGui build decodes text into 16-bit code points: a pictogram beyond U+FFFF (📂, 🔴,
 // …) would reach the font as U+FFFD. Such pictograms are baked under stand-in code points of
@@ -35,11 +38,19 @@ struct FontFiles {
     static FontFiles system();
 };
 
+// One baked font: a face at a size in points.
+struct FontKey {
+    FontFace face;
+    float size;
+    friend bool operator==(const FontKey&, const FontKey&) = default;
+};
+
+// The mini-wiki's text font, which also carries the common pictogram blocks.
+inline constexpr FontKey kWikiFont{FontFace::Mono, 13.0f};
+
 class Fonts {
 public:
     static constexpr int kFaceCount = 5;
-    static constexpr int kSizeCount = 10;
-    static constexpr float kSizes[kSizeCount] = {9, 10, 11, 12, 13, 14, 16, 18, 22, 36};
 
     Fonts() = default;
     Fonts(const Fonts&) = delete;
@@ -53,16 +64,20 @@ public:
 
     ImFontAtlas* atlas() { return &atlas_; }
 
-    // The font of that face closest to `size` points (every size used is baked; halfway
-    // between two sizes takes the larger).
+    // Every face and size that is baked, in the order of the atlas's fonts.
+    static std::span<const FontKey> baked();
+
+    // The font of that face at `size` points when it is baked, else the face's nearest baked
+    // size (halfway between two takes the larger); such a request is remembered.
     ImFont* get(FontFace face, float size = kBodyFontSize) const;
+
+    // The requests of get() that found no font baked at their size, without repeats.
+    const std::vector<FontKey>& unbaked_requests() const { return unbaked_; }
 
 private:
     ImFontAtlas atlas_;
-    ImFont* fonts_[kFaceCount][kSizeCount] = {};
-    std::vector<std::vector<unsigned char>> file_data_; // TTF bytes, shared by every size
-    std::vector<ImWchar> text_ranges_;
-    std::vector<ImWchar> pictogram_ranges_;
+    std::vector<ImFont*> fonts_; // parallel to baked()
+    mutable std::vector<FontKey> unbaked_;
 };
 
 // The process-wide fonts, built on first use.

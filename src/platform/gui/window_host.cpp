@@ -19,10 +19,10 @@
 
 #include <GL/gl.h>
 #include <SDL.h>
-#include <imgui_impl_opengl3.h>
 #include <imgui_internal.h>
 
 #include "platform/gui/fonts.hpp"
+#include "platform/gui/gl_renderer.hpp"
 #include "platform/process.hpp"
 
 extern char** environ;
@@ -40,6 +40,7 @@ std::atomic<bool> g_host_exists{false};
 
 constexpr int kMouseButtons = 5;
 constexpr int kFramesAfterInput = 2;
+constexpr auto kRepaintInterval = std::chrono::milliseconds(33);
 const ImVec2 kDefaultInnerSize{400, 300};
 
 // What the UiContext handles share with the host; outlives the host.
@@ -74,8 +75,11 @@ public:
             return;
         }
         state_->repaint_now = true;
-        // The GUI thread looks at the flag before it sleeps again.
-        if (std::this_thread::get_id() != state_->gui_thread) {
+        // The GUI thread looks at the flag before it sleeps again, and when it sleeps until a
+        // frame that is due within the pace anyway, it takes the flag then.
+        const bool due_soon =
+            state_->deadline && *state_->deadline <= Clock::now() + kRepaintInterval;
+        if (std::this_thread::get_id() != state_->gui_thread && !due_soon) {
             state_->wake();
         }
     }
@@ -107,8 +111,12 @@ struct Native {
     std::string id; // empty for the main window
     SDL_Window* window = nullptr;
     Uint32 window_id = 0;
+    // Its own GL context, sharing textures and buffers with the main one: Mesa rebuilds a
+    // context's buffers whenever it moves to another drawable, which costs far more than the
+    // drawing itself. Null: the window draws with the main context.
+    SDL_GLContext gl = nullptr;
     ImGuiContext* imgui = nullptr;
-    bool renderer = false; // its ImGui OpenGL renderer was initialised
+    GlTarget target; // its vertex array and buffers
     std::string title;
     std::optional<ImVec2> min_size;
     bool visible = false;
@@ -293,6 +301,19 @@ public:
     void add(const void* data, std::size_t size) {
         const auto* bytes = static_cast<const unsigned char*>(data);
         std::size_t i = 0;
+        // Four independent lanes keep the multiplier busy: the vertices of every window pass
+        // through here in every frame.
+        std::uint64_t lanes[4] = {state_, state_ ^ 1, state_ ^ 2, state_ ^ 3};
+        for (; i + 32 <= size; i += 32) {
+            for (int k = 0; k < 4; ++k) {
+                std::uint64_t word;
+                std::memcpy(&word, bytes + i + 8 * k, 8);
+                lanes[k] = mixed(lanes[k], word);
+            }
+        }
+        for (std::uint64_t lane : lanes) {
+            mix(lane);
+        }
         for (; i + 8 <= size; i += 8) {
             std::uint64_t word;
             std::memcpy(&word, bytes + i, 8);
@@ -306,10 +327,11 @@ public:
     std::uint64_t value() const { return state_; }
 
 private:
-    void mix(std::uint64_t word) {
-        state_ ^= word + 0x9E3779B97F4A7C15ull + (state_ << 6) + (state_ >> 2);
-        state_ *= 0xFF51AFD7ED558CCDull;
+    static std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
+        state ^= word + 0x9E3779B97F4A7C15ull + (state << 6) + (state >> 2);
+        return state * 0xFF51AFD7ED558CCDull;
     }
+    void mix(std::uint64_t word) { state_ = mixed(state_, word); }
     std::uint64_t state_ = 0xCBF29CE484222325ull;
 };
 
@@ -327,7 +349,7 @@ public:
         if (gl_ != nullptr && main_ != nullptr) {
             SDL_GL_MakeCurrent(main_->window, gl_);
         }
-        // Floating contexts first: only the main renderer owns the shared font texture.
+        // Floating contexts first: the shared program and font texture go with the main one.
         for (auto& native : natives_) {
             if (native.get() == main_) {
                 continue;
@@ -341,6 +363,9 @@ public:
         textures_.clear();
         if (main_ != nullptr) {
             destroy_native(*main_);
+        }
+        if (renderer_ready_) {
+            renderer_.shutdown();
         }
         for (SDL_Cursor* cursor : cursors_) {
             if (cursor != nullptr) {
@@ -361,6 +386,9 @@ public:
     }
 
     Status open(const MainWindowOptions& options) {
+        // Mesa's software rasteriser starts a thread per core; for windows this small their
+        // hand-offs cost more than they share out. One thread, unless the user chose.
+        setenv("LP_NUM_THREADS", "1", 0);
         SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
         SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
         SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
@@ -418,11 +446,12 @@ public:
         main_->imgui = ImGui::CreateContext(atlas);
         ImGui::SetCurrentContext(main_->imgui);
         configure_io(ImGui::GetIO());
-        main_->renderer = ImGui_ImplOpenGL3_Init(glsl_);
-        if (!main_->renderer || !ImGui_ImplOpenGL3_CreateDeviceObjects()) {
+        if (!renderer_.init(glsl_)) {
             return make_error("Rendu OpenGL impossible");
         }
-        font_texture_ = atlas->TexID;
+        renderer_ready_ = true;
+        renderer_.upload_fonts(*atlas);
+        renderer_.configure(ImGui::GetIO());
 
         SDL_ShowWindow(main_->window);
         main_->visible = true;
@@ -436,10 +465,22 @@ public:
                 --frames_owed_;
                 return;
             }
-            if (!queued_.empty() || repaint_->repaint_now.exchange(false)) {
+            if (!queued_.empty()) {
                 return;
             }
             const Clock::time_point now = Clock::now();
+            if (repaint_->repaint_now.exchange(false)) {
+                // Repaints asked for without input come at most at the display's pace: a burst
+                // of the radio's reports makes one frame, not one each.
+                const Clock::time_point paced = last_frame_start_ + kRepaintInterval;
+                if (paced <= now) {
+                    return;
+                }
+                std::lock_guard lock(repaint_->mutex);
+                if (!repaint_->deadline || *repaint_->deadline > paced) {
+                    repaint_->deadline = paced;
+                }
+            }
             std::optional<Clock::time_point> deadline;
             {
                 std::lock_guard lock(repaint_->mutex);
@@ -470,6 +511,7 @@ public:
 
     void begin_frame() override {
         const Clock::time_point now = Clock::now();
+        last_frame_start_ = now;
         repaint_->repaint_now = false;
         {
             std::lock_guard lock(repaint_->mutex);
@@ -503,7 +545,6 @@ public:
         fill_frame(*main_);
         ImGui::SetCurrentContext(main_->imgui);
         apply_input(*main_, now);
-        ImGui_ImplOpenGL3_NewFrame();
         ImGui::NewFrame();
         main_open_ = true;
     }
@@ -542,7 +583,6 @@ public:
         ImGui::GetStyle() = main_->imgui->Style;
         ImGui::GetIO().FontDefault = main_->imgui->IO.FontDefault;
         apply_input(*native, Clock::now());
-        ImGui_ImplOpenGL3_NewFrame();
         ImGui::NewFrame();
         try {
             if (draw) {
@@ -583,7 +623,8 @@ public:
             }
             native->drawn = false;
         }
-        SDL_GL_MakeCurrent(main_->window, gl_);
+        // The last presented window's GL context stays current: the contexts share their
+        // objects, and the next frame may well present that window alone again.
         ImGui::SetCurrentContext(main_->imgui);
     }
 
@@ -648,6 +689,8 @@ public:
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
         glPixelStorei(GL_UNPACK_ALIGNMENT, previous_alignment);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, previous_row_length);
+        // The windows that show it draw in their own contexts.
+        glFlush();
         return result;
     }
 
@@ -723,27 +766,26 @@ private:
             native->min_size = spec.min_inner_size;
         }
 
+        // Shares with the main context, which must be current for that.
+        SDL_GL_MakeCurrent(main_->window, gl_);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
+        native->gl = SDL_GL_CreateContext(native->window);
+        SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
+        if (native->gl == nullptr) {
+            SDL_Log("Contexte OpenGL propre à « %s » impossible : %s", spec.id.c_str(),
+                    SDL_GetError());
+        }
+        SDL_GL_MakeCurrent(native->window, native->gl != nullptr ? native->gl : gl_);
+
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImFontAtlas* atlas = shared_fonts().atlas();
         native->imgui = ImGui::CreateContext(atlas);
         // CreateContext keeps the previous context current: the backend must see the new one.
         ImGui::SetCurrentContext(native->imgui);
         configure_io(ImGui::GetIO());
-        native->renderer = ImGui_ImplOpenGL3_Init(glsl_);
-        if (!native->renderer) {
-            SDL_Log("Rendu de la fenêtre « %s » impossible", spec.id.c_str());
-            ImGui::DestroyContext(native->imgui);
-            ImGui::SetCurrentContext(previous);
-            SDL_DestroyWindow(native->window);
-            return nullptr;
-        }
-        ImGui_ImplOpenGL3_CreateDeviceObjects();
-        // That made a second copy of the font texture and pointed the shared atlas at it.
-        // Drop the copy: every context draws with the main one, and this renderer no longer
-        // owns a texture that its shutdown would delete under the others.
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        atlas->SetTexID(font_texture_);
+        renderer_.configure(ImGui::GetIO());
         ImGui::SetCurrentContext(previous);
+        SDL_GL_MakeCurrent(main_->window, gl_);
 
         Native* raw = native.get();
         by_id_[spec.id] = raw;
@@ -754,12 +796,16 @@ private:
 
     void destroy_native(Native& native) {
         if (native.imgui != nullptr) {
+            SDL_GL_MakeCurrent(native.window, native.gl != nullptr ? native.gl : gl_);
+            renderer_.release(native.target);
             ImGui::SetCurrentContext(native.imgui);
-            if (native.renderer) {
-                ImGui_ImplOpenGL3_Shutdown();
-            }
             ImGui::DestroyContext(native.imgui);
             native.imgui = nullptr;
+        }
+        if (native.gl != nullptr) {
+            SDL_GL_MakeCurrent(main_->window, gl_);
+            SDL_GL_DeleteContext(native.gl);
+            native.gl = nullptr;
         }
         if (&native != main_ && native.window != nullptr) {
             SDL_DestroyWindow(native.window);
@@ -1061,7 +1107,7 @@ private:
             native.presented_hash = digest;
             native.damaged_frames = std::max(native.damaged_frames - 1, 0);
         }
-        SDL_GL_MakeCurrent(native.window, gl_);
+        SDL_GL_MakeCurrent(native.window, native.gl != nullptr ? native.gl : gl_);
         if (!native.swap_interval_set) {
             // GLX keeps the swap interval per drawable.
             SDL_GL_SetSwapInterval(0);
@@ -1073,7 +1119,7 @@ private:
         glViewport(0, 0, width, height);
         glClearColor(clear_color_.x, clear_color_.y, clear_color_.z, clear_color_.w);
         glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        renderer_.render(native.target, ImGui::GetDrawData(), width, height);
         if (native.capture && width > 0 && height > 0) {
             RgbaImage image;
             image.width = width;
@@ -1118,7 +1164,8 @@ private:
     bool video_started_ = false;
     SDL_GLContext gl_ = nullptr;
     const char* glsl_ = "#version 130";
-    ImTextureID font_texture_ = nullptr;
+    GlRenderer renderer_;
+    bool renderer_ready_ = false;
     ImVec4 clear_color_{};
 
     std::vector<std::unique_ptr<Native>> natives_;
@@ -1129,6 +1176,7 @@ private:
 
     std::vector<SDL_Event> queued_;
     int frames_owed_ = 0;
+    Clock::time_point last_frame_start_{};
     bool quit_requested_ = false;
 
     std::unordered_map<GLuint, std::pair<int, int>> textures_;

@@ -1,6 +1,6 @@
-// The native window shell under Dear ImGui 1.86 (no viewports): one SDL2 window and one ImGui
-// context per floating window, all drawn in the same frame with one shared OpenGL context and
-// one shared font atlas.
+// The native window shell under Dear ImGui 1.86 (no viewports): one SDL2 window, one ImGui
+// context and one OpenGL context per floating window, all drawn in the same frame; the GL
+// contexts share their objects (one shader program, one font texture, the uploaded images).
 //
 // Each frame: wait_for_frame() sleeps until input, a repaint request or a repaint deadline;
 // begin_frame() starts the main window's frame; show_viewport() draws one floating window
