@@ -12,10 +12,9 @@
 #include <stb/stb_image_write.h>
 
 #include "gui/app/station_app.hpp"
-#include "gui/app/window_rules.hpp"
+#include "gui/app/window_registry.hpp"
 #include "gui/scope/scope_state.hpp"
 #include "gui/view/station_frame.hpp"
-#include "gui/view/window_shell.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
 #include "support/temp_dir.hpp"
@@ -69,13 +68,9 @@ int main(int argc, char** argv) {
         gui::update_frame(app, *host.value());
         host.value()->end_frame();
     }
-    constexpr WindowKind kinds[] = {WindowKind::Vfo,   WindowKind::Mid,   WindowKind::Right,
-                                    WindowKind::Scope, WindowKind::Keyer, WindowKind::Clock,
-                                    WindowKind::Menu,  WindowKind::Mem,   WindowKind::Config,
-                                    WindowKind::Wiki,  WindowKind::Csv,   WindowKind::Gains};
     std::vector<std::string> ids{""};
-    for (WindowKind k : kinds) {
-        ids.push_back(gui::viewport_id(k));
+    for (const WindowInfo& window : window_registry()) {
+        ids.push_back(std::string(window.viewport_id));
     }
     for (const auto& id : ids) {
         host.value()->capture_next_frame(id);

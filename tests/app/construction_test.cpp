@@ -35,7 +35,7 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     EXPECT_EQ(app.agc, 2);
     EXPECT_TRUE(app.show_vfo_window && app.show_mid_window && app.show_right_window);
     EXPECT_FALSE(app.show_keyer_window || app.show_clock_window || app.show_menu_window);
-    EXPECT_EQ(app.geometry, kDefaultWindowGeometry);
+    EXPECT_EQ(app.geometry, default_window_geometry());
     EXPECT_EQ(app.scope.scope_span, 50'000u);
     EXPECT_FLOAT_EQ(app.scope.scope_waterfall_offset, 25.0f);
     EXPECT_FLOAT_EQ(app.scope.scope_waterfall_gain, 1.0f);
@@ -72,7 +72,7 @@ TEST(Construction, EachWindowStartsAtItsOwnSizeAndPosition) {
     AppFixture f;
     StationApp app = f.build();
     for (const Case& c : cases) {
-        EXPECT_EQ(app.geometry_of(c.kind), c.geometry) << kWindowKeyPrefixes[index_of(c.kind)];
+        EXPECT_EQ(app.geometry_of(c.kind), c.geometry) << window_info(c.kind).key_prefix;
     }
 }
 

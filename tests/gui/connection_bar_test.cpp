@@ -253,7 +253,7 @@ TEST(ConnectionBar, RecentrerRestoresTheLayoutShowsTheWindowsAndSaves) {
     b.app.show_mid_window = false;
     b.app.show_wiki_window = true;
     b.click_text("Recentrer 🚨");
-    EXPECT_EQ(b.app.geometry, kDefaultWindowGeometry);
+    EXPECT_EQ(b.app.geometry, default_window_geometry());
     EXPECT_TRUE(b.app.show_mem_window && b.app.show_mid_window && b.app.keyer.window_open &&
                 b.app.scope.scope_show_window && b.app.show_menu_window && b.app.show_clock_window);
     EXPECT_TRUE(b.app.show_wiki_window); // kept

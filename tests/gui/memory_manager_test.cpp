@@ -44,7 +44,7 @@ std::optional<Memory> stored_named(const std::string& name) {
     return std::nullopt;
 }
 
-struct MemScene : WindowScene<draw_mem_window> {
+struct MemScene : WindowScene<draw_memory_manager> {
     MemScene() : WindowScene(ImVec2(640, 720)) {}
 
     bool click_found(std::optional<ImVec2> at) {

@@ -28,7 +28,7 @@ constexpr ImU32 kMeterLabel = IM_COL32(220, 220, 220, 255);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
 
 // The metering window drawn in a harness as the shell does: theme first, then the content.
-struct MidScene : WindowScene<draw_mid_window> {
+struct MidScene : WindowScene<draw_reception_window> {
     MidScene() : WindowScene(ImVec2(320, 700)) {}
 
     const DrawnText* first_text(std::string_view text) const {

@@ -127,7 +127,7 @@ void press_power_off(StationApp& app) {
 }
 
 void reset_window_layout(StationApp& app) {
-    app.geometry = kDefaultWindowGeometry;
+    app.geometry = default_window_geometry();
     app.scope.scope_show_window = true;
     app.show_vfo_window = true;
     app.show_mid_window = true;

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "gui/app/station_app.hpp"
+#include "gui/app/window_rules.hpp"
 
 namespace talvane {
 
@@ -308,21 +309,8 @@ RaiseRequest windows_to_raise(StationApp& app) {
         return raise;
     }
     if (*app.focused_viewport == "root") {
-        const std::pair<WindowKind, bool> order[] = {
-            {WindowKind::Vfo, app.show_vfo_window},
-            {WindowKind::Mid, app.show_mid_window},
-            {WindowKind::Right, app.show_right_window},
-            {WindowKind::Scope, app.scope.scope_show_window},
-            {WindowKind::Clock, app.show_clock_window},
-            {WindowKind::Menu, app.show_menu_window},
-            {WindowKind::Keyer, app.show_keyer_window},
-            {WindowKind::Mem, app.show_mem_window},
-            {WindowKind::Config, app.show_config_window},
-            {WindowKind::Wiki, app.show_wiki_window},
-            {WindowKind::Csv, app.show_csv_window},
-        };
-        for (const auto& [kind, shown] : order) {
-            if (shown) {
+        for (WindowKind kind : kWindowRaiseOrder) {
+            if (window_shown(app, kind)) {
                 raise.windows.push_back(kind);
             }
         }

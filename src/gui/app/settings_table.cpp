@@ -188,8 +188,9 @@ std::vector<SettingEntry> build_table() {
     t.push_back(flag("show_menu_window", TALVANE_FIELD(show_menu_window), false));
     // Window sizes, then positions, each in window order.
     for (std::size_t k = 0; k < kStoredWindowCount; ++k) {
-        const std::string prefix(kWindowKeyPrefixes[k]);
-        const WindowGeometry& d = kDefaultWindowGeometry[k];
+        const WindowInfo& window = window_registry()[k];
+        const std::string prefix(window.key_prefix);
+        const WindowGeometry& d = window.default_geometry;
         t.push_back(real(
             prefix + "_window_width", [k](auto& app) -> auto& { return app.geometry[k].width; },
             d.width));
@@ -198,8 +199,9 @@ std::vector<SettingEntry> build_table() {
             d.height));
     }
     for (std::size_t k = 0; k < kStoredWindowCount; ++k) {
-        const std::string prefix(kWindowKeyPrefixes[k]);
-        const WindowGeometry& d = kDefaultWindowGeometry[k];
+        const WindowInfo& window = window_registry()[k];
+        const std::string prefix(window.key_prefix);
+        const WindowGeometry& d = window.default_geometry;
         t.push_back(real(
             prefix + "_window_x", [k](auto& app) -> auto& { return app.geometry[k].x; }, d.x));
         t.push_back(real(

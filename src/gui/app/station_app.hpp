@@ -30,6 +30,7 @@
 #include "gui/app/radio_model.hpp"
 #include "gui/app/theme.hpp"
 #include "gui/app/window_kind.hpp"
+#include "gui/app/window_registry.hpp"
 #include "gui/keyer/keyer_state.hpp"
 #include "gui/scope/scope_state.hpp"
 #include "platform/audio_devices.hpp"
@@ -147,7 +148,7 @@ struct StationApp {
     bool show_mem_window = false;
     bool show_csv_window = false;
     bool show_wiki_window = false;
-    std::array<WindowGeometry, kStoredWindowCount> geometry = kDefaultWindowGeometry;
+    std::array<WindowGeometry, kStoredWindowCount> geometry = default_window_geometry();
     std::array<bool, kStoredWindowCount> geometry_applied{};
     std::optional<std::string> focused_viewport;
     std::optional<std::string> previous_focused_viewport;

@@ -333,7 +333,7 @@ void draw_memory_list(StationApp& app) {
     }
 }
 
-void draw_mem_window(StationApp& app) {
+void draw_memory_manager(StationApp& app) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     {
         FramedGroup frame(tools::standard_group_style());

@@ -12,13 +12,6 @@ namespace talvane::gui {
 
 namespace {
 
-// The drawing order of the floating windows.
-constexpr WindowKind kDrawOrder[] = {
-    WindowKind::Wiki,  WindowKind::Config, WindowKind::Mem,   WindowKind::Csv,
-    WindowKind::Gains, WindowKind::Keyer,  WindowKind::Menu,  WindowKind::Vfo,
-    WindowKind::Mid,   WindowKind::Right,  WindowKind::Scope, WindowKind::Clock,
-};
-
 std::vector<SpaceKey> space_events(const ViewportFrame& frame) {
     std::vector<SpaceKey> events;
     for (const KeyEvent& e : frame.keys) {
@@ -62,10 +55,9 @@ void update_frame(StationApp& app, WindowHost& host) {
         // The call launcher lists the sound cards in every frame it is shown.
         app.services.audio->keep_open(app.keyer.window_open);
     }
-    for (WindowKind kind : kDrawOrder) {
+    for (WindowKind kind : kWindowDrawOrder) {
         if (window_shown(app, kind)) {
-            show_window_viewport(kind, host, ui, app, visuals,
-                                 main_closing && kind != WindowKind::Gains);
+            show_window_viewport(kind, host, ui, app, visuals, main_closing);
         }
     }
 

@@ -289,7 +289,7 @@ void draw_gains_toggle(bool& show_gains_window) {
     }
 }
 
-void draw_mid_window(StationApp& app) {
+void draw_reception_window(StationApp& app) {
     // Sizes not given otherwise are the body size, whatever the host's default font.
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     ImGui::BeginGroup();
