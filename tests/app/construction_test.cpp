@@ -19,8 +19,8 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     StationApp app = f.build();
 
     EXPECT_EQ(app.frequency, 14'074'000u);
-    EXPECT_EQ(app.frequency_a, 14'074'000u);
-    EXPECT_EQ(app.frequency_b, 14'074'000u);
+    EXPECT_EQ(app.vfo_a.frequency, 14'074'000u);
+    EXPECT_EQ(app.vfo_b.frequency, 14'074'000u);
     EXPECT_EQ(app.frequency_text, "14.074000");
     EXPECT_EQ(app.last_frequency_sent, app.frequency);
     EXPECT_EQ(app.mode, Mode::Usb);
@@ -183,17 +183,17 @@ TEST(Construction, PerVfoKeysFallBackToTheCurrentValueKeys) {
                               {"filter", "2"},
                               {"is_data_mode", "1"},
                               {"is_data_mode_b", "0"}});
-    EXPECT_EQ(app.frequency_a, 7'100'000u); // unreadable: the current-value key
-    EXPECT_EQ(app.frequency_b, 7'100'000u); // missing: the same
+    EXPECT_EQ(app.vfo_a.frequency, 7'100'000u); // unreadable: the current-value key
+    EXPECT_EQ(app.vfo_b.frequency, 7'100'000u); // missing: the same
     EXPECT_EQ(app.frequency, 7'100'000u);
     EXPECT_EQ(app.frequency_text, "7.100000");
-    EXPECT_EQ(app.mode_a, Mode::Usb); // unreadable mode text: USB, not the mode key
-    EXPECT_EQ(app.mode_b, Mode::Cw);
+    EXPECT_EQ(app.vfo_a.mode, Mode::Usb); // unreadable mode text: USB, not the mode key
+    EXPECT_EQ(app.vfo_b.mode, Mode::Cw);
     EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.filter_a, 2);
-    EXPECT_EQ(app.filter_b, 2);
-    EXPECT_TRUE(app.is_data_mode_a);
-    EXPECT_FALSE(app.is_data_mode_b);
+    EXPECT_EQ(app.vfo_a.filter, 2);
+    EXPECT_EQ(app.vfo_b.filter, 2);
+    EXPECT_TRUE(app.vfo_a.is_data_mode);
+    EXPECT_FALSE(app.vfo_b.is_data_mode);
 }
 
 TEST(Construction, AnyActiveVfoOtherThanZeroSelectsVfoB) {

@@ -245,10 +245,10 @@ TEST(ReapplySettings, TheWholeStateFollowsTheImportAndTheExitSaveKeepsIt) {
     StationApp wanted = f.build();
     wanted.selected_theme = Theme::Light;
     wanted.port_name = " /dev/ttyACM0 ";
-    wanted.frequency_a = 7'074'000;
-    wanted.frequency_b = 10'136'000;
+    wanted.vfo_a.frequency = 7'074'000;
+    wanted.vfo_b.frequency = 10'136'000;
     wanted.active_vfo = 1;
-    wanted.mode_b = Mode::Cw;
+    wanted.vfo_b.mode = Mode::Cw;
     load_current_from_active_vfo(wanted);
     wanted.af_gain = 12;
     wanted.scope.scope_waterfall_palette = 3;
@@ -339,7 +339,7 @@ TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
     ASSERT_TRUE(upsert_settings({{"frequency", "7101000"}}).ok());
     reapply_imported_settings(app);
     EXPECT_EQ(app.frequency, 7'101'000u);
-    EXPECT_EQ(app.frequency_a, 7'101'000u);
+    EXPECT_EQ(app.vfo_a.frequency, 7'101'000u);
     ASSERT_EQ(app.eibi_nearby.size(), 1u);
     EXPECT_EQ(app.eibi_nearby[0].station, "Radio Sept");
 }

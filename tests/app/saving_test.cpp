@@ -56,7 +56,7 @@ TEST(Saving, WritesEachValueInItsStoredTextForm) {
     app.scope.scope_waterfall_offset = 25.5f;
     app.selected_radio = RadioModel::Ic9700;
     app.selected_theme = Theme::MediumDark;
-    app.mode_b = Mode::Fm;
+    app.vfo_b.mode = Mode::Fm;
     app.tx_lock = true;
     const auto pairs = settings_pairs(app);
     auto value = [&](std::string_view key) {
@@ -87,11 +87,11 @@ TEST(Saving, SaveThenConstructGivesTheSameState) {
     app.port_name = "/dev/pts/7";
     app.proxy_port_name = "  /dev/pts/9 ";
     app.baud_rate = 19200;
-    app.frequency_a = 7'074'000;
-    app.frequency_b = 145'500'000;
-    app.mode_b = Mode::Fm;
-    app.filter_b = 3;
-    app.is_data_mode_b = true;
+    app.vfo_a.frequency = 7'074'000;
+    app.vfo_b.frequency = 145'500'000;
+    app.vfo_b.mode = Mode::Fm;
+    app.vfo_b.filter = 3;
+    app.vfo_b.is_data_mode = true;
     app.active_vfo = 1;
     load_current_from_active_vfo(app);
     app.split_active = true;

@@ -130,7 +130,7 @@ TEST(VfoTuning, DownFromBelowTheStepLandsOnTheFloor) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    app.frequency = app.frequency_a = 100'000;
+    app.frequency = app.vfo_a.frequency = 100'000;
     app.vfo_step = 1'000'000;
     app.vfo_hovered = true;
     WindowInput down;

@@ -292,15 +292,15 @@ TEST_P(MidFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
     TestLink link = TestLink::attach(s.app, c.synced);
     s.app.connected = c.connected;
     s.app.active_vfo = c.active_vfo;
-    s.app.filter = s.app.filter_a = s.app.filter_b = 1;
+    s.app.filter = s.app.vfo_a.filter = s.app.vfo_b.filter = 1;
     s.app.mode = Mode::Lsb;
     s.app.is_data_mode = true;
     s.fx.clock.advance(std::chrono::seconds(5));
 
     s.click_text("FIL2");
     EXPECT_EQ(s.app.filter, 2);
-    EXPECT_EQ(s.app.filter_b, c.active_vfo != 0 ? 2 : 1);
-    EXPECT_EQ(s.app.filter_a, c.active_vfo != 0 ? 1 : 2);
+    EXPECT_EQ(s.app.vfo_b.filter, c.active_vfo != 0 ? 2 : 1);
+    EXPECT_EQ(s.app.vfo_a.filter, c.active_vfo != 0 ? 1 : 2);
     EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
     const bool sends = c.connected && c.synced;
     const std::vector<CatCommand> expected = {CatCommand::set_mode(2, Mode::Lsb),

@@ -216,18 +216,18 @@ std::vector<SettingEntry> build_table() {
     // Each VFO falls back to the current-value key read above; an unreadable mode text gives
     // USB, not that key's value.
     t.push_back(
-        number("frequency_a", TALVANE_FIELD(frequency_a), value_of(TALVANE_FIELD(frequency))));
+        number("frequency_a", TALVANE_FIELD(vfo_a.frequency), value_of(TALVANE_FIELD(frequency))));
     t.push_back(
-        number("frequency_b", TALVANE_FIELD(frequency_b), value_of(TALVANE_FIELD(frequency))));
-    t.push_back(choice("mode_a", TALVANE_FIELD(mode_a), mode_from_text, mode_text,
+        number("frequency_b", TALVANE_FIELD(vfo_b.frequency), value_of(TALVANE_FIELD(frequency))));
+    t.push_back(choice("mode_a", TALVANE_FIELD(vfo_a.mode), mode_from_text, mode_text,
                        value_of(TALVANE_FIELD(mode)), Mode::Usb));
-    t.push_back(choice("mode_b", TALVANE_FIELD(mode_b), mode_from_text, mode_text,
+    t.push_back(choice("mode_b", TALVANE_FIELD(vfo_b.mode), mode_from_text, mode_text,
                        value_of(TALVANE_FIELD(mode)), Mode::Usb));
-    t.push_back(number("filter_a", TALVANE_FIELD(filter_a), value_of(TALVANE_FIELD(filter))));
-    t.push_back(number("filter_b", TALVANE_FIELD(filter_b), value_of(TALVANE_FIELD(filter))));
-    t.push_back(flag("is_data_mode_a", TALVANE_FIELD(is_data_mode_a),
+    t.push_back(number("filter_a", TALVANE_FIELD(vfo_a.filter), value_of(TALVANE_FIELD(filter))));
+    t.push_back(number("filter_b", TALVANE_FIELD(vfo_b.filter), value_of(TALVANE_FIELD(filter))));
+    t.push_back(flag("is_data_mode_a", TALVANE_FIELD(vfo_a.is_data_mode),
                      value_of(TALVANE_FIELD(is_data_mode))));
-    t.push_back(flag("is_data_mode_b", TALVANE_FIELD(is_data_mode_b),
+    t.push_back(flag("is_data_mode_b", TALVANE_FIELD(vfo_b.is_data_mode),
                      value_of(TALVANE_FIELD(is_data_mode))));
 
     // Keys count slots from 0, the default labels from 1.

@@ -62,6 +62,16 @@ struct AppServices {
 
 // ---- StationApp --------------------------------------------------------------------------
 
+// One VFO's tuning, as the radio keeps it for each of its two VFOs.
+struct VfoState {
+    std::uint64_t frequency = 14'074'000;
+    Mode mode = Mode::Usb;
+    std::uint8_t filter = 1;
+    bool is_data_mode = false;
+
+    friend bool operator==(const VfoState&, const VfoState&) = default;
+};
+
 struct StationApp {
     AppServices services;
     DatabaseKeepAlive database_keep_alive;
@@ -93,17 +103,11 @@ struct StationApp {
     // Radio state: the current values are those of the active VFO.
     std::uint64_t frequency = 14'074'000;
     std::string frequency_text = "14.074000";
-    std::uint64_t frequency_a = 14'074'000;
-    std::uint64_t frequency_b = 14'074'000;
     Mode mode = Mode::Usb;
-    Mode mode_a = Mode::Usb;
-    Mode mode_b = Mode::Usb;
     std::uint8_t filter = 1;
-    std::uint8_t filter_a = 1;
-    std::uint8_t filter_b = 1;
     bool is_data_mode = false;
-    bool is_data_mode_a = false;
-    bool is_data_mode_b = false;
+    VfoState vfo_a;
+    VfoState vfo_b;
     std::uint8_t active_vfo = 0; // 0: VFO A, any other value: VFO B
     bool split_active = false;
     std::uint64_t vfo_step = 10;
@@ -183,6 +187,8 @@ struct StationApp {
 
     Instant now() const { return services.clock->now(); }
     WindowGeometry& geometry_of(WindowKind kind) { return geometry[index_of(kind)]; }
+    VfoState& active_vfo_state() { return active_vfo == 0 ? vfo_a : vfo_b; }
+    const VfoState& active_vfo_state() const { return active_vfo == 0 ? vfo_a : vfo_b; }
 };
 
 // ---- construction ------------------------------------------------------------------------

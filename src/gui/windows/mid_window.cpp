@@ -249,7 +249,7 @@ void draw_reception_group(StationApp& app) {
             choice_row("Filtre:", {{{"FIL1", 1}, {"FIL2", 2}, {"FIL3", 3}}}, app.filter, three)) {
         stamp(app);
         app.filter = *n;
-        (app.active_vfo != 0 ? app.filter_b : app.filter_a) = *n;
+        app.active_vfo_state().filter = *n;
         send_command(app, CatCommand::set_mode(*n, app.mode));
         send_command(app, CatCommand::set_data_mode(app.is_data_mode));
     }
