@@ -47,12 +47,15 @@ int main(int argc, char** argv) {
     }
     StationApp app = new_station_app(services);
     app.selected_theme = static_cast<Theme>(theme);
-    app.show_vfo_window = app.show_mid_window = app.show_right_window = true;
+    app.windows.show_vfo_window = app.windows.show_mid_window = app.windows.show_right_window =
+        true;
     app.scope.scope_show_window = true;
     app.keyer.window_open = true;
-    app.show_clock_window = app.show_menu_window = app.show_mem_window = true;
-    app.show_config_window = app.show_wiki_window = app.show_csv_window = true;
-    app.show_gains_window = true;
+    app.windows.show_clock_window = app.windows.show_menu_window = app.windows.show_mem_window =
+        true;
+    app.windows.show_config_window = app.windows.show_wiki_window = app.windows.show_csv_window =
+        true;
+    app.windows.show_gains_window = true;
     app.meter_s = 120;
     app.meter_swr = 40;
     for (int n = 0; n < 60; ++n) {

@@ -33,9 +33,11 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     EXPECT_EQ(app.af_gain, 60);
     EXPECT_EQ(app.rf_gain, 255);
     EXPECT_EQ(app.agc, 2);
-    EXPECT_TRUE(app.show_vfo_window && app.show_mid_window && app.show_right_window);
-    EXPECT_FALSE(app.show_keyer_window || app.show_clock_window || app.show_menu_window);
-    EXPECT_EQ(app.geometry, default_window_geometry());
+    EXPECT_TRUE(app.windows.show_vfo_window && app.windows.show_mid_window &&
+                app.windows.show_right_window);
+    EXPECT_FALSE(app.windows.show_keyer_window || app.windows.show_clock_window ||
+                 app.windows.show_menu_window);
+    EXPECT_EQ(app.windows.geometry, default_window_geometry());
     EXPECT_EQ(app.scope.scope_span, 50'000u);
     EXPECT_FLOAT_EQ(app.scope.scope_waterfall_offset, 25.0f);
     EXPECT_FLOAT_EQ(app.scope.scope_waterfall_gain, 1.0f);
@@ -72,7 +74,7 @@ TEST(Construction, EachWindowStartsAtItsOwnSizeAndPosition) {
     AppFixture f;
     StationApp app = f.build();
     for (const Case& c : cases) {
-        EXPECT_EQ(app.geometry_of(c.kind), c.geometry) << window_info(c.kind).key_prefix;
+        EXPECT_EQ(app.windows.geometry_of(c.kind), c.geometry) << window_info(c.kind).key_prefix;
     }
 }
 
@@ -137,7 +139,7 @@ class FloatKeyRule : public ::testing::TestWithParam<FloatCase> {};
 TEST_P(FloatKeyRule, WindowWidthFollowsTheDecimalFloatGrammar) {
     AppFixture f;
     StationApp app = f.build({{"vfo_window_width", GetParam().stored}});
-    EXPECT_FLOAT_EQ(app.geometry_of(WindowKind::Vfo).width, GetParam().expected)
+    EXPECT_FLOAT_EQ(app.windows.geometry_of(WindowKind::Vfo).width, GetParam().expected)
         << "stored \"" << GetParam().stored << "\"";
 }
 
@@ -165,10 +167,10 @@ TEST(Construction, BooleansAreTrueOnlyForExactlyOne) {
                               {"attenuator", "01"},
                               {"tuner", " 1"},
                               {"tx_lock", "1"}});
-    EXPECT_FALSE(app.show_vfo_window);
-    EXPECT_FALSE(app.show_mid_window);
-    EXPECT_TRUE(app.show_right_window); // missing: default
-    EXPECT_TRUE(app.show_clock_window);
+    EXPECT_FALSE(app.windows.show_vfo_window);
+    EXPECT_FALSE(app.windows.show_mid_window);
+    EXPECT_TRUE(app.windows.show_right_window); // missing: default
+    EXPECT_TRUE(app.windows.show_clock_window);
     EXPECT_FALSE(app.attenuator);
     EXPECT_FALSE(app.tuner);
     EXPECT_TRUE(app.tx_lock);

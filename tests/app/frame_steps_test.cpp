@@ -275,21 +275,21 @@ TEST(SpaceBar, NothingHappensWhenNotAllowed) {
 TEST(RaiseOnFocus, OnlyTheReturnToTheMainWindowRaisesTheShownWindows) {
     AppFixture f;
     StationApp app = f.build();
-    app.show_clock_window = true;
+    app.windows.show_clock_window = true;
     app.scope.scope_show_window = true;
-    app.focused_viewport = "vfo_window";
+    app.windows.focused_viewport = "vfo_window";
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
-    app.focused_viewport = "mid_window"; // between two floating windows
+    app.windows.focused_viewport = "mid_window"; // between two floating windows
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
-    app.focused_viewport = "root";
+    app.windows.focused_viewport = "root";
     RaiseRequest raise = windows_to_raise(app);
     EXPECT_EQ(raise.windows, (std::vector{WindowKind::Vfo, WindowKind::Mid, WindowKind::Right,
                                           WindowKind::Scope, WindowKind::Clock}));
     EXPECT_TRUE(raise.focus_main);
     EXPECT_TRUE(windows_to_raise(app).windows.empty()); // still the main window
-    app.focused_viewport.reset();
+    app.windows.focused_viewport.reset();
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
-    EXPECT_FALSE(app.previous_focused_viewport.has_value());
+    EXPECT_FALSE(app.windows.previous_focused_viewport.has_value());
 }
 
 } // namespace

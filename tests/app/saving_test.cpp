@@ -51,7 +51,7 @@ TEST(Saving, WritesTheFixedKeysThenTheSlotsThenDeviceAndBridge) {
 TEST(Saving, WritesEachValueInItsStoredTextForm) {
     AppFixture f;
     StationApp app = f.build();
-    app.geometry_of(WindowKind::Vfo).x = -8;
+    app.windows.geometry_of(WindowKind::Vfo).x = -8;
     app.scope.scope_waterfall_gain = 1.0f;
     app.scope.scope_waterfall_offset = 25.5f;
     app.selected_radio = RadioModel::Ic9700;
@@ -100,9 +100,9 @@ TEST(Saving, SaveThenConstructGivesTheSameState) {
     app.rf_power = 33;
     app.usb_tx_level = 200;
     app.attenuator = true;
-    app.show_mid_window = false;
-    app.show_clock_window = true;
-    app.geometry_of(WindowKind::Scope) = {612.5f, 401.25f, -8, 1080.75f};
+    app.windows.show_mid_window = false;
+    app.windows.show_clock_window = true;
+    app.windows.geometry_of(WindowKind::Scope) = {612.5f, 401.25f, -8, 1080.75f};
     app.scope.scope_span = 200'000;
     app.scope.scope_waterfall_palette = 4;
     app.scope.scope_waterfall_offset = 0.1f;

@@ -438,11 +438,11 @@ TEST(MidGainsToggle, OpensAndClosesTheGainsWindowAndSendsNothing) {
     TestLink link = TestLink::attach(s.app, true);
     const Instant before = s.app.last_user_change;
     s.click_text("REGLAGES GAINS & PUISSANCE");
-    EXPECT_TRUE(s.app.show_gains_window);
+    EXPECT_TRUE(s.app.windows.show_gains_window);
     s.frame();
     EXPECT_EQ(s.h.texts_equal("REGLAGES GAINS & PUISSANCE").size(), 2u) << "selected while shown";
     s.click_text("REGLAGES GAINS & PUISSANCE");
-    EXPECT_FALSE(s.app.show_gains_window);
+    EXPECT_FALSE(s.app.windows.show_gains_window);
     EXPECT_TRUE(link.drain().empty());
     EXPECT_EQ(s.app.last_user_change, before);
 }

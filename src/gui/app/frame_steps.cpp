@@ -291,14 +291,14 @@ void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey
 
 RaiseRequest windows_to_raise(StationApp& app) {
     RaiseRequest raise;
-    if (app.focused_viewport == app.previous_focused_viewport) {
+    if (app.windows.focused_viewport == app.windows.previous_focused_viewport) {
         return raise;
     }
-    if (!app.focused_viewport) {
-        app.previous_focused_viewport.reset();
+    if (!app.windows.focused_viewport) {
+        app.windows.previous_focused_viewport.reset();
         return raise;
     }
-    if (*app.focused_viewport == "root") {
+    if (*app.windows.focused_viewport == "root") {
         for (WindowKind kind : kWindowRaiseOrder) {
             if (window_shown(app, kind)) {
                 raise.windows.push_back(kind);
@@ -306,7 +306,7 @@ RaiseRequest windows_to_raise(StationApp& app) {
         }
         raise.focus_main = true;
     }
-    app.previous_focused_viewport = app.focused_viewport;
+    app.windows.previous_focused_viewport = app.windows.focused_viewport;
     return raise;
 }
 

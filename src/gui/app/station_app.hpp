@@ -72,6 +72,28 @@ struct VfoState {
     friend bool operator==(const VfoState&, const VfoState&) = default;
 };
 
+// Which floating windows are shown, where the stored ones stand and which window has the
+// keyboard focus.
+struct WindowLayout {
+    bool show_vfo_window = true;
+    bool show_mid_window = true;
+    bool show_right_window = true;
+    bool show_keyer_window = false; // the stored flag; the call launcher's own is keyer.window_open
+    bool show_clock_window = false;
+    bool show_menu_window = false;
+    bool show_config_window = false;
+    bool show_gains_window = false;
+    bool show_mem_window = false;
+    bool show_csv_window = false;
+    bool show_wiki_window = false;
+    std::array<WindowGeometry, kStoredWindowCount> geometry = default_window_geometry();
+    std::array<bool, kStoredWindowCount> geometry_applied{};
+    std::optional<std::string> focused_viewport;
+    std::optional<std::string> previous_focused_viewport;
+
+    WindowGeometry& geometry_of(WindowKind kind) { return geometry[index_of(kind)]; }
+};
+
 struct StationApp {
     AppServices services;
     DatabaseKeepAlive database_keep_alive;
@@ -141,21 +163,7 @@ struct StationApp {
     std::uint8_t meter_comp = 0;
 
     // Windows.
-    bool show_vfo_window = true;
-    bool show_mid_window = true;
-    bool show_right_window = true;
-    bool show_keyer_window = false;
-    bool show_clock_window = false;
-    bool show_menu_window = false;
-    bool show_config_window = false;
-    bool show_gains_window = false;
-    bool show_mem_window = false;
-    bool show_csv_window = false;
-    bool show_wiki_window = false;
-    std::array<WindowGeometry, kStoredWindowCount> geometry = default_window_geometry();
-    std::array<bool, kStoredWindowCount> geometry_applied{};
-    std::optional<std::string> focused_viewport;
-    std::optional<std::string> previous_focused_viewport;
+    WindowLayout windows;
     bool vfo_hovered = false;
     std::array<float, 2> drag_accumulator{}; // knob angle (radians), drag remainder (points)
     std::uint8_t right_tab = 0;
@@ -186,7 +194,6 @@ struct StationApp {
     std::uint8_t memory_fold_request = 2; // 0 collapse all, 1 expand all, 2 nothing pending
 
     Instant now() const { return services.clock->now(); }
-    WindowGeometry& geometry_of(WindowKind kind) { return geometry[index_of(kind)]; }
     VfoState& active_vfo_state() { return active_vfo == 0 ? vfo_a : vfo_b; }
     const VfoState& active_vfo_state() const { return active_vfo == 0 ? vfo_a : vfo_b; }
 };

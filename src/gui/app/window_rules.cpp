@@ -13,7 +13,7 @@ constexpr std::array<std::uint64_t, 7> kStepLadder = {1,      10,      100,     
                                                       10'000, 100'000, 1'000'000};
 
 void capture_geometry(StationApp& app, WindowKind kind, const WindowObservation& seen) {
-    WindowGeometry& g = app.geometry_of(kind);
+    WindowGeometry& g = app.windows.geometry_of(kind);
     if (seen.outer_position) {
         g.x = seen.outer_position->first;
         g.y = seen.outer_position->second;
@@ -69,15 +69,15 @@ bool window_shown(const StationApp& app, WindowKind kind) {
 void close_window(StationApp& app, WindowKind kind) {
     window_info(kind).show_flag(app) = false;
     if (kind == WindowKind::Keyer) {
-        app.show_keyer_window = false;
+        app.windows.show_keyer_window = false;
     }
 }
 
 std::optional<WindowGeometry> pending_placement(const StationApp& app, WindowKind kind) {
-    if (!stores_geometry(kind) || app.geometry_applied[index_of(kind)]) {
+    if (!stores_geometry(kind) || app.windows.geometry_applied[index_of(kind)]) {
         return std::nullopt;
     }
-    return app.geometry[index_of(kind)];
+    return app.windows.geometry[index_of(kind)];
 }
 
 std::optional<std::string> observe_window(StationApp& app, WindowKind kind,
@@ -86,9 +86,9 @@ std::optional<std::string> observe_window(StationApp& app, WindowKind kind,
         return std::nullopt;
     }
     const WindowInfo& info = window_info(kind);
-    app.geometry_applied[index_of(kind)] = true;
+    app.windows.geometry_applied[index_of(kind)] = true;
     if (info.focus_name && seen.focused) {
-        app.focused_viewport = std::string(*info.focus_name);
+        app.windows.focused_viewport = std::string(*info.focus_name);
     }
     if (main_closing) {
         capture_geometry(app, kind, seen);
@@ -96,7 +96,7 @@ std::optional<std::string> observe_window(StationApp& app, WindowKind kind,
     if (!seen.inner_size) {
         return std::nullopt;
     }
-    WindowGeometry& g = app.geometry_of(kind);
+    WindowGeometry& g = app.windows.geometry_of(kind);
     const auto [width, height] = *seen.inner_size;
     if (std::fabs(width - g.width) > 2.0f || std::fabs(height - g.height) > 2.0f) {
         g.width = width;
@@ -112,7 +112,7 @@ void finish_window(StationApp& app, WindowKind kind, const WindowObservation& se
     }
     if (stores_geometry(kind)) {
         capture_geometry(app, kind, seen);
-        app.geometry_applied[index_of(kind)] = false;
+        app.windows.geometry_applied[index_of(kind)] = false;
     }
     close_window(app, kind);
 }

@@ -29,9 +29,9 @@ void update_frame(StationApp& app, WindowHost& host) {
     const ViewportFrame& main = host.main_frame();
     const bool main_closing = host.quit_requested();
 
-    app.focused_viewport.reset();
+    app.windows.focused_viewport.reset();
     if (main.focused) {
-        app.focused_viewport = "root";
+        app.windows.focused_viewport = "root";
     }
     push_frequency(app, *ui);
     handle_reconnect_deadline(app, ui);
@@ -45,12 +45,12 @@ void update_frame(StationApp& app, WindowHost& host) {
     draw_main_window(app, ui);
 
     if (!app.first_frame_done) {
-        if (app.show_keyer_window) {
+        if (app.windows.show_keyer_window) {
             app.keyer.window_open = true;
         }
         app.first_frame_done = true;
     }
-    app.show_keyer_window = app.keyer.window_open;
+    app.windows.show_keyer_window = app.keyer.window_open;
     if (app.services.audio != nullptr) {
         // The call launcher lists the sound cards in every frame it is shown.
         app.services.audio->keep_open(app.keyer.window_open);

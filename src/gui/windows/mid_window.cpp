@@ -306,7 +306,7 @@ void draw_reception_window(StationApp& app) {
     vertical_gap(10);
     {
         FramedGroup frame;
-        draw_gains_toggle(app.show_gains_window);
+        draw_gains_toggle(app.windows.show_gains_window);
     }
     ImGui::EndGroup();
 }
