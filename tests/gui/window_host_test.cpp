@@ -79,7 +79,7 @@ std::unique_ptr<WindowHost> open_host(const std::string& title = "Talvane essai"
 }
 
 struct Floating {
-    ViewportSpec spec;
+    ViewportRequest request;
     std::function<void(ViewportFrame&)> body; // drawn inside the window's full panel
     ViewportFrame last;                       // copy of the frame as the body saw it
     int frames = 0;
@@ -87,10 +87,10 @@ struct Floating {
 
 Floating make_window(std::string id, ImVec2 position, ImVec2 size) {
     Floating w;
-    w.spec.id = id;
-    w.spec.title = "Essai " + id;
-    w.spec.position = position;
-    w.spec.inner_size = size;
+    w.request.id = id;
+    w.request.title = "Essai " + id;
+    w.request.position = position;
+    w.request.inner_size = size;
     return w;
 }
 
@@ -106,12 +106,12 @@ void run_frame(WindowHost& host, std::initializer_list<Floating*> windows,
     }
     end_fullscreen_panel();
     for (Floating* w : windows) {
-        ViewportSpec spec = w->spec;
+        ViewportRequest request = w->request;
         if (w->frames > 0) {
-            spec.position.reset();
-            spec.inner_size.reset();
+            request.position.reset();
+            request.inner_size.reset();
         }
-        host.show_viewport(spec, [&](ViewportFrame& frame) {
+        host.show_viewport(request, [&](ViewportFrame& frame) {
             if (begin_fullscreen_panel("##content") && w->body) {
                 w->body(frame);
             }
@@ -257,8 +257,8 @@ TEST_F(WindowHostTest, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) 
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating vfo = make_window("vfo_window", {100, 100}, {280, 420});
-    vfo.spec.title = imgui_text("🎛 Double VFO & Modes");
-    vfo.spec.min_inner_size = ImVec2(460, 548);
+    vfo.request.title = imgui_text("🎛 Double VFO & Modes");
+    vfo.request.min_inner_size = ImVec2(460, 548);
     ImVec2 display;
     vfo.body = [&](ViewportFrame&) { display = ImGui::GetIO().DisplaySize; };
     for (int i = 0; i < 3; ++i) {
@@ -288,8 +288,8 @@ TEST_F(WindowHostTest, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) 
 
     // A request below the minimum is raised to it again; a move goes where asked.
     vfo.frames = 0;
-    vfo.spec.position = ImVec2(150, 120);
-    vfo.spec.inner_size = ImVec2(300, 300);
+    vfo.request.position = ImVec2(150, 120);
+    vfo.request.inner_size = ImVec2(300, 300);
     run_frame(*host, {&vfo});
     run_frame(*host, {&vfo});
     EXPECT_EQ(vfo.last.inner_size->x, 460.0f);

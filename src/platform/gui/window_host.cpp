@@ -553,14 +553,14 @@ public:
 
     bool quit_requested() const override { return quit_requested_; }
 
-    void show_viewport(const ViewportSpec& spec,
+    void show_viewport(const ViewportRequest& request,
                        const std::function<void(ViewportFrame&)>& draw) override {
-        if (spec.id.empty()) {
+        if (request.id.empty()) {
             return;
         }
-        Native* native = find(spec.id);
+        Native* native = find(request.id);
         if (native == nullptr) {
-            native = create_native(spec);
+            native = create_native(request);
             if (native == nullptr) {
                 return;
             }
@@ -568,7 +568,7 @@ public:
         if (native->drawn) {
             return;
         }
-        apply_spec(*native, spec);
+        apply_request(*native, request);
         if (!native->visible) {
             SDL_ShowWindow(native->window);
             native->damaged_frames = kFramesAfterInput;
@@ -740,30 +740,30 @@ private:
         return const_cast<SdlWindowHost*>(this)->find(id);
     }
 
-    Native* create_native(const ViewportSpec& spec) {
+    Native* create_native(const ViewportRequest& request) {
         auto native = std::make_unique<Native>();
-        native->id = spec.id;
-        native->title = native_text(spec.title);
-        ImVec2 size = spec.inner_size.value_or(kDefaultInnerSize);
-        if (spec.min_inner_size) {
-            size.x = std::max(size.x, spec.min_inner_size->x);
-            size.y = std::max(size.y, spec.min_inner_size->y);
+        native->id = request.id;
+        native->title = native_text(request.title);
+        ImVec2 size = request.inner_size.value_or(kDefaultInnerSize);
+        if (request.min_inner_size) {
+            size.x = std::max(size.x, request.min_inner_size->x);
+            size.y = std::max(size.y, request.min_inner_size->y);
         }
-        const int x = spec.position ? to_pixels(spec.position->x) : SDL_WINDOWPOS_UNDEFINED;
-        const int y = spec.position ? to_pixels(spec.position->y) : SDL_WINDOWPOS_UNDEFINED;
+        const int x = request.position ? to_pixels(request.position->x) : SDL_WINDOWPOS_UNDEFINED;
+        const int y = request.position ? to_pixels(request.position->y) : SDL_WINDOWPOS_UNDEFINED;
         // Hidden until its first frame is drawn, so it appears once, in place.
         native->window =
             SDL_CreateWindow(native->title.c_str(), x, y, to_pixels(size.x), to_pixels(size.y),
                              SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
         if (native->window == nullptr) {
-            SDL_Log("Fenêtre « %s » impossible : %s", spec.id.c_str(), SDL_GetError());
+            SDL_Log("Fenêtre « %s » impossible : %s", request.id.c_str(), SDL_GetError());
             return nullptr;
         }
         native->window_id = SDL_GetWindowID(native->window);
-        if (spec.min_inner_size) {
-            SDL_SetWindowMinimumSize(native->window, to_pixels(spec.min_inner_size->x),
-                                     to_pixels(spec.min_inner_size->y));
-            native->min_size = spec.min_inner_size;
+        if (request.min_inner_size) {
+            SDL_SetWindowMinimumSize(native->window, to_pixels(request.min_inner_size->x),
+                                     to_pixels(request.min_inner_size->y));
+            native->min_size = request.min_inner_size;
         }
 
         // Shares with the main context, which must be current for that.
@@ -772,7 +772,7 @@ private:
         native->gl = SDL_GL_CreateContext(native->window);
         SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
         if (native->gl == nullptr) {
-            SDL_Log("Contexte OpenGL propre à « %s » impossible : %s", spec.id.c_str(),
+            SDL_Log("Contexte OpenGL propre à « %s » impossible : %s", request.id.c_str(),
                     SDL_GetError());
         }
         SDL_GL_MakeCurrent(native->window, native->gl != nullptr ? native->gl : gl_);
@@ -788,7 +788,7 @@ private:
         SDL_GL_MakeCurrent(main_->window, gl_);
 
         Native* raw = native.get();
-        by_id_[spec.id] = raw;
+        by_id_[request.id] = raw;
         by_window_id_[raw->window_id] = raw;
         natives_.push_back(std::move(native));
         return raw;
@@ -813,23 +813,23 @@ private:
         }
     }
 
-    void apply_spec(Native& native, const ViewportSpec& spec) {
-        const std::string title = native_text(spec.title);
+    void apply_request(Native& native, const ViewportRequest& request) {
+        const std::string title = native_text(request.title);
         if (title != native.title) {
             SDL_SetWindowTitle(native.window, title.c_str());
             native.title = title;
         }
-        if (!same(spec.min_inner_size, native.min_size)) {
-            if (spec.min_inner_size) {
-                SDL_SetWindowMinimumSize(native.window, to_pixels(spec.min_inner_size->x),
-                                         to_pixels(spec.min_inner_size->y));
+        if (!same(request.min_inner_size, native.min_size)) {
+            if (request.min_inner_size) {
+                SDL_SetWindowMinimumSize(native.window, to_pixels(request.min_inner_size->x),
+                                         to_pixels(request.min_inner_size->y));
             } else {
                 SDL_SetWindowMinimumSize(native.window, 1, 1);
             }
-            native.min_size = spec.min_inner_size;
+            native.min_size = request.min_inner_size;
         }
-        if (spec.inner_size) {
-            ImVec2 target = *spec.inner_size;
+        if (request.inner_size) {
+            ImVec2 target = *request.inner_size;
             if (native.min_size) {
                 target.x = std::max(target.x, native.min_size->x);
                 target.y = std::max(target.y, native.min_size->y);
@@ -840,14 +840,14 @@ private:
                 SDL_SetWindowSize(native.window, to_pixels(target.x), to_pixels(target.y));
             }
         }
-        if (spec.position) {
+        if (request.position) {
             const ImVec2 current = outer_position(native.window);
-            if (to_pixels(spec.position->x) != to_pixels(current.x) ||
-                to_pixels(spec.position->y) != to_pixels(current.y)) {
+            if (to_pixels(request.position->x) != to_pixels(current.x) ||
+                to_pixels(request.position->y) != to_pixels(current.y)) {
                 int left = 0, top = 0;
                 border_offsets(native.window, left, top);
-                SDL_SetWindowPosition(native.window, to_pixels(spec.position->x) + left,
-                                      to_pixels(spec.position->y) + top);
+                SDL_SetWindowPosition(native.window, to_pixels(request.position->x) + left,
+                                      to_pixels(request.position->y) + top);
             }
         }
     }

@@ -50,7 +50,9 @@ struct ViewportFrame {
     bool any_item_active = false;
 };
 
-struct ViewportSpec {
+// What the shell asks of one floating window in this frame. Geometry left unset is left as
+// the window has it (the user may have moved or resized it).
+struct ViewportRequest {
     std::string id;    // fixed identity of the window across frames
     std::string title; // native title
     std::optional<ImVec2> min_inner_size;
@@ -94,7 +96,7 @@ public:
     // current, inside its NewFrame/Render; afterwards the main context is current again.
     // Call it between begin_frame() and end_frame(), at most once per window and frame (a
     // second call in the same frame is ignored), never from inside another window's `draw`.
-    virtual void show_viewport(const ViewportSpec& spec,
+    virtual void show_viewport(const ViewportRequest& request,
                                const std::function<void(ViewportFrame&)>& draw) = 0;
 
     // Renders and presents every window drawn this frame; hides the others (their native
