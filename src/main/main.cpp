@@ -8,6 +8,7 @@
 #include "gui/app/station_app.hpp"
 #include "gui/view/station_frame.hpp"
 #include "main/update_check.hpp"
+#include "platform/gui/desktop.hpp"
 #include "platform/gui/window_host.hpp"
 
 using namespace talvane;

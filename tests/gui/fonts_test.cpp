@@ -28,8 +28,11 @@ int inked_texels(ImFontAtlas* atlas, const ImFontGlyph& g) {
     unsigned char* alpha = nullptr;
     int w = 0, h = 0;
     atlas->GetTexDataAsAlpha8(&alpha, &w, &h);
-    const int x0 = static_cast<int>(g.U0 * w + 0.5f), x1 = static_cast<int>(g.U1 * w + 0.5f);
-    const int y0 = static_cast<int>(g.V0 * h + 0.5f), y1 = static_cast<int>(g.V1 * h + 0.5f);
+    const auto texel = [](float uv, int size) {
+        return static_cast<int>(uv * static_cast<float>(size) + 0.5f);
+    };
+    const int x0 = texel(g.U0, w), x1 = texel(g.U1, w);
+    const int y0 = texel(g.V0, h), y1 = texel(g.V1, h);
     int inked = 0;
     for (int y = y0; y < y1; ++y) {
         for (int x = x0; x < x1; ++x) {

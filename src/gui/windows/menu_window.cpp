@@ -11,7 +11,7 @@
 
 #include "database/text_utf8.hpp"
 #include "gui/windows/widgets.hpp"
-#include "platform/gui/window_host.hpp"
+#include "platform/gui/desktop.hpp"
 
 namespace talvane::gui {
 
