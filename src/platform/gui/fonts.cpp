@@ -12,6 +12,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "database/text_utf8.hpp"
+
 namespace talvane::gui {
 
 namespace {
@@ -135,61 +137,6 @@ bool is_zero_width(char32_t c) {
     return std::find(std::begin(kZeroWidth), std::end(kZeroWidth), c) != std::end(kZeroWidth);
 }
 
-// Decodes one UTF-8 sequence at `i`; a malformed byte decodes as U+FFFD and is skipped.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    int len = 1;
-    char32_t c = b0;
-    if (b0 >= 0xF0 && b0 < 0xF8) {
-        len = 4;
-        c = b0 & 0x07;
-    } else if (b0 >= 0xE0) {
-        len = 3;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xC0) {
-        len = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0x80) {
-        ++i;
-        return 0xFFFD;
-    }
-    if (len > 1) {
-        if (i + len > s.size()) {
-            ++i;
-            return 0xFFFD;
-        }
-        for (int k = 1; k < len; ++k) {
-            const unsigned char b = byte(i + k);
-            if ((b & 0xC0) != 0x80) {
-                ++i;
-                return 0xFFFD;
-            }
-            c = (c << 6) | (b & 0x3F);
-        }
-    }
-    i += len;
-    return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // A font file mapped read-only: the baking reads the tables and the glyphs it needs, not the
 // whole file (the pictogram font alone is 3 MB).
 class MappedFile {
@@ -283,10 +230,11 @@ const std::vector<char32_t>& ui_code_points() {
         std::vector<char32_t> out;
         for (std::string_view text : kUiTexts) {
             for (std::size_t i = 0; i < text.size();) {
-                const char32_t c = next_code_point(text, i);
-                if (c >= 0x80) {
-                    out.push_back(c);
+                const Utf8Sequence sequence = decode_utf8_at(text, i);
+                if (sequence.code_point >= 0x80) {
+                    out.push_back(sequence.code_point);
                 }
+                i += sequence.length;
             }
         }
         std::sort(out.begin(), out.end());
@@ -312,13 +260,13 @@ std::string imgui_text(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t start = i;
-        const char32_t c = next_code_point(utf8, i);
-        if (has_stand_in(c)) {
-            append_utf8(out, glyph_code(c));
+        const Utf8Sequence sequence = decode_utf8_at(utf8, i);
+        if (has_stand_in(sequence.code_point)) {
+            append_utf8(out, glyph_code(sequence.code_point));
         } else {
-            out.append(utf8.substr(start, i - start));
+            out.append(utf8.substr(i, sequence.length));
         }
+        i += sequence.length;
     }
     return out;
 }
@@ -327,13 +275,13 @@ std::string native_text(std::string_view imgui_utf8) {
     std::string out;
     out.reserve(imgui_utf8.size());
     for (std::size_t i = 0; i < imgui_utf8.size();) {
-        const std::size_t start = i;
-        const char32_t c = next_code_point(imgui_utf8, i);
-        if (is_stand_in(c)) {
-            append_utf8(out, kSupplementaryFirst + (c - kStandInFirst));
+        const Utf8Sequence sequence = decode_utf8_at(imgui_utf8, i);
+        if (is_stand_in(sequence.code_point)) {
+            append_utf8(out, kSupplementaryFirst + (sequence.code_point - kStandInFirst));
         } else {
-            out.append(imgui_utf8.substr(start, i - start));
+            out.append(imgui_utf8.substr(i, sequence.length));
         }
+        i += sequence.length;
     }
     return out;
 }
@@ -468,7 +416,8 @@ bool Fonts::build(const FontFiles& files) {
             }
             // y is relative to the baseline here; moved under the line's top after Build.
             const int rect = atlas_.AddCustomRectFontGlyph(
-                font, glyph_code(c), x1 - x0, y1 - y0, std::floor(advance * scale + 0.5f),
+                font, glyph_code(c), x1 - x0, y1 - y0,
+                std::floor(static_cast<float>(advance) * scale + 0.5f),
                 ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
             pending.push_back(PendingGlyph{rect, glyph, scale});
         }
@@ -492,7 +441,8 @@ bool Fonts::build(const FontFiles& files) {
                               tex_width, p.scale, p.scale, p.glyph);
         // ImGui puts glyph tops relative to the line's top, the baseline sitting at Ascent.
         ImFont* font = r->Font;
-        auto* glyph = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(r->GlyphID));
+        auto* glyph =
+            const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(r->GlyphID)));
         if (glyph != nullptr) {
             const float baseline = std::round(font->Ascent);
             glyph->Y0 += baseline;
