@@ -1,3 +1,13 @@
+// The shared font atlas: what it holds, how it is baked (the pictograms beyond U+FFFF drawn
+// in by hand under their stand-ins) and how a face and size are looked up.
+//
+// Index of this file:
+// [SECTION] What the atlas holds: texts, faces and sizes, ranges
+// [SECTION] Baking helpers: stand-ins, mapped font files, ranges
+// [SECTION] Font files, listed texts and the stand-in conversion
+// [SECTION] Baking the atlas
+// [SECTION] Looking fonts up
+
 #include "platform/gui/fonts.hpp"
 
 #include <algorithm>
@@ -17,6 +27,10 @@
 namespace talvane::gui {
 
 namespace {
+
+//-------------------------------------------------------------------------------------------
+// [SECTION] What the atlas holds: texts, faces and sizes, ranges
+//-------------------------------------------------------------------------------------------
 
 // Every text of the program that carries a character beyond Basic Latin. The atlas bakes
 // exactly these non-ASCII characters from the pictogram font; the accents and punctuation
@@ -125,6 +139,10 @@ constexpr char32_t kSupplementaryFirst = 0x1F000;
 constexpr char32_t kSupplementaryLast = 0x1FFFF;
 constexpr char32_t kStandInFirst = 0xE000;
 
+//-------------------------------------------------------------------------------------------
+// [SECTION] Baking helpers: stand-ins, mapped font files, ranges
+//-------------------------------------------------------------------------------------------
+
 bool has_stand_in(char32_t c) {
     return c >= kSupplementaryFirst && c <= kSupplementaryLast;
 }
@@ -209,6 +227,10 @@ struct PendingGlyph {
 
 } // namespace
 
+//-------------------------------------------------------------------------------------------
+// [SECTION] Font files, listed texts and the stand-in conversion
+//-------------------------------------------------------------------------------------------
+
 FontFiles FontFiles::system() {
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
     FontFiles files;
@@ -285,6 +307,10 @@ std::string native_text(std::string_view imgui_utf8) {
     }
     return out;
 }
+
+//-------------------------------------------------------------------------------------------
+// [SECTION] Baking the atlas
+//-------------------------------------------------------------------------------------------
 
 std::span<const FontKey> Fonts::baked() {
     return kBakedFonts;
@@ -466,6 +492,10 @@ bool Fonts::build(const FontFiles& files) {
     atlas_.ClearInputData();
     return complete;
 }
+
+//-------------------------------------------------------------------------------------------
+// [SECTION] Looking fonts up
+//-------------------------------------------------------------------------------------------
 
 ImFont* Fonts::get(FontFace face, float size) const {
     int best = -1;
