@@ -56,10 +56,6 @@ private:
     std::uint64_t state_ = 0xCBF29CE484222325ull;
 };
 
-GLuint texture_name(ImTextureID id) {
-    return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
-}
-
 // The framebuffer as it was rendered, rows turned top to bottom.
 RgbaImage read_framebuffer(int width, int height) {
     RgbaImage image;
@@ -114,7 +110,7 @@ ImTextureID GlPresenter::upload_rgba(ImTextureID existing, int width, int height
     if (width <= 0 || height <= 0 || rgba == nullptr) {
         return existing;
     }
-    const GLuint old = texture_name(existing);
+    const GLuint old = gl_texture_name(existing);
     GLint previous_texture = 0, previous_alignment = 4, previous_row_length = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &previous_alignment);
