@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string>
 
-#include "comm/mode.hpp"
+#include "comm/civ_types.hpp"
 
 namespace talvane {
 

@@ -1,6 +1,6 @@
 #include "comm/cat_decoder.hpp"
 
-#include "comm/cat_link.hpp"
+#include "comm/civ_types.hpp"
 
 namespace talvane {
 
@@ -48,26 +48,12 @@ std::optional<CatEvent> span_event(std::span<const std::uint8_t> field) {
 } // namespace
 
 std::optional<std::uint32_t> full_span_for(std::uint32_t half_span_hz) {
-    switch (half_span_hz) {
-    case 2'500:
-        return 5'000;
-    case 5'000:
-        return 10'000;
-    case 10'000:
-        return 20'000;
-    case 25'000:
-        return 50'000;
-    case 50'000:
-        return 100'000;
-    case 100'000:
-        return 200'000;
-    case 250'000:
-        return 500'000;
-    case 500'000:
-        return 1'000'000;
-    default:
-        return std::nullopt;
+    for (const std::uint32_t full : kScopeFullSpans) {
+        if (full / 2 == half_span_hz) {
+            return full;
+        }
     }
+    return std::nullopt;
 }
 
 std::uint32_t decode_half_span(std::span<const std::uint8_t> field) {

@@ -1,5 +1,7 @@
 #include "comm/cat_encoder.hpp"
 
+#include <algorithm>
+
 namespace talvane {
 
 namespace {
@@ -45,24 +47,10 @@ Bytes usb_level_data(std::uint8_t item, std::uint8_t value) {
 } // namespace
 
 std::uint32_t half_span_for(std::uint32_t full_span_hz) {
-    switch (full_span_hz) {
-    case 5'000:
-        return 2'500;
-    case 20'000:
-        return 10'000;
-    case 50'000:
-        return 25'000;
-    case 100'000:
-        return 50'000;
-    case 200'000:
-        return 100'000;
-    case 500'000:
-        return 250'000;
-    case 1'000'000:
-        return 500'000;
-    default:
-        return 5'000;
-    }
+    // A span the program does not offer goes out as the 10 kHz span.
+    constexpr std::uint32_t kFallbackFullSpan = 10'000;
+    const bool offered = std::ranges::find(kScopeFullSpans, full_span_hz) != kScopeFullSpans.end();
+    return (offered ? full_span_hz : kFallbackFullSpan) / 2;
 }
 
 Bytes ptt_release_frame(std::uint8_t radio_address) {

@@ -16,9 +16,6 @@
 
 namespace talvane {
 
-inline constexpr std::uint8_t kControllerAddress = 0xE0;
-inline constexpr std::uint64_t kLowestFrequencyHz = 30'000;
-
 inline constexpr const char* kWatchdogText =
     "Liaison CAT perdue : l'émetteur ne répond plus (hors tension ou câble déconnecté)";
 

@@ -6,8 +6,9 @@ namespace talvane {
 
 namespace {
 
+// At most 15 * 10 + 15: nibbles A-F count as 10-15, and the pair still fits a byte.
 std::uint8_t bcd_pair(std::uint8_t byte) {
-    return (byte >> 4) * 10 + (byte & 0x0F);
+    return static_cast<std::uint8_t>((byte >> 4) * 10 + (byte & 0x0F));
 }
 
 constexpr std::uint8_t kPreamblePair[] = {kPreamble, kPreamble};
@@ -41,7 +42,7 @@ Bytes build_civ_frame(std::uint8_t to, std::uint8_t command,
     Bytes frame;
     frame.reserve(kMinFrameSize + 1 + data.size());
     // The source is always this controller, E0.
-    for (std::uint8_t b : {kPreamble, kPreamble, to, std::uint8_t{0xE0}, command}) {
+    for (std::uint8_t b : {kPreamble, kPreamble, to, kControllerAddress, command}) {
         frame.push_back(b);
     }
     if (sub_command) {

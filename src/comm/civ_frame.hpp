@@ -12,13 +12,14 @@
 #include <span>
 #include <vector>
 
+#include "comm/civ_types.hpp"
+
 namespace talvane {
 
 using Bytes = std::vector<std::uint8_t>;
 
 inline constexpr std::uint8_t kPreamble = 0xFE;
 inline constexpr std::uint8_t kEndOfMessage = 0xFD;
-inline constexpr std::uint8_t kBroadcastAddress = 0x00;
 inline constexpr std::uint8_t kAck = 0xFB;  // "OK" reply
 inline constexpr std::uint8_t kNack = 0xFA; // "NG" reply
 

@@ -5,7 +5,7 @@
 #include "database/number_text.hpp"
 #include "database/rows.hpp"
 #include "database/sqlite.hpp"
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 

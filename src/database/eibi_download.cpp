@@ -1,15 +1,13 @@
 #include "database/eibi_download.hpp"
 
 #include <chrono>
-#include <curl/curl.h>
 #include <fmt/format.h>
-#include <memory>
-#include <mutex>
 
 #include "database/eibi_schedule_line.hpp"
 #include "database/settings.hpp"
 #include "database/sqlite.hpp"
-#include "database/text_utf8.hpp"
+#include "platform/http_client.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 
@@ -17,12 +15,6 @@ namespace {
 
 constexpr const char* kInsertEibi =
     "INSERT INTO eibi (frequency, station, time, language, target) VALUES (?1, ?2, ?3, ?4, ?5)";
-
-// A dead or stalled server must not keep the thread forever.
-constexpr long kConnectTimeoutSeconds = 15;
-constexpr long kLowSpeedBytesPerSecond = 1;
-constexpr long kLowSpeedSeconds = 60;
-constexpr long kMaxRedirects = 5;
 
 class StatusReporter {
 public:
@@ -49,41 +41,6 @@ struct Fetched {
     std::string failure; // for RequestFailed
 };
 
-void init_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-// The transfer's state seen by curl's callbacks.
-struct Transfer {
-    std::string body;
-    std::size_t max_body_bytes = 0;
-    bool too_large = false;
-    std::chrono::steady_clock::time_point deadline{};
-    bool too_long = false;
-};
-
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* transfer = static_cast<Transfer*>(user);
-    const std::size_t n = size * count;
-    if (n > transfer->max_body_bytes - transfer->body.size()) {
-        transfer->too_large = true;
-        return 0; // stops the transfer
-    }
-    transfer->body.append(data, n);
-    return n;
-}
-
-// Called by curl at least once a second, also while nothing arrives.
-int check_deadline(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    auto* transfer = static_cast<Transfer*>(user);
-    if (std::chrono::steady_clock::now() >= transfer->deadline) {
-        transfer->too_long = true;
-        return 1; // stops the transfer
-    }
-    return 0;
-}
-
 // "64 Mio", "1.5 Mio", "1000 octets".
 std::string size_text(std::size_t bytes) {
     if (bytes < (std::size_t{1} << 20)) {
@@ -101,72 +58,45 @@ std::string duration_text(std::chrono::milliseconds d) {
 }
 
 Fetched fetch(const std::string& url, const EibiDownloadLimits& limits) {
-    init_curl_once();
-    Fetched result;
-    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
-    if (!curl) {
-        result.outcome = FetchOutcome::RequestFailed;
-        result.failure = "curl_easy_init failed";
-        return result;
-    }
-    Transfer transfer;
-    transfer.max_body_bytes = limits.max_body_bytes;
-    transfer.deadline = std::chrono::steady_clock::now() + limits.max_duration;
-    char error_buffer[CURL_ERROR_SIZE] = {};
-    CURL* h = curl.get();
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_buffer);
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(h, CURLOPT_MAXREDIRS, kMaxRedirects);
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, kConnectTimeoutSeconds);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, kLowSpeedBytesPerSecond);
-    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, kLowSpeedSeconds);
-    // An announced length beyond the limit fails before the body comes.
-    curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(limits.max_body_bytes));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, &append_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &check_deadline);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    // The other limits keep a dead or stalled server from holding the thread: 15 s to connect,
+    // 60 s below one byte a second, five redirects.
+    HttpGetOptions options;
+    options.timeout = limits.max_duration;
+    options.max_body_bytes = limits.max_body_bytes;
+    HttpTransfer transfer = http_transfer(url, options);
 
-    const CURLcode rc = curl_easy_perform(h);
-    long status = 0;
-    curl_easy_getinfo(h, CURLINFO_RESPONSE_CODE, &status);
+    Fetched result;
     auto failed = [&](std::string failure) {
         result.outcome = FetchOutcome::RequestFailed;
         result.failure = std::move(failure);
         return result;
     };
     // An error status fails the request before its body matters.
-    if (status >= 400) {
-        return failed(fmt::format("HTTP {}", status));
+    if (transfer.status >= 400) {
+        return failed(fmt::format("HTTP {}", transfer.status));
     }
-    if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED) {
+    switch (transfer.end) {
+    case HttpEnd::BodyOverLimit:
         return failed(
             fmt::format("réponse de plus de {}, abandonnée", size_text(limits.max_body_bytes)));
-    }
-    if (transfer.too_long) {
+    case HttpEnd::OverTime:
         return failed(
             fmt::format("téléchargement arrêté après {}", duration_text(limits.max_duration)));
-    }
-    if (rc != CURLE_OK) {
+    case HttpEnd::Failed:
+        failed(std::move(transfer.failure));
         // The final answer's head arrived (a success status, not a redirect being followed):
         // what failed was reading its body.
-        const bool head_received = status >= 200 && status < 300;
-        failed(error_buffer[0] != '\0' ? std::string(error_buffer)
-                                       : std::string(curl_easy_strerror(rc)));
-        if (head_received) {
+        if (transfer.status >= 200 && transfer.status < 300) {
             result.outcome = FetchOutcome::BodyFailed;
         }
         return result;
+    case HttpEnd::Complete:
+        break;
     }
     // Only the schedule itself is a success: no content (204), a redirect without its
     // address (3xx) or any other status has nothing to import.
-    if (status != 200) {
-        return failed(fmt::format("HTTP {}", status));
+    if (transfer.status != 200) {
+        return failed(fmt::format("HTTP {}", transfer.status));
     }
     result.body = std::move(transfer.body);
     return result;

@@ -1,7 +1,7 @@
 #include "database/eibi_schedule_line.hpp"
 
 #include "database/number_text.hpp"
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 

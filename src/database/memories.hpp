@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "comm/mode.hpp"
+#include "comm/civ_types.hpp"
 #include "platform/result.hpp"
 
 namespace talvane {

@@ -1,7 +1,7 @@
 #include "database/settings.hpp"
 
 #include "database/sqlite.hpp"
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 

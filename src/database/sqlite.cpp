@@ -186,6 +186,29 @@ std::string Statement::error_message() const {
     return db_ ? sqlite3_errmsg(db_) : "no database connection";
 }
 
+namespace {
+
+// An open explicit transaction that rolls back when it goes out of scope still open: after a
+// failed step, a failed COMMIT, or a body that throws.
+class OpenTransaction {
+public:
+    explicit OpenTransaction(Connection& conn) : conn_(conn) {}
+    ~OpenTransaction() {
+        if (conn_.in_transaction()) {
+            (void)conn_.exec("ROLLBACK");
+        }
+    }
+    OpenTransaction(const OpenTransaction&) = delete;
+    OpenTransaction& operator=(const OpenTransaction&) = delete;
+
+    Status commit() { return conn_.exec("COMMIT"); }
+
+private:
+    Connection& conn_;
+};
+
+} // namespace
+
 Status run_transaction(Connection& conn, const std::function<Status()>& body,
                        TransactionStep* failed_at) {
     TransactionStep unused;
@@ -194,6 +217,7 @@ Status run_transaction(Connection& conn, const std::function<Status()>& body,
     if (Status begun = conn.exec("BEGIN DEFERRED"); !begun) {
         return begun;
     }
+    OpenTransaction transaction(conn);
     step = TransactionStep::Body;
     Status outcome = body();
     if (outcome && !conn.in_transaction()) {
@@ -202,10 +226,7 @@ Status run_transaction(Connection& conn, const std::function<Status()>& body,
     }
     if (outcome) {
         step = TransactionStep::Commit;
-        outcome = conn.exec("COMMIT");
-    }
-    if (conn.in_transaction()) {
-        (void)conn.exec("ROLLBACK");
+        outcome = transaction.commit();
     }
     return outcome;
 }

@@ -7,6 +7,7 @@
 #include "database/settings.hpp"
 #include "gui/app/station_app.hpp"
 #include "gui/view/station_frame.hpp"
+#include "main/program_version.hpp"
 #include "main/update_check.hpp"
 #include "platform/gui/desktop.hpp"
 #include "platform/gui/window_host.hpp"

@@ -2,22 +2,16 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "main/program_version.hpp"
 
 namespace talvane {
 
 inline constexpr const char* kUpdateServerKey = "update_server_url"; // empty: no check
 inline constexpr const char* kUpdatePagePath = "/download/Files/Icom%207300/";
-
-struct Version {
-    std::uint32_t major = 0, minor = 0, patch = 0;
-    friend auto operator<=>(const Version&, const Version&) = default;
-};
-
-inline constexpr Version kProgramVersion{16, 0, 1};
 
 // A download page is a few kilobytes; a larger answer is not one, and ends the check.
 inline constexpr std::size_t kUpdatePageLimit = 1024 * 1024;

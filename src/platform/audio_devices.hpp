@@ -27,7 +27,7 @@ public:
     virtual std::optional<AudioOutputDevice> default_output() const = 0;
     // A hint that the devices will be asked for again soon (every frame), so whatever the
     // system needs for an answer may stay ready; false lets it go.
-    virtual void keep_open(bool open) const {}
+    virtual void keep_open(bool /*open*/) const {}
 };
 
 // A fixed list, for tests and for machines without audio.

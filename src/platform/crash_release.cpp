@@ -56,7 +56,8 @@ void install_handlers() {
         struct sigaction action {};
         action.sa_handler = write_armed_bytes;
         sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESETHAND;
+        // The flag is the sign bit of the int field; the conversion keeps the bit.
+        action.sa_flags = static_cast<int>(SA_RESETHAND);
         (void)::sigaction(signal_number, &action, nullptr);
     }
 }

@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 #include "platform/result.hpp"
@@ -20,14 +21,35 @@ struct HttpGetOptions {
     std::size_t max_body_bytes = 0;
 };
 
+// How a request ended.
+enum class HttpEnd : std::uint8_t {
+    Complete,      // the whole answer arrived, whatever its status
+    Failed,        // connecting or transferring failed; `failure` says how
+    BodyOverLimit, // the body was announced or grew beyond `max_body_bytes`
+    OverTime,      // the request was still running when `timeout` ran out
+};
+
+// A request as far as it got.
+struct HttpTransfer {
+    HttpEnd end = HttpEnd::Complete;
+    long status = 0;     // of the last answer whose head arrived; 0 when none did
+    std::string body;    // what arrived of that answer's body
+    std::string failure; // curl's description, for Failed
+};
+
+// Performs the request (http and https only, TLS verified, redirects followed up to
+// `max_redirects`). The body is collected as it arrives and the limits are checked on the way,
+// also while nothing arrives.
+HttpTransfer http_transfer(const std::string& url, const HttpGetOptions& options = {});
+
 struct HttpResponse {
     long status = 0;
     std::string body;
 };
 
-// Performs the request (http and https only, TLS verified). A failure to connect or transfer
-// answers curl's description; any status, 404 included, is a response. A body over
-// `max_body_bytes` answers "body over <n> bytes".
+// The request as a result: any status, 404 included, is a response; a failure to connect or
+// transfer answers curl's description, a body over `max_body_bytes` "body over <n> bytes" and
+// a request beyond `timeout` "no complete answer within <n> ms".
 Result<HttpResponse> http_get(const std::string& url, const HttpGetOptions& options = {});
 
 } // namespace talvane

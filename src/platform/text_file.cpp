@@ -5,7 +5,7 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 

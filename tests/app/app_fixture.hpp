@@ -8,13 +8,24 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "database/memories.hpp"
 #include "database/settings.hpp"
 #include "gui/app/station_app.hpp"
+#include "support/cat_printing.hpp"
 #include "support/temp_dir.hpp"
+
+namespace talvane {
+
+// Failed comparisons show a window's geometry as "280 x 420 at (100, 100)".
+inline void PrintTo(const WindowGeometry& g, std::ostream* os) {
+    *os << g.width << " x " << g.height << " at (" << g.x << ", " << g.y << ")";
+}
+
+} // namespace talvane
 
 namespace talvane::test {
 

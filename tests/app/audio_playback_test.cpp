@@ -11,8 +11,11 @@
 #include <filesystem>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "fixtures/mp3_fixture.hpp"
 #include "platform/audio_playback.hpp"
+#include "support/param_name.hpp"
 #include "support/temp_dir.hpp"
 
 namespace talvane {
@@ -21,6 +24,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::make_tone_mp3;
+using test::PrintTo;
 using test::TempWorkDir;
 using test::write_file;
 
@@ -55,7 +59,8 @@ TEST_P(DecodeTone, GivesTheWholeToneAndItsLength) {
     EXPECT_NEAR(peak, test::kToneAmplitude, test::kToneAmplitude * 0.1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lengths, DecodeTone, ::testing::Values(0.5, 3.0, 75.0));
+INSTANTIATE_TEST_SUITE_P(Lengths, DecodeTone, ::testing::Values(0.5, 3.0, 75.0),
+                         test::NameBy([](double s) { return fmt::format("{}s", s); }));
 
 struct BadFile {
     const char* name;
@@ -89,7 +94,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, DecodeBadFile,
                                            BadFile{"Empty", "", true},
                                            BadFile{"Text", "ceci n'est pas un MP3\n", true},
                                            BadFile{"Folder", "<dir>", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 TEST(DurationSeconds, IsWholeSecondsPlusNanoseconds) {
     const std::pair<Duration, float> cases[] = {
@@ -152,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(
                       // The dummy driver has only its default output: a named card is missing.
                       StreamCase{"DummyNamed", "dummy", "USB Audio CODEC", "No such device"},
                       StreamCase{"NoDriver", "no-such-driver", std::nullopt, "no-such-driver"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // What the disk driver wrote, as the stream's 32-bit float samples.
 std::vector<float> written_samples(const fs::path& path) {
@@ -210,7 +215,8 @@ TEST_P(SdlDiskPlayback, PlaysAtTheVolumeAndStopsWhenDropped) {
     EXPECT_LT(size, 48000u * 2 * sizeof(float) * 3) << "cut before the 3 s tone ended";
 }
 
-INSTANTIATE_TEST_SUITE_P(Volumes, SdlDiskPlayback, ::testing::Values(1.0f, 0.5f));
+INSTANTIATE_TEST_SUITE_P(Volumes, SdlDiskPlayback, ::testing::Values(1.0f, 0.5f),
+                         test::NameBy([](float v) { return fmt::format("at_{}", v); }));
 
 TEST_F(SdlPlayback, ANamedCardGetsTheSound) {
     // The disk driver takes a card's name as the file it writes: the name reaches SDL.

@@ -14,7 +14,8 @@
 
 #include "app/app_fixture.hpp"
 #include "fixtures/mp3_fixture.hpp"
-#include "gui/app/beacon.hpp"
+#include "gui/keyer/beacon.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -22,6 +23,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::AppFixture;
+using test::PrintTo;
 using test::TestLink;
 
 // Commands are compared by their descriptions, which failures print readably.
@@ -78,10 +80,6 @@ struct SilentCase {
     const char* path; // no recording: empty or blank
     bool datamode;
 };
-void PrintTo(const SilentCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BeaconSilent : public ::testing::TestWithParam<SilentCase> {};
 
 TEST_P(BeaconSilent, KeysForTheDurationAndListensForTheIntervalOverAndOver) {
@@ -127,7 +125,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BeaconSilent,
                          ::testing::Values(SilentCase{"DataMode", "", true},
                                            SilentCase{"Voice", "", false},
                                            SilentCase{"BlankPath", " \t ", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 TEST(BeaconStep, DoesNothingWhileStopped) {
     Beacon b;
@@ -141,10 +139,6 @@ struct StopCase {
     Duration run_for; // from the start: inside the transmit phase or the listening phase
     bool datamode;
 };
-void PrintTo(const StopCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BeaconStop : public ::testing::TestWithParam<StopCase> {};
 
 TEST_P(BeaconStop, SendsPttOffThenDataModeOffAndResets) {
@@ -172,17 +166,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, BeaconStop,
                          ::testing::Values(StopCase{"Transmitting", 2s, true},
                                            StopCase{"TransmittingVoice", 2s, false},
                                            StopCase{"Listening", 7s, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 struct TakeOverCase {
     const char* name;
     Duration run_for; // into the loop before the user acts
     bool user_ptt;    // what the user makes of push-to-talk
 };
-void PrintTo(const TakeOverCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BeaconTakeOver : public ::testing::TestWithParam<TakeOverCase> {};
 
 TEST_P(BeaconTakeOver, PushToTalkAgainstThePhaseStopsTheLoopAtTheNextStep) {
@@ -201,7 +191,7 @@ TEST_P(BeaconTakeOver, PushToTalkAgainstThePhaseStopsTheLoopAtTheNextStep) {
 INSTANTIATE_TEST_SUITE_P(Cases, BeaconTakeOver,
                          ::testing::Values(TakeOverCase{"ReleasedWhileTransmitting", 1s, false},
                                            TakeOverCase{"PressedWhileListening", 6s, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 TEST(BeaconTakeOver, ALatePttReportWithin500msIsDroppedALaterOneStopsTheLoop) {
     Beacon b;
@@ -250,10 +240,6 @@ struct ErrorCase {
     std::string first_error; // shown by the first transmission: whole, or up to the decoder's text
     bool repeat_clears;      // the repeat opens its stream and so clears the old text
 };
-void PrintTo(const ErrorCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BeaconAudioError : public ::testing::TestWithParam<ErrorCase> {};
 
 TEST_P(BeaconAudioError, OnlyTheFirstTransmissionReportsAndTheLoopGoesOn) {
@@ -301,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "junk.mp3",
                   "Initialisation de la carte son échouée : No such device",
                   false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // --- phase lengths and stored paths ---------------------------------------------------------
 
@@ -335,10 +321,6 @@ struct BoundsCase {
     Duration transmit;  // the phases the loop runs
     Duration listen;
 };
-void PrintTo(const BoundsCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class BeaconBounds : public ::testing::TestWithParam<BoundsCase> {};
 
 TEST_P(BeaconBounds, TheLoopHoldsTheLengthsItTakesWithinTheEditorsRanges) {
@@ -380,7 +362,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BoundsCase{"WithinTheRanges", 1.5f, 119.5f, 0, 1500ms, 119500ms},
                       BoundsCase{"AboveTheRanges", 61.0f, 121.0f, 0, 60s, 120s},
                       BoundsCase{"MeasuredFromA75sRecording", 5.0f, 10.0f, 75.0, 60s, 10s}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(BeaconPaths, BackslashesBecomeSlashesWhenTheFileIsOpened) {
     const std::pair<const char*, const char*> cases[] = {

@@ -12,6 +12,7 @@ namespace talvane {
 namespace {
 
 using test::AppFixture;
+using test::PrintTo;
 
 TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     AppFixture f;
@@ -53,6 +54,28 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     EXPECT_TRUE(std::filesystem::exists("memories.db"));
 }
 
+// Where each window opens before the user has moved or resized it.
+TEST(Construction, EachWindowStartsAtItsOwnSizeAndPosition) {
+    struct Case {
+        WindowKind kind;
+        WindowGeometry geometry; // inner width and height, outer x and y
+    };
+    const Case cases[] = {
+        {WindowKind::Vfo, {280, 420, 100, 100}},    {WindowKind::Mid, {280, 420, 400, 100}},
+        {WindowKind::Right, {280, 420, 700, 100}},  {WindowKind::Scope, {600, 360, 200, 550}},
+        {WindowKind::Keyer, {550, 420, 300, 300}},  {WindowKind::Clock, {220, 120, 500, 300}},
+        {WindowKind::Menu, {260, 450, 200, 200}},   {WindowKind::Mem, {650, 500, 300, 200}},
+        {WindowKind::Config, {380, 340, 300, 200}}, {WindowKind::Wiki, {540, 420, 300, 200}},
+        {WindowKind::Csv, {420, 360, 300, 200}},
+    };
+    ASSERT_EQ(std::size(cases), kStoredWindowCount);
+    AppFixture f;
+    StationApp app = f.build();
+    for (const Case& c : cases) {
+        EXPECT_EQ(app.geometry_of(c.kind), c.geometry) << kWindowKeyPrefixes[index_of(c.kind)];
+    }
+}
+
 TEST(Construction, FirstListedPortIsTheDefaultAndAStoredEmptyPortStaysEmpty) {
     {
         AppFixture f;
@@ -79,6 +102,10 @@ struct LevelCase {
     std::uint8_t expected;
 };
 
+std::string label_of(const LevelCase& c) {
+    return test::spelled(c.stored);
+}
+
 class UnsignedKeyRule : public ::testing::TestWithParam<LevelCase> {};
 
 TEST_P(UnsignedKeyRule, AfGainAcceptsOnlyPlainDigitsThatFit) {
@@ -93,12 +120,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, UnsignedKeyRule,
                                            LevelCase{"256", 60}, LevelCase{"-1", 60},
                                            LevelCase{"5.0", 60}, LevelCase{" 5", 60},
                                            LevelCase{"5 ", 60}, LevelCase{"", 60},
-                                           LevelCase{"++5", 60}, LevelCase{"0x10", 60}));
+                                           LevelCase{"++5", 60}, LevelCase{"0x10", 60}),
+                         test::ByLabel());
 
 struct FloatCase {
     const char* stored;
     float expected;
 };
+
+std::string label_of(const FloatCase& c) {
+    return test::spelled(c.stored);
+}
 
 class FloatKeyRule : public ::testing::TestWithParam<FloatCase> {};
 
@@ -115,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, FloatKeyRule,
                                            FloatCase{"5.", 5}, FloatCase{"3,5", 280},
                                            FloatCase{" 300", 280}, FloatCase{"1_000", 280},
                                            FloatCase{"0x10", 280}, FloatCase{"", 280},
-                                           FloatCase{".", 280}));
+                                           FloatCase{".", 280}),
+                         test::ByLabel());
 
 TEST(Construction, FloatKeysTakeInfinityAndNotANumber) {
     AppFixture f;
@@ -215,7 +248,7 @@ TEST(Construction, LargestFrequencyIsTakenWithoutClampAndOneMoreIsRefused) {
     EXPECT_EQ(over.frequency, 14'074'000u);
 }
 
-TEST(Construction, KeyerSlotKeysAndUnknownSlotsAndDevice) {
+TEST(Construction, KeyerKeysReadByTheirRulesAndSlotsPastTwentyAreIgnored) {
     AppFixture f;
     StationApp app = f.build({{"keyer_label_0", ""},
                               {"keyer_duration_0", "abc"},
@@ -279,10 +312,6 @@ struct SizeCase {
     std::uint64_t taken_width;
     std::uint64_t taken_height;
 };
-void PrintTo(const SizeCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class StoredWaterfallSize : public ::testing::TestWithParam<SizeCase> {};
 
 // Each dimension is bounded on its own: a width no radio sends takes the default width and

@@ -232,7 +232,7 @@ struct SpaceCase {
     std::vector<bool> ptt_sent;
 };
 
-TEST(SpaceBar, PushToTalkRule) {
+TEST(SpaceBar, HoldKeysWhilePressedAndLatchTogglesOnEachPress) {
     const SpaceCase cases[] = {
         {"hold: press keys", false, false, {{true}}, true, {true}},
         {"hold: release unkeys", false, true, {{false}}, false, {false}},

@@ -1,17 +1,18 @@
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include "gui/keyer/keyer_state.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
 
 using Names = std::vector<std::optional<std::string>>;
+using test::PrintTo;
 
 constexpr const char* kNoCard = "Aucune carte son détectée !";
 
@@ -24,16 +25,6 @@ struct System {
 
     FixedAudioDevices devices() const { return {names, default_name, enumeration_fails}; }
 };
-
-// gtest case names from the case descriptions.
-std::string case_name(std::string text) {
-    for (char& ch : text) {
-        if (!std::isalnum(static_cast<unsigned char>(ch))) {
-            ch = '_';
-        }
-    }
-    return text;
-}
 
 const System kRealtekThenCodec{{"Speakers (Realtek)", "Haut-parleurs (USB Audio CODEC)"},
                                "Speakers (Realtek)"};
@@ -69,13 +60,10 @@ TEST(NewKeyerState, StatusLineIsRefreshedAtOnce) {
 // --- automatic pick ----------------------------------------------------------------------------
 
 struct AutoPickCase {
-    const char* what;
+    const char* label;
     System system;
     std::optional<std::size_t> picked; // enumeration index
 };
-void PrintTo(const AutoPickCase& c, std::ostream* os) {
-    *os << c.what;
-}
 
 class AutoPick : public ::testing::TestWithParam<AutoPickCase> {};
 
@@ -105,7 +93,7 @@ INSTANTIATE_TEST_SUITE_P(
         AutoPickCase{"hyphen breaks the word", {{"I-COM", "73 00"}, {}}, {}},
         AutoPickCase{"no device", {{}, {}}, {}},
         AutoPickCase{"enumeration fails", {{"USB Audio CODEC"}, "Speakers", true}, {}}),
-    [](const auto& info) { return case_name(info.param.what); });
+    test::ByLabel());
 
 // --- labels ------------------------------------------------------------------------------------
 
@@ -113,8 +101,13 @@ struct LabelsCase {
     System system;
     std::vector<std::string> labels;
 };
-void PrintTo(const LabelsCase& c, std::ostream* os) {
-    *os << c.system.names.size() << " devices" << (c.system.enumeration_fails ? ", failing" : "");
+// Named by the system's cards: "Speakers and USB Audio CODEC".
+std::string label_of(const LabelsCase& c) {
+    std::string text = c.system.names.empty() ? "no card" : "";
+    for (const auto& name : c.system.names) {
+        text += (text.empty() ? "" : " and ") + name.value_or("unreadable");
+    }
+    return c.system.enumeration_fails ? text + " failing" : text;
 }
 
 class Labels : public ::testing::TestWithParam<LabelsCase> {};
@@ -135,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LabelsCase{{{std::nullopt, "USB Audio CODEC", "HDMI"}, {}},
                                  {"Sélection automatique", "2. USB Audio CODEC", "3. HDMI"}},
                       LabelsCase{{{"USB Audio CODEC"}, "Speakers", true},
-                                 {"Sélection automatique"}}));
+                                 {"Sélection automatique"}}),
+    test::ByLabel());
 
 TEST(FindSoundCard, EveryListedLabelLeadsBackToItsOwnDevice) {
     const System system{{"Speakers", std::nullopt, "Speakers", "USB Audio CODEC", "Speakers"}, {}};
@@ -176,7 +170,8 @@ INSTANTIATE_TEST_SUITE_P(Labels, FindAmongDuplicates,
                                            FindCase{"3. Speakers", {}}, FindCase{"Speakers", {}},
                                            FindCase{"2.  Speakers", {}},
                                            FindCase{"02. Speakers", {}},
-                                           FindCase{"sélection automatique", {}}));
+                                           FindCase{"sélection automatique", {}}),
+                         test::ByLabel());
 
 TEST(FindSoundCard, NothingWhenEnumerationFails) {
     const System failing{{"Speakers"}, "Speakers", true};
@@ -186,14 +181,11 @@ TEST(FindSoundCard, NothingWhenEnumerationFails) {
 // --- routing status line -----------------------------------------------------------------------
 
 struct StatusCase {
-    const char* what;
+    const char* label;
     System system;
     std::string chosen;
     std::string status;
 };
-void PrintTo(const StatusCase& c, std::ostream* os) {
-    *os << c.what;
-}
 
 class Status : public ::testing::TestWithParam<StatusCase> {};
 
@@ -249,7 +241,7 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"USB Audio CODEC"}, {}, true},
                    "Sélection automatique",
                    kNoCard}),
-    [](const auto& info) { return case_name(info.param.what); });
+    test::ByLabel());
 
 // --- the fixed device list itself --------------------------------------------------------------
 

@@ -1,4 +1,4 @@
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 
 #include <algorithm>
 #include <array>
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "app/app_fixture.hpp"
@@ -18,6 +19,7 @@ namespace talvane {
 namespace {
 
 using test::AppFixture;
+using test::PrintTo;
 
 std::vector<std::string> selected_labels(std::uint64_t hz, RadioModel model) {
     std::vector<std::string> out;
@@ -35,6 +37,10 @@ struct BandCase {
     bool listed;
     std::vector<std::string> selected;
 };
+
+std::string label_of(const BandCase& c) {
+    return fmt::format("{}Hz_{}", c.hz, radio_model_info(c.model).settings_text);
+}
 
 class ListedBand : public ::testing::TestWithParam<BandCase> {};
 
@@ -57,7 +63,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BandCase{1'300'000'000, RadioModel::Ic7100, true, {"23cm SHF"}},
                       BandCase{145'500'000, RadioModel::Ic7300, false, {}},
                       BandCase{145'500'000, RadioModel::Ic7610, false, {}},
-                      BandCase{30'000, RadioModel::Ic705, false, {}}));
+                      BandCase{30'000, RadioModel::Ic705, false, {}}),
+    test::ByLabel());
 
 Memory memory_at(std::uint64_t hz, std::string category = "A", std::string name = "m") {
     Memory m;
@@ -99,6 +106,10 @@ struct FormFrequencyCase {
     std::optional<double> mhz;
 };
 
+std::string label_of(const FormFrequencyCase& c) {
+    return test::spelled(c.text);
+}
+
 class FormFrequency : public ::testing::TestWithParam<FormFrequencyCase> {};
 
 TEST_P(FormFrequency, ReadsCommaAsPointAndRefusesBlanks) {
@@ -117,7 +128,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FormFrequencyCase{"14.2 ", std::nullopt}, FormFrequencyCase{"", std::nullopt},
                       FormFrequencyCase{"14,2,1", std::nullopt},
                       FormFrequencyCase{"14 MHz", std::nullopt}, FormFrequencyCase{"-5", -5.0},
-                      FormFrequencyCase{"1e1", 10.0}));
+                      FormFrequencyCase{"1e1", 10.0}),
+    test::ByLabel());
 
 TEST(FormFrequency, MhzToHzTruncatesAndSaturates) {
     EXPECT_EQ(mhz_to_hz(*parse_form_frequency("14,2")), 14'200'000u);
@@ -135,7 +147,7 @@ TEST(FormFrequency, SaveNeedsAFrequencyAndNonBlankTexts) {
     EXPECT_FALSE(memory_form_valid("SWL", "RFI", ""));
 }
 
-TEST(MemoryTexts, FrequencyDetailAndSearchTexts) {
+TEST(MemoryTexts, FrequenciesShowInMhzDetailsInBracketsAndSearchesInWholeKhz) {
     EXPECT_EQ(row_mhz_text(7'100'000), "07.100");
     EXPECT_EQ(row_mhz_text(145'500'000), "145.500");
     EXPECT_EQ(list_mhz_text(14'200'000), "014.200 MHz");
@@ -152,7 +164,7 @@ TEST(MemoryTexts, FrequencyDetailAndSearchTexts) {
     EXPECT_EQ(station_search_text("R", 6'175'999), "R 6175 kHz");
 }
 
-TEST(MemoryTexts, UtcTimeOfTheDay) {
+TEST(MemoryTexts, UtcTimeOfTheDayIsHoursAndMinutesAndMidnightBefore1970) {
     const std::int64_t day = 86'400;
     EXPECT_EQ(utc_time_of(20'000 * day + 9 * 3600 + 5 * 60 + 59).hour, 9u);
     EXPECT_EQ(utc_time_of(20'000 * day + 9 * 3600 + 5 * 60 + 59).minute, 5u);
@@ -179,10 +191,6 @@ struct ReapplyCase {
     std::uint64_t frequency;
     bool tx_lock;
 };
-void PrintTo(const ReapplyCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class ReapplySettings : public ::testing::TestWithParam<ReapplyCase> {};
 
 // The start-up readers: a value that does not read takes the key's default, the frequency is

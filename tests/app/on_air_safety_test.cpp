@@ -15,6 +15,7 @@
 #include "app/app_fixture.hpp"
 #include "comm/link_harness.hpp"
 #include "support/null_modem.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -26,6 +27,7 @@ using test::Bytes;
 using test::ReceivedFrame;
 using test::SteadyInstant;
 using SteadyClock = std::chrono::steady_clock;
+using test::PrintTo;
 
 constexpr std::uint8_t kRadio = 0x94;
 // What the fake radio's power meter reads: polled only while the link has keyed the radio.
@@ -251,10 +253,6 @@ struct SafetyCase {
     int child; // kInProcess, kChildExits or a signal
     Check check;
 };
-void PrintTo(const SafetyCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 // A child runs the same test binary afresh, told the peers' paths by this variable: a fork
 // that went on without exec would inherit the locks of the parent's other threads (the
 // sanitizers' allocator among them) in whatever state they were.
@@ -399,7 +397,7 @@ INSTANTIATE_TEST_SUITE_P(
                    kInProcess, Check::NeverKeyedInTheNewSession},
         SafetyCase{"StaleBridgeKeyUpAtConnect", stale_bridge_key_up_at_connect, kInProcess,
                    Check::NeverKeyedInTheNewSession}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 } // namespace
 } // namespace talvane

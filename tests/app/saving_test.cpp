@@ -48,7 +48,7 @@ TEST(Saving, WritesTheFixedKeysThenTheSlotsThenDeviceAndBridge) {
     }
 }
 
-TEST(Saving, TextFormsOfTheValues) {
+TEST(Saving, WritesEachValueInItsStoredTextForm) {
     AppFixture f;
     StationApp app = f.build();
     app.geometry_of(WindowKind::Vfo).x = -8;

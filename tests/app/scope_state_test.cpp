@@ -6,6 +6,8 @@
 #include <random>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "gui/scope/scope_state.hpp"
 #include "support/param_name.hpp"
 
@@ -18,6 +20,7 @@ void PrintTo(const Rgba& c, std::ostream* os) {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+using test::PrintTo;
 
 constexpr Rgba kBlack{0, 0, 0, 255};
 
@@ -77,8 +80,8 @@ struct PaletteCase {
     Rgba expected;
 };
 
-void PrintTo(const PaletteCase& c, std::ostream* os) {
-    *os << "palette " << int(c.palette) << " at S = " << c.s;
+std::string label_of(const PaletteCase& c) {
+    return fmt::format("palette {} at {}", c.palette, c.s);
 }
 
 class PaletteSamples : public ::testing::TestWithParam<PaletteCase> {};
@@ -103,7 +106,7 @@ INSTANTIATE_TEST_SUITE_P(Rainbow, PaletteSamples, ::testing::Values(
     PaletteCase{0, below(0.8f), rgb(254, 254, 0)},
     PaletteCase{0, 0.8f, rgb(255, 255, 0)},
     PaletteCase{0, 0.9f, rgb(255, 127, 0)},
-    PaletteCase{0, 1.0f, rgb(255, 0, 0)}));
+    PaletteCase{0, 1.0f, rgb(255, 0, 0)}), test::ByLabel());
 
 INSTANTIATE_TEST_SUITE_P(Viridis, PaletteSamples, ::testing::Values(
     PaletteCase{1, 0.0f, rgb(68, 1, 84)},
@@ -112,12 +115,12 @@ INSTANTIATE_TEST_SUITE_P(Viridis, PaletteSamples, ::testing::Values(
     PaletteCase{1, 0.5f, rgb(33, 145, 140)},
     PaletteCase{1, 0.6f, rgb(57, 167, 123)},
     PaletteCase{1, 0.75f, rgb(94, 201, 98)},
-    PaletteCase{1, 1.0f, rgb(253, 231, 37)}));
+    PaletteCase{1, 1.0f, rgb(253, 231, 37)}), test::ByLabel());
 
 INSTANTIATE_TEST_SUITE_P(Ice, PaletteSamples, ::testing::Values(
     PaletteCase{2, 0.0f, rgb(0, 0, 50)},
     PaletteCase{2, 0.5f, rgb(45, 120, 152)},
-    PaletteCase{2, 1.0f, rgb(180, 240, 255)}));
+    PaletteCase{2, 1.0f, rgb(180, 240, 255)}), test::ByLabel());
 
 // At S = 1 the last segment's t is just under 1 in single precision.
 INSTANTIATE_TEST_SUITE_P(FiveSegments, PaletteSamples, ::testing::Values(
@@ -132,14 +135,14 @@ INSTANTIATE_TEST_SUITE_P(FiveSegments, PaletteSamples, ::testing::Values(
     PaletteCase{5, 0.0f, rgb(13, 8, 135)},
     PaletteCase{5, 0.2f, rgb(84, 2, 163)},
     PaletteCase{5, 0.67f, rgb(207, 73, 115)},
-    PaletteCase{5, 1.0f, rgb(240, 248, 33)}));
+    PaletteCase{5, 1.0f, rgb(240, 248, 33)}), test::ByLabel());
 
 INSTANTIATE_TEST_SUITE_P(Grey, PaletteSamples, ::testing::Values(
     PaletteCase{6, 1.0f, rgb(255, 255, 255)},
     PaletteCase{6, 0.5f, rgb(127, 127, 127)},
     PaletteCase{7, 0.5f, rgb(127, 127, 127)},
     PaletteCase{200, 1.0f, rgb(255, 255, 255)},
-    PaletteCase{255, 0.0f, rgb(0, 0, 0)}));
+    PaletteCase{255, 0.0f, rgb(0, 0, 0)}), test::ByLabel());
 // clang-format on
 
 struct IntensityCase {
@@ -148,8 +151,8 @@ struct IntensityCase {
     float gain;
     std::uint8_t grey; // S x 255, truncated
 };
-void PrintTo(const IntensityCase& c, std::ostream* os) {
-    *os << "byte " << int(c.value) << ", offset " << c.offset << ", gain " << c.gain;
+std::string label_of(const IntensityCase& c) {
+    return fmt::format("byte {}, offset {}, gain {}", c.value, c.offset, c.gain);
 }
 
 class Intensity : public ::testing::TestWithParam<IntensityCase> {};
@@ -171,7 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
                       IntensityCase{200, 15.0f, -1.0f, 0},
                       // Settings are stored as read, NaN included: it colours black, no fault.
                       IntensityCase{100, std::numeric_limits<float>::quiet_NaN(), 1.0f, 0},
-                      IntensityCase{100, 0.0f, std::numeric_limits<float>::infinity(), 255}));
+                      IntensityCase{100, 0.0f, std::numeric_limits<float>::infinity(), 255}),
+    test::ByLabel());
 
 TEST(WaterfallColour, FullScaleBytesReachThePaletteEnd) {
     EXPECT_EQ(waterfall_colour(79, 15.0f, 2.5f, 3), rgb(252, 252, 191));
@@ -349,10 +353,6 @@ struct IntakeCase {
     std::size_t width;
     bool taken;
 };
-void PrintTo(const IntakeCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class LineIntake : public ::testing::TestWithParam<IntakeCase> {};
 
 TEST_P(LineIntake, BoundsThePixelsOfTheImage) {
@@ -487,8 +487,8 @@ struct SplitCase {
     std::uint64_t width;
     std::size_t rows;
 };
-void PrintTo(const SplitCase& c, std::ostream* os) {
-    *os << c.bytes << " bytes, width " << c.width;
+std::string label_of(const SplitCase& c) {
+    return fmt::format("{} bytes, width {}", c.bytes, c.width);
 }
 
 class SplitHistory : public ::testing::TestWithParam<SplitCase> {};
@@ -511,7 +511,8 @@ INSTANTIATE_TEST_SUITE_P(Files, SplitHistory,
                          ::testing::Values(SplitCase{1000, 475, 2}, SplitCase{950, 475, 2},
                                            SplitCase{3 * 475 + 3, 475, 3}, SplitCase{474, 475, 0},
                                            SplitCase{0, 475, 0}, SplitCase{1000, 0, 0},
-                                           SplitCase{5, 1, 5}));
+                                           SplitCase{5, 1, 5}),
+                         test::ByLabel());
 
 // --- the incremental recolouring against the definition ----------------------------------------
 
@@ -670,7 +671,8 @@ TEST_P(IncrementalRecolour, MatchesTheStraightComputationPixelForPixel) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalRecolour, ::testing::Values(1u, 2u, 3u, 4u, 5u));
+INSTANTIATE_TEST_SUITE_P(Seeds, IncrementalRecolour, ::testing::Values(1u, 2u, 3u, 4u, 5u),
+                         test::NameBy([](unsigned seed) { return fmt::format("seed_{}", seed); }));
 
 } // namespace
 } // namespace talvane

@@ -3,15 +3,17 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <ostream>
 #include <string>
 
 #include <gtest/gtest.h>
+
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
 
 using namespace std::chrono;
+using test::PrintTo;
 
 // Seconds since the epoch of a UTC date and time, worked out by the standard library's own
 // calendar so that the tests do not lean on the code under test.
@@ -81,7 +83,7 @@ INSTANTIATE_TEST_SUITE_P(
                                 civil(2025, 7, 14, 14, 0, 0)},
                       LocalCase{"SummerMidnightCrossesTheDay", utc_seconds(2025, 6, 30, 22, 15, 0),
                                 true, civil(2025, 7, 1, 0, 15, 0)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // --- calendar -------------------------------------------------------------------------------
 
@@ -90,8 +92,9 @@ struct CivilCase {
     CivilTime expected;
 };
 
-void PrintTo(const CivilCase& c, std::ostream* os) {
-    *os << c.seconds << " s";
+// Named by the date and time it should give.
+std::string label_of(const CivilCase& c) {
+    return shown(c.expected);
 }
 
 class CivilFromSeconds : public ::testing::TestWithParam<CivilCase> {};
@@ -108,7 +111,8 @@ INSTANTIATE_TEST_SUITE_P(
         CivilCase{utc_seconds(2100, 2, 28) + 86'400, civil(2100, 3, 1, 0, 0, 0)},
         CivilCase{utc_seconds(2000, 2, 28) + 86'400, civil(2000, 2, 29, 0, 0, 0)},
         CivilCase{utc_seconds(2023, 12, 31, 23, 59, 59), civil(2023, 12, 31, 23, 59, 59)},
-        CivilCase{utc_seconds(2024, 12, 31, 12, 34, 56), civil(2024, 12, 31, 12, 34, 56)}));
+        CivilCase{utc_seconds(2024, 12, 31, 12, 34, 56), civil(2024, 12, 31, 12, 34, 56)}),
+    test::ByLabel());
 
 // Every day for over five centuries, at a time of day that changes from day to day, against
 // the standard library's calendar.

@@ -112,7 +112,7 @@ TEST(UpdateCheck, APageOverTheLimitEndsTheCheckWithNoOffer) {
     }
 }
 
-TEST(UpdateCheck, AgainstALocalDownloadPage) {
+TEST(UpdateCheck, OffersOnlyANewerInstallerFromAPageThatAnswers) {
     struct Case {
         std::string body;
         int status;

@@ -12,6 +12,7 @@
 #include "link_harness.hpp"
 #include "platform/serial_port.hpp"
 #include "support/null_modem.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -22,6 +23,7 @@ using test::Bytes;
 using test::FakeRadio;
 using test::LinkUnderTest;
 using test::NullModem;
+using test::PrintTo;
 using K = CatEvent::Kind;
 
 Bytes to_radio(std::initializer_list<std::uint8_t> body) {
@@ -41,7 +43,10 @@ TEST(CatBridgeLink, ServesAClientFromTheRadiosReportsAndForwardsItsSets) {
     LinkUnderTest link(radio, cable.path_a());
     ASSERT_TRUE(link.wait_event(CatEvent::mode_report(2, Mode::Lsb, false), 2s));
     BridgeClient client(cable.path_b());
-    std::this_thread::sleep_for(30ms); // a bridge pass to take the events
+    // The bridge's cache takes the radio's reports on its next pass.
+    ASSERT_TRUE(
+        client.ask_until(to_radio({0x03}), from_radio({0x03, 0x00, 0x60, 0x13, 0x10, 0x00})));
+    ASSERT_TRUE(client.ask_until(to_radio({0x04}), from_radio({0x04, 0x00, 0x02})));
 
     EXPECT_EQ(client.ask(to_radio({0x03})), from_radio({0x03, 0x00, 0x60, 0x13, 0x10, 0x00}));
     EXPECT_EQ(client.ask(to_radio({0x04})), from_radio({0x04, 0x00, 0x02}));
@@ -69,17 +74,17 @@ TEST(CatBridgeLink, OutlivesTheLinkUntilTheStopFlag) {
     LinkUnderTest link(radio, cable.path_a());
     ASSERT_TRUE(link.wait_event(CatEvent::frequency_report(3'573'000), 2s));
     BridgeClient client(cable.path_b());
-    std::this_thread::sleep_for(30ms);
+    const Bytes report = from_radio({0x03, 0x00, 0x30, 0x57, 0x03, 0x00});
+    ASSERT_TRUE(client.ask_until(to_radio({0x03}), report));
     radio.hang_up();
     ASSERT_TRUE(link.wait_kind(K::LinkLost, 1s));
     ASSERT_TRUE(link.wait_ended(500ms));
 
     // Still answering from its cache, and acknowledging what it can no longer forward.
-    EXPECT_EQ(client.ask(to_radio({0x03})), from_radio({0x03, 0x00, 0x30, 0x57, 0x03, 0x00}));
+    EXPECT_EQ(client.ask(to_radio({0x03})), report);
     EXPECT_EQ(client.ask(to_radio({0x1C, 0x00, 0x01})), from_radio({0xFB}));
     link.stop.set();
-    std::this_thread::sleep_for(50ms);
-    EXPECT_FALSE(client.ask(to_radio({0x03}), 200ms));
+    EXPECT_TRUE(client.ask_until_unanswered(to_radio({0x03})));
 }
 
 TEST(CatBridgeLink, OpeningFailureNamesTheVirtualPort) {
@@ -102,19 +107,25 @@ TEST(CatBridgeLink, EndsQuietlyWhenItsPortFails) {
                                  std::move(event_rx), StopFlag())
                     .ok());
     event_tx.send(CatEvent::frequency_report(7'074'000));
-    std::this_thread::sleep_for(50ms);
-    peer.inject(to_radio({0x03}));
-    EXPECT_TRUE(peer.wait_for_frame(from_radio({0x03, 0x00, 0x40, 0x07, 0x07, 0x00}), 500ms));
+    // Asked again until the bridge has taken the report into its cache.
+    const Bytes report = from_radio({0x03, 0x00, 0x40, 0x07, 0x07, 0x00});
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    bool answered = false;
+    do {
+        peer.inject(to_radio({0x03}));
+        answered = peer.wait_for_frame(report, 100ms);
+    } while (!answered && std::chrono::steady_clock::now() < deadline);
+    EXPECT_TRUE(answered);
     peer.inject(to_radio({0x1C, 0x00, 0x01}));
     ASSERT_TRUE(peer.wait_for_frame(from_radio({0xFB}), 500ms));
     EXPECT_EQ(command_rx.try_recv(), CatCommand::set_ptt(true));
 
     peer.hang_up();
     // The thread has ended once it has dropped both channel ends.
-    const auto deadline = std::chrono::steady_clock::now() + 500ms;
+    const auto closing = std::chrono::steady_clock::now() + 5s;
     CatCommand c;
     while (command_rx.try_recv(c) != RecvStatus::Closed &&
-           std::chrono::steady_clock::now() < deadline) {
+           std::chrono::steady_clock::now() < closing) {
         std::this_thread::sleep_for(2ms);
     }
     EXPECT_EQ(command_rx.try_recv(c), RecvStatus::Closed);
@@ -176,7 +187,15 @@ TEST_P(RigctlThroughTheBridge, ReadsTunesKeysAndIsRefusedAModeChange) {
     NullModem cable;
     LinkUnderTest link(radio, cable.path_a(), m.ceiling);
     ASSERT_TRUE(link.wait_event(CatEvent::mode_report(1, Mode::Lsb, false), 2s));
-    std::this_thread::sleep_for(30ms);
+    {
+        // The bridge's cache has taken the radio's reports before rigctl asks.
+        BridgeClient client(cable.path_b());
+        ASSERT_TRUE(client.ask_until(
+            test::civ_frame(m.address, 0xE0, {0x03}),
+            test::civ_frame(0xE0, m.address, {0x03, 0x00, 0x60, 0x13, 0x10, 0x00})));
+        ASSERT_TRUE(client.ask_until(test::civ_frame(m.address, 0xE0, {0x04}),
+                                     test::civ_frame(0xE0, m.address, {0x04, 0x00, 0x01})));
+    }
 
     // rigctl exits 0 even when a command fails: its output tells.
     const std::string out =
@@ -221,7 +240,7 @@ INSTANTIATE_TEST_SUITE_P(Models, RigctlThroughTheBridge,
                                          ClientModel{3085, "IC705", 0xA4, 1'300'000'000},
                                          ClientModel{3081, "IC9700", 0xA2, 1'300'000'000},
                                          ClientModel{3078, "IC7610", 0x98, 74'800'000}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 } // namespace
 } // namespace talvane

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "comm/cat_bridge.hpp"
+#include "support/cat_printing.hpp"
 #include "support/fake_radio.hpp"
 
 namespace talvane {

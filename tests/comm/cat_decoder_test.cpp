@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "comm/cat_decoder.hpp"
+#include "support/cat_printing.hpp"
 #include "support/fake_radio.hpp"
 
 namespace talvane {

@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "comm/cat_encoder.hpp"
+#include "support/cat_printing.hpp"
 
 namespace talvane {
 namespace {
@@ -110,7 +111,7 @@ TEST(EncodeCatCommand, PowerOnIsAPausedBurstOfPreambleThenFlush) {
     EXPECT_EQ(steps[4], CatStep::sleep(20ms));
 }
 
-TEST(EncodeCatCommand, HalfSpanTable) {
+TEST(EncodeCatCommand, ListedSpansSendTheirHalfAndAnyOtherSpanFiveKhz) {
     const std::pair<std::uint32_t, std::uint32_t> cases[] = {
         {5'000, 2'500},     {20'000, 10'000},   {50'000, 25'000},     {100'000, 50'000},
         {200'000, 100'000}, {500'000, 250'000}, {1'000'000, 500'000}, {10'000, 5'000},

@@ -2,11 +2,11 @@
 // when, what comes back as events, and how the link ends.
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstring>
 #include <numeric>
 
 #include "link_harness.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -17,6 +17,7 @@ using test::Bytes;
 using test::FakeRadio;
 using test::LinkUnderTest;
 using test::ms_between;
+using test::PrintTo;
 using test::ReceivedFrame;
 using K = CatEvent::Kind;
 
@@ -57,7 +58,8 @@ void expect_period(const std::vector<ReceivedFrame>& frames, double period_ms, d
     for (std::size_t i = 1; i < frames.size(); ++i) {
         gaps.push_back(ms_between(frames[i - 1].at, frames[i].at));
     }
-    const double mean = std::accumulate(gaps.begin(), gaps.end(), 0.0) / gaps.size();
+    const double mean =
+        std::accumulate(gaps.begin(), gaps.end(), 0.0) / static_cast<double>(gaps.size());
     std::nth_element(gaps.begin(), gaps.begin() + gaps.size() / 2, gaps.end());
     const double median = gaps[gaps.size() / 2];
     EXPECT_GE(median, period_ms - 5) << what;
@@ -151,7 +153,18 @@ TEST(CatLink, PollsOnlyTransmitMetersAndPttWhileTransmitting) {
     ASSERT_TRUE(link.commands.send(CatCommand::set_ptt(true)));
     const Bytes key = test::civ_frame(0x94, 0xE0, {0x1C, 0x00, 0x01});
     ASSERT_TRUE(radio.wait_for_frame(key, 1s));
-    std::this_thread::sleep_for(900ms);
+    // A transmission long enough for its polling periods to show.
+    ASSERT_TRUE(radio.wait_for(
+        [&](auto& all) {
+            const auto sent = test::from_program(all);
+            const auto keyed = std::find_if(sent.begin(), sent.end(),
+                                            [&](const ReceivedFrame& f) { return f.bytes == key; });
+            return keyed != sent.end() &&
+                   std::count_if(keyed + 1, sent.end(), [](const ReceivedFrame& f) {
+                       return is_ptt_poll(body(f.bytes));
+                   }) >= 10;
+        },
+        5s));
     // The operator releases the key on the radio: its next push-to-talk reply says so.
     radio.update([](test::RadioState& s) { s.ptt = false; });
     const auto released = std::chrono::steady_clock::now();
@@ -162,7 +175,17 @@ TEST(CatLink, PollsOnlyTransmitMetersAndPttWhileTransmitting) {
             });
         },
         1s));
-    std::this_thread::sleep_for(200ms);
+    // A push-to-talk poll and a reception meter after the release as well.
+    ASSERT_TRUE(radio.wait_for(
+        [&](auto& all) {
+            const auto after_release = [&](bool (*kind)(const std::string&)) {
+                return std::any_of(all.begin(), all.end(), [&](const ReceivedFrame& f) {
+                    return f.at > released && kind(body(f.bytes));
+                });
+            };
+            return after_release(is_ptt_poll) && after_release(is_rx_meter);
+        },
+        2s));
 
     const auto sent = test::from_program(radio.frames());
     const auto keyed = std::find_if(sent.begin(), sent.end(),
@@ -260,8 +283,8 @@ TEST(CatLink, AsksNoRepaintOnceTheGuiHasDroppedItsReceiver) {
     { auto dropped = std::move(link.events); }
     const int before = link.ui->repaints.load();
     const std::size_t polled = radio.frames().size();
-    std::this_thread::sleep_for(400ms);
-    EXPECT_GT(radio.frames().size(), polled + 10); // still running and answered
+    // Still running and answered, and not one repaint asked meanwhile.
+    EXPECT_TRUE(radio.wait_for([&](auto& all) { return all.size() > polled + 10; }, 5s));
     EXPECT_EQ(link.ui->repaints.load(), before);
 }
 
@@ -356,6 +379,10 @@ struct PowerOnCase {
     double polls_resume_ms; // after the burst arrived
 };
 
+std::string label_of(const PowerOnCase& c) {
+    return fmt::format("wake_after_{}ms", c.wake_after.count());
+}
+
 class CatLinkPowerOn : public testing::TestWithParam<PowerOnCase> {};
 
 // The burst wakes a sleeping radio; no poll goes out until it answers, or until 5 s after
@@ -386,11 +413,11 @@ TEST_P(CatLinkPowerOn, BurstThenGraceUntilTheFirstAnswerOrFiveSeconds) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    WakeTimes, CatLinkPowerOn,
-    testing::Values(PowerOnCase{1500ms, 1500},        // the answer ends the grace
-                    PowerOnCase{5500ms, 5000 - 350}), // the grace runs out first
-    [](const auto& info) { return fmt::format("wake_after_{}ms", info.param.wake_after.count()); });
+INSTANTIATE_TEST_SUITE_P(WakeTimes, CatLinkPowerOn,
+                         testing::Values(PowerOnCase{1500ms, 1500}, // the answer ends the grace
+                                         PowerOnCase{5500ms,
+                                                     5000 - 350}), // the grace runs out first
+                         test::ByLabel());
 
 TEST(CatLink, PortErrorsAreIgnoredUntilTheGraceEnds) {
     FakeRadio radio;

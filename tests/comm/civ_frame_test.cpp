@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "comm/civ_frame.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -175,13 +176,7 @@ struct FloodCase {
     Bytes frame; // what the reader accepts once the flood is over
 };
 
-void PrintTo(const FloodCase& c, std::ostream* out) {
-    *out << c.name;
-}
-
-std::string flood_name(const testing::TestParamInfo<FloodCase>& info) {
-    return info.param.name;
-}
+using test::PrintTo;
 
 class TakeCivFrameFlood : public testing::TestWithParam<FloodCase> {};
 
@@ -221,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
                   concat({{0xFE, 0xFE, 0xE0, 0x94, 0x27}, repeat(1019, 0x33)}), kLinkReply},
         FloodCase{"BridgeUnterminatedFrames", &to_7300,
                   concat({{0xFE, 0xFE, 0x94, 0xE0, 0x1C}, repeat(1019, 0x33)}), kBridgeRequest}),
-    flood_name);
+    test::ByLabel());
 
 TEST(TakeCivFrame, FrameArrivingInPiecesIsTakenOnceComplete) {
     const Bytes freq = {0xFE, 0xFE, 0xE0, 0x94, 0x03, 0x00, 0x40, 0x07, 0x14, 0x00, 0xFD};

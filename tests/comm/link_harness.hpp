@@ -20,6 +20,7 @@
 #include "comm/cat_link.hpp"
 #include "comm/civ_frame.hpp"
 #include "platform/serial_port.hpp"
+#include "support/cat_printing.hpp"
 #include "support/fake_radio.hpp"
 
 namespace talvane::test {
@@ -162,7 +163,33 @@ public:
         return answer(timeout);
     }
 
+    // Asks again until the answer is `expected`: the bridge answers from its cache, which
+    // takes the radio's reports on the bridge thread's next pass.
+    bool ask_until(const Bytes& request, const Bytes& expected,
+                   std::chrono::milliseconds timeout = 5s) {
+        return keep_asking(
+            request, [&](const auto& a) { return a == expected; }, timeout);
+    }
+
+    // Asks again until a request goes unanswered: the bridge has closed its port.
+    bool ask_until_unanswered(const Bytes& request, std::chrono::milliseconds timeout = 5s) {
+        return keep_asking(
+            request, [](const auto& a) { return !a.has_value(); }, timeout);
+    }
+
 private:
+    bool keep_asking(const Bytes& request,
+                     const std::function<bool(const std::optional<Bytes>&)>& done,
+                     std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        do {
+            if (done(ask(request))) {
+                return true;
+            }
+        } while (std::chrono::steady_clock::now() < deadline);
+        return false;
+    }
+
     static SerialPort open(const std::string& path) {
         auto port = SerialPort::open(path, 115200);
         EXPECT_TRUE(port.ok()) << path;

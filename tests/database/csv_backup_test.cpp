@@ -27,8 +27,9 @@ using test::raw_rows;
 using test::read_file;
 using test::write_file;
 using Fields = std::vector<std::string>;
+using test::PrintTo;
 
-TEST(CsvText, SplitLine) {
+TEST(CsvText, SplitLineCutsAtSemicolonsOutsideQuotesAndTrimsNothing) {
     struct Case {
         const char* line;
         Fields fields;
@@ -114,7 +115,7 @@ protected:
     }
 };
 
-TEST_F(CsvTest, MemoriesFileFormat) {
+TEST_F(CsvTest, MemoriesExportWritesTheHeaderThenOneQuotedRecordPerMemory) {
     raw_exec("DELETE FROM memories");
     ASSERT_TRUE(add_memory("a;b", "say \"x\"", 7100000, Mode::Lsb, true, 3, 2));
     ASSERT_TRUE(add_memory("b", "deux\nlignes", 14074000, Mode::Usb, false, 1, 0));
@@ -145,7 +146,7 @@ TEST_F(CsvTest, MemoriesRoundTripKeepsSemicolonsQuotesAndLineBreaks) {
     }
 }
 
-TEST_F(CsvTest, MemoriesImportFieldRules) {
+TEST_F(CsvTest, MemoriesImportSkipsTheHeaderShortLinesAndUnstorableFrequencies) {
     write_file("m.csv", "c;skipped first line;1;AM\n"
                         "c;four fields;7100000;USB\r\n"
                         "c;three fields;7100000\n"
@@ -200,7 +201,7 @@ TEST_F(CsvTest, SettingsRoundTripKeepsCrlfValuesWhole) {
     EXPECT_EQ(load_settings(), expected);
 }
 
-TEST_F(CsvTest, SettingsFileFormatAndImportRules) {
+TEST_F(CsvTest, SettingsExportQuotesAndTheImportMergesTheLastValueOfEachKey) {
     ASSERT_TRUE(upsert_settings({{"k;1", "v\"1\""}}));
     ASSERT_TRUE(export_settings_csv("s.csv"));
     EXPECT_EQ(read_file("s.csv"), "key;value\n\"k;1\";\"v\"\"1\"\"\"\n");
@@ -220,7 +221,7 @@ TEST_F(CsvTest, SettingsFileFormatAndImportRules) {
     EXPECT_EQ(load_settings(), expected);
 }
 
-TEST_F(CsvTest, EibiRoundTripAndImportRules) {
+TEST_F(CsvTest, EibiRoundTripsItsReadableRowsAndTheImportSkipsShortOrUnstorableLines) {
     raw_exec("INSERT INTO eibi (frequency, station, time, language, target) VALUES "
              "(9400000, 'Radio \"Ici\"; Paris', '0600-0800', 'F', 'Eu'),"
              "(5960000, 'KBC\nLine two', '2200-0200', 'E', 'NAm'),"
@@ -333,10 +334,6 @@ struct StrayQuoteCase {
     std::string query;
     std::vector<Fields> rows;
 };
-void PrintTo(const StrayQuoteCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class StrayQuote : public CsvTest, public ::testing::WithParamInterface<StrayQuoteCase> {};
 
 // A quote that opens and never closes costs its own line at most, never the rest of the file.
@@ -407,10 +404,6 @@ struct FaultCase {
     std::function<Status(const std::string&)> import;
     const char* error;
 };
-void PrintTo(const FaultCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 const char* kSnapshot =
     "SELECT 'm', category, name, frequency FROM memories UNION ALL SELECT 's', key, value, 0 "
     "FROM settings UNION ALL SELECT 'e', station, time, frequency FROM eibi ORDER BY 1, 2, 3, 4";
@@ -525,10 +518,6 @@ struct FullDiskCase {
     std::function<Status(const std::string&)> import;
     std::function<std::string(int)> line;
 };
-void PrintTo(const FullDiskCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class FullDisk : public FilledDatabase, public ::testing::WithParamInterface<FullDiskCase> {};
 
 // Lines enough that SQLite must write pages while it still inserts: the write that fails

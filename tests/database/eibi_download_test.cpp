@@ -23,6 +23,7 @@ using test::HttpServer;
 using test::raw_exec;
 using test::raw_rows;
 using Rows = std::vector<std::vector<std::string>>;
+using test::PrintTo;
 
 constexpr const char* kStart = "Téléchargement de la base EiBi (A26)...";
 constexpr const char* kImporting = "Importation dans SQLite (Transaction)...";
@@ -123,10 +124,6 @@ struct FailureCase {
     std::string last_text_prefix;
     EibiDownloadLimits limits = {};
 };
-void PrintTo(const FailureCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 HttpServer::Handler answer(HttpResponse response) {
     return [response](const std::string&) { return response; };
 }
@@ -299,7 +296,7 @@ TEST_F(DownloadTest, WorkGoesOnWhenNobodyListens) {
               (Rows{{"integer:9400000", "text:Alone", "text:0000-2400", "text:E", "text:Eu"}}));
 }
 
-TEST_F(DownloadTest, UnopenableDatabaseAfterTheDownload) {
+TEST_F(DownloadTest, ADatabaseThatCannotBeOpenedAfterTheDownloadIsReportedLocked) {
     // The server swaps memories.db for a directory while answering, so the address setting
     // still reads but the import cannot open the file.
     HttpServer server([](const std::string&) {

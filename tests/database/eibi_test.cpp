@@ -55,7 +55,7 @@ protected:
     }
 };
 
-TEST_F(EibiTest, FrequencyWindows) {
+TEST_F(EibiTest, ANumberSearchesTenKhzAroundItAndNoTextAHundredAroundTheRadio) {
     const std::uint64_t stored[] = {0,       10000,       10001,   150000,  150001,  6999999,
                                     7000000, 7100000,     7200000, 7200001, 9389999, 9390000,
                                     9390499, 9390500,     9400000, 9410000, 9410001, 9410500,
@@ -101,14 +101,14 @@ TEST_F(EibiTest, SearchListIsCappedAtFiftyLowestFirst) {
     }
     add_all(rows);
     for (const char* text : {"", "7105", "Radio"}) {
-        const auto rows = search_eibi(text, 7100000);
-        ASSERT_EQ(rows.size(), 50u) << text;
-        EXPECT_EQ(rows.front().frequency, 7100000u) << text;
-        EXPECT_EQ(rows.back().frequency, 7104900u) << text;
+        const auto found = search_eibi(text, 7100000);
+        ASSERT_EQ(found.size(), 50u) << text;
+        EXPECT_EQ(found.front().frequency, 7100000u) << text;
+        EXPECT_EQ(found.back().frequency, 7104900u) << text;
     }
 }
 
-TEST_F(EibiTest, NameSearch) {
+TEST_F(EibiTest, OtherTextMatchesNamesWithLikeWildcardsAndAsciiCaseFolding) {
     add_all({{9000000, "Radio France Internationale"},
              {6000000, "RADIO ROMANIA"},
              {7000000, "Émission d'été"},
@@ -203,7 +203,7 @@ TEST_F(EibiTest, LookupsSeeTheCommittedScheduleDuringAnOpenImport) {
     EXPECT_EQ(load_eibi_near(7100000)[0].station, "After");
 }
 
-TEST(EibiOnAir, Windows) {
+TEST(EibiOnAir, RunsFromStartToEndInclusiveAndWrapsPastMidnight) {
     struct Case {
         const char* time;
         std::uint32_t hour;

@@ -14,7 +14,7 @@ constexpr std::uint64_t kU64Max = std::numeric_limits<std::uint64_t>::max();
 constexpr std::int64_t kI64Max = std::numeric_limits<std::int64_t>::max();
 constexpr std::int64_t kI64Min = std::numeric_limits<std::int64_t>::min();
 
-TEST(NumberText, UnsignedGrammar) {
+TEST(NumberText, UnsignedTakesPlainDigitsWithAnOptionalPlusThatFit) {
     struct Case {
         const char* text;
         std::optional<std::uint64_t> expected;
@@ -55,7 +55,7 @@ TEST(NumberText, NarrowWidthsRejectWhatDoesNotFit) {
     EXPECT_EQ(parse_signed<std::int32_t>("-2147483649"), std::nullopt);
 }
 
-TEST(NumberText, SignedGrammar) {
+TEST(NumberText, SignedTakesPlainDigitsWithOneOptionalSignThatFit) {
     struct Case {
         const char* text;
         std::optional<std::int64_t> expected;
@@ -80,7 +80,7 @@ TEST(NumberText, SignedGrammar) {
     }
 }
 
-TEST(NumberText, DecimalFloatGrammar) {
+TEST(NumberText, DecimalFloatTakesPointExponentInfinityAndNotANumber) {
     constexpr double inf = std::numeric_limits<double>::infinity();
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();
     struct Case {
@@ -187,7 +187,7 @@ TEST(NumberText, ShortestFloatTextNeverUsesAnExponentAndReadsBack) {
     }
 }
 
-TEST(NumberText, SixDecimals) {
+TEST(NumberText, SixDecimalsRoundsToTheMillionth) {
     EXPECT_EQ(format_six_decimals(14.074), "14.074000");
     EXPECT_EQ(format_six_decimals(99.9999996), "100.000000");
 }

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "database/eibi_schedule_line.hpp"
-#include "database/text_utf8.hpp"
 #include "fuzz_check.hpp"
+#include "platform/text_utf8.hpp"
 
 using namespace talvane;
 

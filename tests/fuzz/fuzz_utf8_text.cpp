@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "database/text_utf8.hpp"
 #include "fuzz_check.hpp"
+#include "platform/text_utf8.hpp"
 
 using namespace talvane;
 

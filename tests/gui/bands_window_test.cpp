@@ -10,6 +10,7 @@
 #include <vector>
 
 #include <SDL2/SDL_scancode.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -17,20 +18,22 @@
 #include "database/csv_backup.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
 #include "platform/gui/fonts.hpp"
 #include "support/http_server.hpp"
+#include "support/param_name.hpp"
 #include "support/temp_dir.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
 using namespace std::chrono_literals;
-using test::AppFixture;
 using test::HttpResponse;
 using test::HttpServer;
+using test::PrintTo;
 using test::store_memories;
 using test::TestLink;
 
@@ -59,35 +62,18 @@ void store_schedule(const std::string& lines) {
     ASSERT_TRUE(import_eibi_csv("schedule.csv").ok());
 }
 
-struct RightScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(420, 800)};
+struct RightScene : StationWindowScene {
+    RightScene() : StationWindowScene(ImVec2(420, 800)) {}
+
     std::int64_t now = utc(9, 5);
     std::vector<std::string> opened;
     RightWindowHooks hooks{[this] { return now; },
                            [this](const std::string& url) { opened.push_back(url); }};
 
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_right_window(app, fx.ui, hooks);
-        };
-    }
-    // Two frames: the scroll areas take their content's height from the frame before.
-    void settle() { h.frames(2, draw()); }
-    std::size_t count(std::string_view text) const { return h.texts_equal(text).size(); }
-    std::optional<DrawnText> run(std::string_view text) const {
-        const auto runs = h.texts_equal(text);
-        if (runs.empty()) {
-            return std::nullopt;
-        }
-        return runs.front();
-    }
     // The centre of a drawn text, also when it is part of a longer run (labels a whole
     // number of blanks apart read back as one run, like the tab row).
     std::optional<ImVec2> locate(std::string_view text) const {
-        if (const auto r = run(text)) {
+        if (const auto r = first_run(text)) {
             return r->rect.center();
         }
         for (const DrawnText& t : h.texts()) {
@@ -129,12 +115,15 @@ struct RightScene {
     }
     // The band of the row that holds the text, the whole window wide.
     std::optional<Rect> row_of(std::string_view text) const {
-        const auto r = run(text);
+        const auto r = first_run(text);
         if (!r) {
             return std::nullopt;
         }
         return Rect{ImVec2(0, r->rect.min.y - 8), ImVec2(420, r->rect.max.y + 8)};
     }
+
+protected:
+    void content() override { draw_right_window(app, fx.ui, hooks); }
 };
 
 // --- tab row and bands tab ----------------------------------------------------------------
@@ -146,6 +135,10 @@ struct TabCase {
     std::vector<const char*> selected;
     bool vhf_row;
 };
+
+std::string label_of(const TabCase& c) {
+    return fmt::format("{}Hz_{}", c.hz, radio_model_info(c.model).settings_text);
+}
 
 class BandsTab : public ::testing::TestWithParam<TabCase> {};
 
@@ -178,7 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                       TabCase{27'555'000, RadioModel::Ic7300, "BANDES ★", {"11m DX"}, false},
                       TabCase{27'200'000, RadioModel::Ic7300, "BANDES ★", {"CB C19"}, false},
                       TabCase{145'500'000, RadioModel::Ic705, "BANDES ★", {"2m VHF"}, true},
-                      TabCase{14'074'000, RadioModel::Ic9700, "BANDES ★", {"20m"}, true}));
+                      TabCase{14'074'000, RadioModel::Ic9700, "BANDES ★", {"20m"}, true}),
+    test::ByLabel());
 
 struct BandClickCase {
     const char* label;
@@ -210,7 +204,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(BandClickCase{"40m", RadioModel::Ic7300, 7'100'000, Mode::Lsb},
                       BandClickCase{"30m", RadioModel::Ic7300, 10'100'000, Mode::Cw},
                       BandClickCase{"CB C19", RadioModel::Ic7300, 27'185'000, Mode::Am},
-                      BandClickCase{"23cm SHF", RadioModel::Ic7100, 1'296'000'000, Mode::Fm}));
+                      BandClickCase{"23cm SHF", RadioModel::Ic7100, 1'296'000'000, Mode::Fm}),
+    test::ByLabel());
 
 TEST(BandClick, WhileNotSynchronisedNothingIsSent) {
     RightScene s;
@@ -239,7 +234,7 @@ TEST(TabRow, TheSelectedTabIsWrittenInTheSelectionStrokeOnTheGold) {
     s.app.selected_theme = Theme::Colorful;
     s.app.right_tab = 1;
     s.settle();
-    const auto selected = s.run("MEM.");
+    const auto selected = s.first_run("MEM.");
     ASSERT_TRUE(selected.has_value());
     EXPECT_EQ(selected->color, IM_COL32(0, 0, 0, 255));
     EXPECT_TRUE(s.h.color_bounds(IM_COL32(255, 215, 0, 255)).has_value());
@@ -263,15 +258,15 @@ TEST(MemoryGroups, CategoriesDifferingInCaseAreTwoGroupsAndNearRowsAreHighlighte
                         memory("SWL", "Far", 9'398'999), memory("SWL", "Other", 5'000'000)});
     s.app.frequency = 9'400'000;
     s.settle();
-    const auto upper = s.run("SWL");
-    const auto lower = s.run("swl");
+    const auto upper = s.first_run("SWL");
+    const auto lower = s.first_run("swl");
     ASSERT_TRUE(upper && lower);
     EXPECT_EQ(upper->color, kAmber);
     EXPECT_EQ(lower->color, kAmber);
     // Sorted by bytes: "SWL" before "swl"; each group lists its own memories.
-    EXPECT_LT(upper->rect.min.y, s.run("Far")->rect.min.y);
-    EXPECT_LT(s.run("Other")->rect.min.y, lower->rect.min.y);
-    EXPECT_LT(lower->rect.min.y, s.run("Near")->rect.min.y);
+    EXPECT_LT(upper->rect.min.y, s.first_run("Far")->rect.min.y);
+    EXPECT_LT(s.first_run("Other")->rect.min.y, lower->rect.min.y);
+    EXPECT_LT(lower->rect.min.y, s.first_run("Near")->rect.min.y);
     EXPECT_EQ(s.count("[USB]"), 1u);
     // Both are also probable stations (within 2 kHz), listed in the lower group.
     EXPECT_EQ(s.count("09.401"), 2u);
@@ -331,6 +326,10 @@ struct OnAirCase {
     bool on_air;
 };
 
+std::string label_of(const OnAirCase& c) {
+    return fmt::format("UTC_{:02}{:02}", c.hour, c.minute);
+}
+
 class ProbableStationsOnAir : public ::testing::TestWithParam<OnAirCase> {};
 
 TEST_P(ProbableStationsOnAir, MarksTheScheduleLineAtTheUtcTime) {
@@ -342,7 +341,7 @@ TEST_P(ProbableStationsOnAir, MarksTheScheduleLineAtTheUtcTime) {
     s.settle();
     EXPECT_EQ(s.count(c.header), 1u);
     EXPECT_EQ(s.count("[2200-0200]"), 1u);
-    const auto dot = s.run(c.on_air ? "●" : "○");
+    const auto dot = s.first_run(c.on_air ? "●" : "○");
     ASSERT_TRUE(dot.has_value());
     EXPECT_EQ(dot->color, c.on_air ? kOnAirDot : kOffAirDot);
     EXPECT_EQ(s.count(c.on_air ? "○" : "●"), 0u);
@@ -353,7 +352,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ProbableStationsOnAir,
     ::testing::Values(OnAirCase{23, 30, "STATIONS PROBABLES (UTC 23:30)", true},
                       OnAirCase{2, 1, "STATIONS PROBABLES (UTC 02:01)", false},
-                      OnAirCase{9, 5, "STATIONS PROBABLES (UTC 09:05)", false}));
+                      OnAirCase{9, 5, "STATIONS PROBABLES (UTC 09:05)", false}),
+    test::ByLabel());
 
 TEST(ProbableStations, AClockBefore1970ReadsAsMidnight) {
     RightScene s;
@@ -378,6 +378,10 @@ struct SearchCase {
     const char* url;
 };
 
+std::string label_of(const SearchCase& c) {
+    return c.engine == nullptr ? "DefaultEngine" : "StoredEngine";
+}
+
 class StationWebSearch : public ::testing::TestWithParam<SearchCase> {};
 
 TEST_P(StationWebSearch, OpensTheEngineWithTheNameAndWholeKhz) {
@@ -397,7 +401,8 @@ INSTANTIATE_TEST_SUITE_P(
     Table, StationWebSearch,
     ::testing::Values(SearchCase{nullptr, "https://www.google.com/search?q=Radio+Test+6175+kHz"},
                       SearchCase{"https://search.example.org/",
-                                 "https://search.example.org/search?q=Radio+Test+6175+kHz"}));
+                                 "https://search.example.org/search?q=Radio+Test+6175+kHz"}),
+    test::ByLabel());
 
 // --- EiBi tab -----------------------------------------------------------------------------
 
@@ -461,7 +466,7 @@ TEST(EibiDownload, TheSpinnerStandsInForTheButtonUntilTheImportEnds) {
     ASSERT_TRUE(upsert_settings({{kEibiServerKey, server.base_url()}}).ok());
 
     s.settle();
-    const auto button = s.run("📥 Télécharger");
+    const auto button = s.first_run("📥 Télécharger");
     ASSERT_TRUE(button.has_value());
     s.h.click(button->rect.center(), s.draw());
     ASSERT_TRUE(s.app.eibi_status_rx.has_value());

@@ -10,12 +10,14 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
 using namespace std::chrono;
+using test::PrintTo;
 
 constexpr float kWidth = 320.0f;
 
@@ -25,16 +27,12 @@ std::uint64_t utc_seconds(int y, unsigned m, unsigned d, unsigned hh, unsigned m
     return static_cast<std::uint64_t>(duration_cast<seconds>(t.time_since_epoch()).count());
 }
 
-struct ClockScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(kWidth, 160)};
+struct ClockScene : StationWindowScene {
+    ClockScene() : StationWindowScene(ImVec2(kWidth, 160)) {}
 
     void frame_at(std::uint64_t seconds) {
-        h.frame([&] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_clock_window_at(app, seconds);
-        });
+        seconds_ = seconds;
+        frame();
     }
     // The single run of exactly `text`.
     DrawnText only(std::string_view text) const {
@@ -42,6 +40,12 @@ struct ClockScene {
         EXPECT_EQ(runs.size(), 1u) << "\"" << text << "\"";
         return runs.empty() ? DrawnText{} : runs.front();
     }
+
+protected:
+    void content() override { draw_clock_window_at(app, seconds_); }
+
+private:
+    std::uint64_t seconds_ = 0;
 };
 
 struct ShownCase {
@@ -119,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
                   "2024-12-31", "CET (UTC+1) :", "00:30:00", "2025-01-01"},
         ShownCase{"Epoch", Theme::Dark, 0, "00:00:00", "1970-01-01", "CET (UTC+1) :", "01:00:00",
                   "1970-01-01"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(ClockWindow, ReadsTheSystemClockAndChangesNothing) {
     ClockScene s;

@@ -1,6 +1,5 @@
 #include "gui/windows/config_window.hpp"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -10,38 +9,20 @@
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
+using test::PrintTo;
 using test::TestLink;
 
 constexpr const char* kWarning = "Veuillez vous déconnecter pour modifier ces paramètres.";
 
-struct ConfigScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(600, 500)};
+struct ConfigScene : WindowScene<draw_config_window> {
+    ConfigScene() : WindowScene(ImVec2(600, 500)) {}
 
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_config_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
-
-    // The last drawn run of `text`: an open list is drawn after the window's own texts.
-    std::optional<DrawnText> last_run(std::string_view text) const {
-        const auto runs = h.texts_equal(text);
-        if (runs.empty()) {
-            return std::nullopt;
-        }
-        return *std::max_element(runs.begin(), runs.end(),
-                                 [](const auto& a, const auto& b) { return a.order < b.order; });
-    }
-    void click_at(ImVec2 at) { h.click(at, draw()); }
     bool click_text(std::string_view text) {
         frame();
         const auto run = last_run(text);
@@ -155,7 +136,7 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ConfigPortLists,
     ::testing::Values(PortListCase{"NoPort", {}}, PortListCase{"OnePort", {"/dev/ttyUSB0"}},
                       PortListCase{"UsbAndAcm", {"/dev/ttyUSB0", "/dev/ttyACM0"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(ConfigPorts, ChoosingAnEntryCopiesItAndRefreshRescans) {
     ConfigScene s;
@@ -207,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Blanks draw nothing in the field; the closed box says there is no bridge.
         TypedCase{"Blanks", "Port Virtuel Manuel :", &StationApp::proxy_port_name, "   ",
                   "Désactivé", 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(ConfigBridgeCaption, BlankNamesMeanNoBridge) {
     EXPECT_EQ(bridge_port_caption(""), "Désactivé");
@@ -253,8 +234,9 @@ TEST_P(ConfigLock, ConnectedGreysEverythingAndWarns) {
     EXPECT_EQ(s.app.port_name, connected ? "/dev/ttyUSB0" : "/dev/ttyUSB0X");
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ConfigLock, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Connected" : "Offline"; });
+INSTANTIATE_TEST_SUITE_P(Table, ConfigLock, ::testing::Bool(), [](const auto& param_info) {
+    return param_info.param ? "Connected" : "Offline";
+});
 
 TEST(ConfigBridgeHeading, IsBlueInTheLightThemeAndSkyBlueOtherwise) {
     const std::string heading = "🔌 Pont CAT Virtuel (MMSSTV / Log)";

@@ -5,37 +5,29 @@
 #include "app/app_fixture.hpp"
 #include "database/settings.hpp"
 #include "gui/imgui_harness.hpp"
+#include "gui/window_scene.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
+using test::PrintTo;
 using test::TestLink;
 
-struct BarFixture {
-    AppFixture f;
-    StationApp app = f.build();
-    ImGuiHarness h{ImVec2(900, 45)};
-    std::function<void()> draw = [this] {
-        apply_theme(build_theme_style(app.selected_theme));
-        draw_top_panel(app, f.ui);
-    };
+struct BarFixture : StationWindowScene {
+    BarFixture() : StationWindowScene(ImVec2(900, 45)) {}
 
-    std::optional<DrawnText> text(std::string_view s) {
-        auto found = h.texts_equal(s);
-        if (found.empty()) {
-            return std::nullopt;
-        }
-        return found.front();
-    }
     void click_text(std::string_view s) {
-        h.frame(draw);
-        auto t = text(s);
+        frame();
+        auto t = first_run(s);
         ASSERT_TRUE(t.has_value()) << s;
-        h.click(t->rect.center(), draw);
+        h.click(t->rect.center(), draw());
     }
+
+protected:
+    void content() override { draw_top_panel(app, fx.ui); }
 };
 
 TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
@@ -68,20 +60,20 @@ TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
         if (c.connected) {
             link = TestLink::attach(b.app, c.synced);
         }
-        b.h.frame(b.draw);
-        auto state = b.text(c.state);
+        b.h.frame(b.draw());
+        auto state = b.first_run(c.state);
         ASSERT_TRUE(state.has_value()) << c.state;
         EXPECT_EQ(state->color, c.colour) << c.state;
         // The buttons stand in this order from the right edge, all to the right of the state.
         float previous_right = 901;
         for (const char* label : c.buttons) {
-            auto button = b.text(label);
+            auto button = b.first_run(label);
             ASSERT_TRUE(button.has_value()) << label;
             EXPECT_LT(button->rect.max.x, previous_right) << label;
             EXPECT_GT(button->rect.min.x, state->rect.max.x) << label;
             previous_right = button->rect.min.x;
         }
-        EXPECT_TRUE(b.text("v16.0.1").has_value());
+        EXPECT_TRUE(b.first_run("v16.0.1").has_value());
     }
 }
 
@@ -97,19 +89,15 @@ struct LongPortCase {
     std::vector<const char*> buttons;
 };
 
-void PrintTo(const LongPortCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class ConnectionBarLongPort : public ::testing::TestWithParam<LongPortCase> {};
 
 // Where each button's label stands, for a port name.
 std::vector<Rect> button_places(const LongPortCase& c, const std::string& port, BarFixture& b) {
     b.app.port_name = port;
-    b.h.frame(b.draw);
+    b.h.frame(b.draw());
     std::vector<Rect> places;
     for (const char* label : c.buttons) {
-        auto button = b.text(label);
+        auto button = b.first_run(label);
         EXPECT_TRUE(button.has_value()) << label;
         places.push_back(button ? button->rect : Rect{});
     }
@@ -158,7 +146,7 @@ TEST_P(ConnectionBarLongPort, ButtonsKeepTheirPlaceAndTheTextsAreCutBeforeThem) 
         before.insert(t.text);
     }
     b.h.mouse_move(state->rect.center());
-    b.h.frames(2, b.draw);
+    b.h.frames(2, b.draw());
     std::string tooltip;
     for (const DrawnText& t : b.h.texts()) {
         if (const auto seen = before.find(t.text); seen != before.end()) {
@@ -194,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    true,
                                    "ONLINE (Icom IC-7300 : /dev/serial",
                                    {"Déconnecter", "Recentrer 🚨", "Éteindre"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(ConnectionBar, ConnectIsReachableWithALongPortName) {
     BarFixture b;
@@ -223,7 +211,7 @@ TEST(ConnectionBar, AFailedConnectionIsShownInTheStatusLineAndOnStandardError) {
     EXPECT_EQ(err, expected + "\n");
     EXPECT_EQ(b.app.status_text, expected);
     EXPECT_FALSE(b.app.connected);
-    b.h.frame(b.draw);
+    b.h.frame(b.draw());
     bool shown = false;
     for (const DrawnText& t : b.h.texts()) {
         shown |= t.text.rfind("Erreur :", 0) == 0 && t.color == IM_COL32(255, 152, 0, 255);
@@ -241,7 +229,7 @@ TEST(ConnectionBar, PowerOnOfflineArmsTheRetriesEvenWhenTheConnectionFails) {
     EXPECT_FALSE(b.app.connected);
 }
 
-TEST(ConnectionBar, PowerButtonsWhileConnected) {
+TEST(ConnectionBar, PowerOnArmsTheRetriesAndPowerOffSendsOffThenQuits) {
     {
         BarFixture b;
         TestLink link = TestLink::attach(b.app, false);

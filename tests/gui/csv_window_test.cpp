@@ -17,26 +17,16 @@
 #include "imgui_harness.hpp"
 #include "platform/gui/fonts.hpp"
 #include "support/temp_dir.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
-
 enum Section { Settings = 0, Memories = 1, Eibi = 2 };
 
-struct CsvScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(420, 520)};
+struct CsvScene : WindowScene<draw_csv_window> {
+    CsvScene() : WindowScene(ImVec2(420, 520)) {}
 
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_csv_window(app);
-        };
-    }
-    void settle() { h.frames(2, draw()); }
     // The sections' buttons share their captions; they come in section order.
     bool click(const char* caption, Section section) {
         settle();

@@ -16,10 +16,10 @@
 #include <imgui_internal.h>
 
 #include "app/app_fixture.hpp"
-#include "database/text_utf8.hpp"
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/window_host.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
 namespace {

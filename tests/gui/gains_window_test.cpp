@@ -2,22 +2,25 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ostream>
+
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
 using test::described;
+using test::PrintTo;
 using test::TestLink;
 using Kind = CatCommand::Kind;
 
@@ -109,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelSliderClick,
                          ::testing::Values(ClickCase{"LeftEdge", 0.0f, 0, "0 %"},
                                            ClickCase{"RightEdge", 1.0f, 255, "100 %"},
                                            ClickCase{"Middle", 0.5f, 128, "50 %"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 TEST(LevelSlider, DraggingBeyondEitherEndClampsAndReportsEachChangeOnce) {
     SliderScene s;
@@ -145,8 +148,8 @@ struct GeometryCase {
     std::uint8_t value;
 };
 
-void PrintTo(const GeometryCase& c, std::ostream* os) {
-    *os << "value " << static_cast<int>(c.value);
+std::string label_of(const GeometryCase& c) {
+    return fmt::format("value {}", c.value);
 }
 
 class LevelSliderPaint : public ::testing::TestWithParam<GeometryCase> {};
@@ -204,7 +207,8 @@ TEST_P(LevelSliderPaint, FillsUpToTheValueAndPutsTheHandleThere) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LevelSliderPaint,
                          ::testing::Values(GeometryCase{0}, GeometryCase{1}, GeometryCase{128},
-                                           GeometryCase{255}));
+                                           GeometryCase{255}),
+                         test::ByLabel());
 
 TEST(LevelSlider, OutlinesTheTrackInWhiteOnlyWhileHovered) {
     SliderScene s;
@@ -227,18 +231,8 @@ TEST(LevelSlider, OutlinesTheTrackInWhiteOnlyWhileHovered) {
 
 // --- the window -----------------------------------------------------------------------------
 
-struct GainsScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(320, 540)};
-
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_gains_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
+struct GainsScene : WindowScene<draw_gains_window> {
+    GainsScene() : WindowScene(ImVec2(320, 540)) {}
 
     // The point at `fraction` of the track under a slider's label.
     std::optional<ImVec2> on_track(std::string_view label, float fraction) const {
@@ -280,10 +274,6 @@ const SliderCase kSliderCases[] = {
     {"Modulation Carte Son USB (TX)", &StationApp::usb_tx_level, Kind::SetUsbTxLevel, kRed},
 };
 
-void PrintTo(const SliderCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class GainsSlider : public ::testing::TestWithParam<SliderCase> {};
 
 TEST_P(GainsSlider, SetsItsLevelAndSendsItsCommandWhileConnectedEvenBeforeSync) {
@@ -308,7 +298,7 @@ TEST_P(GainsSlider, SetsItsLevelAndSendsItsCommandWhileConnectedEvenBeforeSync) 
     EXPECT_EQ(shown.front().color, c.colour.u32());
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, GainsSlider, ::testing::ValuesIn(kSliderCases));
+INSTANTIATE_TEST_SUITE_P(Table, GainsSlider, ::testing::ValuesIn(kSliderCases), test::ByLabel());
 
 TEST(GainsWindow, ShowsTheElevenSlidersInOrderAndEvenlySpaced) {
     GainsScene s;

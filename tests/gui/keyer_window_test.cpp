@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -19,6 +18,8 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
@@ -26,6 +27,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using test::AppFixture;
+using test::PrintTo;
 using test::TestLink;
 
 ImU32 u32(Color c) {
@@ -47,39 +49,18 @@ std::optional<std::string> stored(const std::string& key) {
 
 // The call launcher drawn in a harness as the shell does: theme first, then the content. The
 // file dialog answers what the test put in `dialog_answer` and records what it was asked.
-struct KeyerScene {
+struct KeyerScene : StationWindowScene {
     explicit KeyerScene(std::vector<std::optional<std::string>> cards = {"Speakers (Realtek)"})
-        : app(build(std::move(cards))) {}
+        : StationWindowScene(ImVec2(900, 700), [&cards](AppFixture& f) {
+              f.audio = FixedAudioDevices(std::move(cards), std::string("Speakers (Realtek)"));
+          }) {}
 
-    AppFixture fx;
-    StationApp app;
-    ImGuiHarness h{ImVec2(900, 700)};
     std::optional<std::string> dialog_answer;
     std::vector<FileTypeFilter> dialog_filters;
 
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_keyer_window(app, [this](const std::string&, const FileTypeFilter& filter) {
-                dialog_filters.push_back(filter);
-                return dialog_answer;
-            });
-        };
-    }
-    void frame() { h.frame(draw()); }
-
-    // The last drawn run of `text` (an open list is drawn after the window).
-    std::optional<DrawnText> run(std::string_view text) const {
-        const auto runs = h.texts_equal(text);
-        if (runs.empty()) {
-            return std::nullopt;
-        }
-        return *std::max_element(runs.begin(), runs.end(),
-                                 [](const auto& a, const auto& b) { return a.order < b.order; });
-    }
     bool click_text(std::string_view text) {
         frame();
-        const auto r = run(text);
+        const auto r = last_run(text);
         if (!r) {
             return false;
         }
@@ -89,7 +70,7 @@ struct KeyerScene {
     // Opens the sound-card list (the combo right of its label) and picks `entry`.
     bool choose_card(std::string_view entry) {
         frame();
-        const auto label = run("Carte son cible :");
+        const auto label = last_run("Carte son cible :");
         if (!label) {
             return false;
         }
@@ -99,10 +80,12 @@ struct KeyerScene {
     }
     KeyerSlot& slot() { return app.keyer.slots[app.keyer.selected_slot]; }
 
-private:
-    StationApp build(std::vector<std::optional<std::string>> cards) {
-        fx.audio = FixedAudioDevices(std::move(cards), std::string("Speakers (Realtek)"));
-        return fx.build();
+protected:
+    void content() override {
+        draw_keyer_window(app, [this](const std::string&, const FileTypeFilter& filter) {
+            dialog_filters.push_back(filter);
+            return dialog_answer;
+        });
     }
 };
 
@@ -111,20 +94,20 @@ private:
 TEST(KeyerList, NumbersTheTwentySlotsWithTwoDigits) {
     KeyerScene s;
     s.frame();
-    ASSERT_TRUE(s.run("01. Slot Mémoire #1"));
-    EXPECT_TRUE(s.run("09. Slot Mémoire #9"));
-    EXPECT_FALSE(s.run("20. Slot Mémoire #20")) << "below the 310-point scroll area";
-    s.h.mouse_move(s.run("05. Slot Mémoire #5")->rect.center());
+    ASSERT_TRUE(s.last_run("01. Slot Mémoire #1"));
+    EXPECT_TRUE(s.last_run("09. Slot Mémoire #9"));
+    EXPECT_FALSE(s.last_run("20. Slot Mémoire #20")) << "below the 310-point scroll area";
+    s.h.mouse_move(s.last_run("05. Slot Mémoire #5")->rect.center());
     s.frame(); // the list is hovered from this frame on
     s.h.wheel(-20);
     s.h.frames(2, s.draw());
-    ASSERT_TRUE(s.run("20. Slot Mémoire #20")) << "scrolled into view";
-    EXPECT_LT(s.run("20. Slot Mémoire #20")->rect.max.y,
-              s.run("Mémoires d'Appel")->rect.max.y + 320);
+    ASSERT_TRUE(s.last_run("20. Slot Mémoire #20")) << "scrolled into view";
+    EXPECT_LT(s.last_run("20. Slot Mémoire #20")->rect.max.y,
+              s.last_run("Mémoires d'Appel")->rect.max.y + 320);
 
     s.app.keyer.slots[3].label = "Appel ##FT8";
     s.frame();
-    EXPECT_TRUE(s.run("04. Appel ##FT8")) << "a label is shown whole, ## included";
+    EXPECT_TRUE(s.last_run("04. Appel ##FT8")) << "a label is shown whole, ## included";
 }
 
 struct RowColourCase {
@@ -134,10 +117,6 @@ struct RowColourCase {
     Color selected;
     Color other;
 };
-void PrintTo(const RowColourCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerRowColours : public ::testing::TestWithParam<RowColourCase> {};
 
 TEST_P(KeyerRowColours, FollowTheThemeAndTheLoop) {
@@ -147,9 +126,9 @@ TEST_P(KeyerRowColours, FollowTheThemeAndTheLoop) {
     s.app.keyer.running = c.running;
     s.app.keyer.selected_slot = 1;
     s.frame();
-    EXPECT_EQ(s.run("02. Slot Mémoire #2")->color, u32(c.selected));
-    EXPECT_EQ(s.run("01. Slot Mémoire #1")->color, u32(c.other));
-    EXPECT_EQ(s.run("03. Slot Mémoire #3")->color, u32(c.other));
+    EXPECT_EQ(s.last_run("02. Slot Mémoire #2")->color, u32(c.selected));
+    EXPECT_EQ(s.last_run("01. Slot Mémoire #1")->color, u32(c.other));
+    EXPECT_EQ(s.last_run("03. Slot Mémoire #3")->color, u32(c.other));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -159,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(
         RowColourCase{"DarkRunning", Theme::Dark, true, rgb(0, 230, 118), rgb(255, 255, 255)},
         RowColourCase{"LightStopped", Theme::Light, false, rgb(255, 255, 255), rgb(30, 30, 35)},
         RowColourCase{"LightRunning", Theme::Light, true, rgb(0, 150, 60), rgb(30, 30, 35)}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // WCAG's contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
 double contrast(ImU32 a, ImU32 b) {
@@ -185,7 +164,7 @@ TEST_P(KeyerRunningRow, TextStandsOutFromTheFillBelowIt) {
     s.app.keyer.running = true;
     s.app.keyer.selected_slot = 1;
     s.frame();
-    const auto row = s.run("02. Slot Mémoire #2");
+    const auto row = s.last_run("02. Slot Mémoire #2");
     ASSERT_TRUE(row);
     // The topmost opaque shape drawn before the text that covers the text's centre.
     std::optional<ImU32> fill;
@@ -213,8 +192,8 @@ TEST_P(KeyerRunningRow, TextStandsOutFromTheFillBelowIt) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllThemes, KeyerRunningRow, ::testing::ValuesIn(all_themes),
-                         [](const auto& info) {
-                             return std::string(theme_settings_text(info.param));
+                         [](const auto& param_info) {
+                             return std::string(theme_settings_text(param_info.param));
                          });
 
 struct RowClickCase {
@@ -224,10 +203,6 @@ struct RowClickCase {
     std::size_t selected_after;
     bool error_cleared;
 };
-void PrintTo(const RowClickCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerRowClick : public ::testing::TestWithParam<RowClickCase> {};
 
 TEST_P(KeyerRowClick, SelectsAndClearsTheErrorOnlyWhileStopped) {
@@ -244,10 +219,10 @@ TEST_P(KeyerRowClick, SelectsAndClearsTheErrorOnlyWhileStopped) {
 
     // The editor is greyed as a whole while the loop runs; the sound-card row is not.
     s.frame();
-    EXPECT_EQ(alpha_of(s.run("Nom :")->color) < 255, c.running);
-    EXPECT_EQ(alpha_of(s.run("Mode DATA obligatoire (PTT + DATA automatique)")->color) < 255,
+    EXPECT_EQ(alpha_of(s.last_run("Nom :")->color) < 255, c.running);
+    EXPECT_EQ(alpha_of(s.last_run("Mode DATA obligatoire (PTT + DATA automatique)")->color) < 255,
               c.running);
-    EXPECT_EQ(alpha_of(s.run("Carte son cible :")->color), 255);
+    EXPECT_EQ(alpha_of(s.last_run("Carte son cible :")->color), 255);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -256,12 +231,12 @@ INSTANTIATE_TEST_SUITE_P(
                       RowClickCase{"RunningSame", true, "01. Slot Mémoire #1", 0, false},
                       RowClickCase{"StoppedOther", false, "03. Slot Mémoire #3", 2, true},
                       RowClickCase{"StoppedSame", false, "01. Slot Mémoire #1", 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(KeyerEditor, ATypedLetterIsStoredAndSavedInItsFrame) {
     KeyerScene s;
     s.frame();
-    const auto label = s.run("Nom :");
+    const auto label = s.last_run("Nom :");
     ASSERT_TRUE(label);
     s.h.click(ImVec2(label->rect.max.x + 200, label->rect.center().y), s.draw()); // past the end
     s.h.type_text("X");
@@ -293,7 +268,7 @@ TEST(KeyerUpload, CopiesIntoSamplesStoresTheBackslashPathAndMeasures) {
     EXPECT_EQ(stored("keyer_mp3path_0"), "samples\\cq.mp3");
     EXPECT_NEAR(std::stof(stored("keyer_duration_0").value_or("0")), 75.0f, 0.01f);
     s.frame();
-    EXPECT_TRUE(s.run("samples\\cq.mp3")) << "the path field shows it";
+    EXPECT_TRUE(s.last_run("samples\\cq.mp3")) << "the path field shows it";
 
     // A second file of the same name replaces the first copy.
     s.dialog_answer = (s.fx.dir.path() / "elsewhere/second/cq.mp3").string();
@@ -320,10 +295,6 @@ struct UploadNothingCase {
     const char* name;
     std::optional<std::string> answer;
 };
-void PrintTo(const UploadNothingCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerUploadNothing : public ::testing::TestWithParam<UploadNothingCase> {};
 
 TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
@@ -341,7 +312,7 @@ TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
 INSTANTIATE_TEST_SUITE_P(Cases, KeyerUploadNothing,
                          ::testing::Values(UploadNothingCase{"Cancelled", std::nullopt},
                                            UploadNothingCase{"MissingFile", "/nulle/part/cq.mp3"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 TEST(KeyerUpload, AnUndecodableFileIsTakenAndKeepsTheDuration) {
     KeyerScene s;
@@ -361,10 +332,6 @@ struct MeasureCase {
     std::optional<std::string> error;
     float duration_after;
 };
-void PrintTo(const MeasureCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerMeasure : public ::testing::TestWithParam<MeasureCase> {};
 
 TEST_P(KeyerMeasure, MeasuresTheFileOrSaysItIsMissing) {
@@ -381,7 +348,7 @@ TEST_P(KeyerMeasure, MeasuresTheFileOrSaysItIsMissing) {
     s.frame();
     if (c.error) {
         // The variation selector of "⚠️" draws nothing, so the drawn run has "⚠" alone.
-        const auto line = s.run("⚠ " + *c.error);
+        const auto line = s.last_run("⚠ " + *c.error);
         ASSERT_TRUE(line);
         EXPECT_EQ(line->color, IM_COL32(255, 152, 0, 255));
     }
@@ -394,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "Fichier introuvable pour le calcul", 5.0f},
                       MeasureCase{"Undecodable", "samples\\bruit.mp3", std::nullopt, 5.0f},
                       MeasureCase{"Found", "samples\\cq.mp3", std::nullopt, 3.0f}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // --- sound card and routing -----------------------------------------------------------------
 
@@ -405,10 +372,6 @@ struct CardCase {
     const char* status;
     bool radio_colour;
 };
-void PrintTo(const CardCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerCard : public ::testing::TestWithParam<CardCase> {};
 
 TEST_P(KeyerCard, AChoiceRefreshesTheStatusSavesAndColoursIt) {
@@ -416,7 +379,7 @@ TEST_P(KeyerCard, AChoiceRefreshesTheStatusSavesAndColoursIt) {
     KeyerScene s({"Speakers (Realtek)", "Haut-parleurs (USB Audio CODEC)"});
     s.app.keyer.running = c.running;
     s.frame();
-    EXPECT_EQ(s.run("Auto (Icom) : Haut-parleurs (USB Audio CODEC)")->color,
+    EXPECT_EQ(s.last_run("Auto (Icom) : Haut-parleurs (USB Audio CODEC)")->color,
               IM_COL32(0, 230, 118, 255));
 
     ASSERT_TRUE(s.choose_card(c.entry));
@@ -424,7 +387,7 @@ TEST_P(KeyerCard, AChoiceRefreshesTheStatusSavesAndColoursIt) {
     EXPECT_EQ(s.app.keyer.audio_status, c.status);
     EXPECT_EQ(stored("keyer_chosen_device"), c.entry);
     s.frame();
-    const auto status = s.run(c.status);
+    const auto status = s.last_run(c.status);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->color,
               c.radio_colour ? IM_COL32(0, 230, 118, 255) : IM_COL32(255, 152, 0, 255));
@@ -439,7 +402,7 @@ INSTANTIATE_TEST_SUITE_P(
                                "Manuel : Haut-parleurs (USB Audio CODEC)", true},
                       CardCase{"Speakers", "1. Speakers (Realtek)", false,
                                "Manuel : Speakers (Realtek)", false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(KeyerCard, TheListFollowsTheSystemAndRescanOnlyRefreshes) {
     KeyerScene s({"Speakers (Realtek)"});
@@ -453,11 +416,11 @@ TEST(KeyerCard, TheListFollowsTheSystemAndRescanOnlyRefreshes) {
     EXPECT_EQ(s.app.keyer.audio_status, "Manuel : USB Audio CODEC");
     EXPECT_FALSE(stored("keyer_chosen_device").has_value()) << "a rescan saves nothing";
     s.frame();
-    const auto label = s.run("Carte son cible :");
+    const auto label = s.last_run("Carte son cible :");
     s.h.click(ImVec2(label->rect.max.x + 40, label->rect.center().y), s.draw());
     s.frame();
-    EXPECT_TRUE(s.run("1. Speakers (Realtek)"));
-    EXPECT_TRUE(s.run("Sélection automatique"));
+    EXPECT_TRUE(s.last_run("1. Speakers (Realtek)"));
+    EXPECT_TRUE(s.last_run("Sélection automatique"));
 }
 
 // --- loop -----------------------------------------------------------------------------------
@@ -466,14 +429,15 @@ TEST(KeyerLoop, StartSetsStartingAndStopStopsTheBeacon) {
     KeyerScene s;
     TestLink link = TestLink::attach(s.app, true);
     s.frame();
-    EXPECT_TRUE(s.run("Boucle automatique en arrêt"));
-    EXPECT_EQ(s.run("Boucle automatique en arrêt")->font, font(FontFace::Italic, kBodyFontSize));
+    EXPECT_TRUE(s.last_run("Boucle automatique en arrêt"));
+    EXPECT_EQ(s.last_run("Boucle automatique en arrêt")->font,
+              font(FontFace::Italic, kBodyFontSize));
     ASSERT_TRUE(s.click_text("▶ DÉMARRER LA BOUCLE"));
     EXPECT_TRUE(s.app.keyer.running);
     EXPECT_EQ(s.app.keyer.phase, BeaconPhase::Starting);
     EXPECT_TRUE(link.drain().empty()) << "the loop itself begins at the next step";
     s.frame();
-    EXPECT_TRUE(s.run("Démarrage de la balise..."));
+    EXPECT_TRUE(s.last_run("Démarrage de la balise..."));
 
     s.app.is_data_mode = true;
     ASSERT_TRUE(s.click_text("■ ARRÊTER LA BOUCLE"));
@@ -493,10 +457,6 @@ struct StatusCase {
     const char* remaining;
     const char* percent;
 };
-void PrintTo(const StatusCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class KeyerStatus : public ::testing::TestWithParam<StatusCase> {};
 
 TEST_P(KeyerStatus, CountsDownWithOneDecimalAndFillsTheBar) {
@@ -507,14 +467,14 @@ TEST_P(KeyerStatus, CountsDownWithOneDecimalAndFillsTheBar) {
     s.app.keyer.phase_length = c.length;
     s.app.keyer.phase_started = s.app.now() - c.elapsed;
     s.frame();
-    const auto heading = s.run(c.heading);
+    const auto heading = s.last_run(c.heading);
     ASSERT_TRUE(heading);
     EXPECT_EQ(heading->color, u32(c.colour));
     EXPECT_EQ(heading->font, font(FontFace::Bold, kBodyFontSize));
-    const auto remaining = s.run(c.remaining);
+    const auto remaining = s.last_run(c.remaining);
     ASSERT_TRUE(remaining);
     EXPECT_NEAR(remaining->rect.center().y, heading->rect.center().y, 3) << "on one row";
-    EXPECT_TRUE(s.run(c.percent));
+    EXPECT_TRUE(s.last_run(c.percent));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -529,7 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
                    "🔴 ÉCOUTE EN COURS :", rgb(102, 187, 106), "0.0s restantes", "100%"},
         StatusCase{"ZeroLength", BeaconPhase::Transmitting, 0s, 0s,
                    "🔴 ÉMISSION EN COURS :", rgb(239, 83, 80), "0.0s restantes", "100%"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // --- the system's dialog --------------------------------------------------------------------
 

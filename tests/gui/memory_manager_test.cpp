@@ -1,12 +1,11 @@
 #include "gui/tools/memory_manager_window.hpp"
 
-#include <algorithm>
-#include <cfloat>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include <SDL2/SDL_scancode.h>
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
@@ -14,11 +13,13 @@
 #include "database/memories.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
+using test::PrintTo;
 using test::store_memories;
 using test::TestLink;
 
@@ -43,27 +44,10 @@ std::optional<Memory> stored_named(const std::string& name) {
     return std::nullopt;
 }
 
-struct MemScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(640, 720)};
+struct MemScene : WindowScene<draw_mem_window> {
+    MemScene() : WindowScene(ImVec2(640, 720)) {}
 
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_mem_window(app);
-        };
-    }
-    void settle() { h.frames(2, draw()); }
-    std::size_t count(std::string_view text) const { return h.texts_equal(text).size(); }
-    std::optional<DrawnText> run(std::string_view text) const {
-        const auto runs = h.texts_equal(text);
-        if (runs.empty()) {
-            return std::nullopt;
-        }
-        return runs.front();
-    }
-    bool click_at(std::optional<ImVec2> at) {
+    bool click_found(std::optional<ImVec2> at) {
         if (!at) {
             return false;
         }
@@ -72,29 +56,29 @@ struct MemScene {
     }
     bool click_text(std::string_view text) {
         settle();
-        const auto r = run(text);
+        const auto r = first_run(text);
         EXPECT_TRUE(r.has_value()) << "no text \"" << text << "\" drawn";
-        return click_at(r ? std::optional(r->rect.center()) : std::nullopt);
+        return click_found(r ? std::optional(r->rect.center()) : std::nullopt);
     }
     // The field under a block's label.
     bool focus_field_below(std::string_view label) {
         settle();
-        const auto r = run(label);
+        const auto r = first_run(label);
         EXPECT_TRUE(r.has_value()) << label;
-        return click_at(r ? std::optional(ImVec2(r->rect.min.x + 30, r->rect.max.y + 13))
-                          : std::nullopt);
+        return click_found(r ? std::optional(ImVec2(r->rect.min.x + 30, r->rect.max.y + 13))
+                             : std::nullopt);
     }
     // A row's button, found on the row's line right of its name.
     bool click_row_button(std::string_view name, std::string_view button) {
         settle();
-        const auto row = run(name);
+        const auto row = first_run(name);
         if (!row) {
             ADD_FAILURE() << "no row " << name;
             return false;
         }
         for (const DrawnText& t : h.texts_equal(button)) {
             if (std::abs(t.rect.center().y - row->rect.center().y) < 8) {
-                return click_at(t.rect.center());
+                return click_found(t.rect.center());
             }
         }
         ADD_FAILURE() << "no " << button << " on the row of " << name;
@@ -103,10 +87,10 @@ struct MemScene {
     // The toggle triangle left of a group's heading.
     bool click_triangle(std::string_view category) {
         settle();
-        const auto r = run(category);
+        const auto r = first_run(category);
         EXPECT_TRUE(r.has_value()) << category;
-        return click_at(r ? std::optional(ImVec2(r->rect.min.x - 10, r->rect.center().y))
-                          : std::nullopt);
+        return click_found(r ? std::optional(ImVec2(r->rect.min.x - 10, r->rect.center().y))
+                             : std::nullopt);
     }
     void open_all() {
         app.memory_fold_request = 1;
@@ -120,6 +104,10 @@ struct AddCase {
     const char* typed;
     std::uint64_t stored;
 };
+
+std::string label_of(const AddCase& c) {
+    return test::spelled(c.typed);
+}
 
 class MemoryEditorAdd : public ::testing::TestWithParam<AddCase> {};
 
@@ -150,13 +138,19 @@ TEST_P(MemoryEditorAdd, StoresTheTypedFrequencyAndEmptiesNameAndFrequency) {
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorAdd,
                          ::testing::Values(AddCase{"14,2", 14'200'000}, AddCase{"14.2", 14'200'000},
-                                           AddCase{"-5", 0}));
+                                           AddCase{"-5", 0}),
+                         test::ByLabel());
 
 struct DisabledCase {
     const char* category;
     const char* name;
     const char* frequency;
 };
+
+std::string label_of(const DisabledCase& c) {
+    return fmt::format("{}_{}_{}", test::spelled(c.category), test::spelled(c.name),
+                       test::spelled(c.frequency));
+}
 
 class MemoryEditorDisabled : public ::testing::TestWithParam<DisabledCase> {};
 
@@ -171,7 +165,7 @@ TEST_P(MemoryEditorDisabled, SaveIsGreyedAndDoesNothing) {
     EXPECT_EQ(load_memories().size(), before);
     EXPECT_EQ(s.app.form_frequency_text, c.frequency);
     s.settle();
-    EXPECT_LT(s.run("➕ Ajouter à la Base")->color >> IM_COL32_A_SHIFT, 255u);
+    EXPECT_LT(s.first_run("➕ Ajouter à la Base")->color >> IM_COL32_A_SHIFT, 255u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorDisabled,
@@ -179,14 +173,15 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorDisabled,
                                            DisabledCase{"SWL", "Nom", " 14.2"},
                                            DisabledCase{"SWL", "Nom", ""},
                                            DisabledCase{"SWL", "Nom", "14.2 MHz"},
-                                           DisabledCase{" ", "Nom", "14.2"}));
+                                           DisabledCase{" ", "Nom", "14.2"}),
+                         test::ByLabel());
 
 TEST(MemoryEditor, AValidFormDrawsTheSaveButtonOpaque) {
     MemScene s;
     s.app.form_name = "Nom";
     s.app.form_frequency_text = "14.2";
     s.settle();
-    EXPECT_EQ(s.run("➕ Ajouter à la Base")->color >> IM_COL32_A_SHIFT, 255u);
+    EXPECT_EQ(s.first_run("➕ Ajouter à la Base")->color >> IM_COL32_A_SHIFT, 255u);
 }
 
 TEST(MemoryEditor, EditFillsTheFormAndCancelLeavesEditingMode) {
@@ -287,7 +282,7 @@ TEST(MemoryEditor, CategoryButtonsDropDownAndTypingKeepPictograms) {
     // The list's group heading has the same text; the drop-down's entry is drawn last, on top.
     s.settle();
     ASSERT_FALSE(s.h.texts_equal("⏰ SIGNAUX HORAIRES").empty());
-    ASSERT_TRUE(s.click_at(s.h.texts_equal("⏰ SIGNAUX HORAIRES").back().rect.center()));
+    ASSERT_TRUE(s.click_found(s.h.texts_equal("⏰ SIGNAUX HORAIRES").back().rect.center()));
     EXPECT_EQ(s.app.form_category, "⏰ SIGNAUX HORAIRES");
     ASSERT_TRUE(s.click_text("Urgence"));
     ASSERT_TRUE(s.focus_field_below("Catégorie / Bande :"));
@@ -312,7 +307,7 @@ TEST(MemoryList, RowsShowFrequencyDetailAndNearHighlight) {
     EXPECT_EQ(s.count("[LSB / FIL1 / AMP0]"), 1u);
     EXPECT_EQ(s.count("014.201 MHz"), 1u);
     const auto row = [&](std::string_view name) {
-        const auto r = s.run(name);
+        const auto r = s.first_run(name);
         return Rect{ImVec2(0, r->rect.min.y - 8), ImVec2(640, r->rect.max.y + 8)};
     };
     EXPECT_TRUE(s.h.color_bounds(kNearFill, row("Data")).has_value());

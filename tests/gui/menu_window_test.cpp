@@ -1,6 +1,5 @@
 #include "gui/windows/menu_window.hpp"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -11,24 +10,14 @@
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
 #include "platform/gui/fonts.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
-
-struct MenuScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(360, 700)};
-
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_menu_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
+struct MenuScene : WindowScene<draw_menu_window> {
+    MenuScene() : WindowScene(ImVec2(360, 700)) {}
 
     std::optional<DrawnText> run_of(std::string_view label) const {
         // The read-back names pictograms by their own code points.
@@ -169,6 +158,11 @@ struct UrlCase {
     const char* url;
 };
 
+// Named by the working directory.
+std::string label_of(const UrlCase& c) {
+    return test::spelled(c.directory);
+}
+
 class MenuGuideUrl : public ::testing::TestWithParam<UrlCase> {};
 
 TEST_P(MenuGuideUrl, JoinsTheWorkingDirectoryAsIs) {
@@ -185,7 +179,8 @@ INSTANTIATE_TEST_SUITE_P(
         UrlCase{"/", "Tutoriel compilation.html", "file:///Tutoriel compilation.html"},
         UrlCase{"C:\\Station", "Tutoriel géneral.html", "file:///C:/Station/Tutoriel géneral.html"},
         UrlCase{"/home/op/\xff\xfe", "a.html", "file:///home/op/\xEF\xBF\xBD\xEF\xBF\xBD/a.html"},
-        UrlCase{"/srv/radio 100%", "a#b.html", "file:///srv/radio 100%/a#b.html"}));
+        UrlCase{"/srv/radio 100%", "a#b.html", "file:///srv/radio 100%/a#b.html"}),
+    test::ByLabel());
 
 } // namespace
 } // namespace talvane::gui

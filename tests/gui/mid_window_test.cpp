@@ -1,23 +1,24 @@
 #include "gui/windows/mid_window.hpp"
 
 #include <chrono>
-#include <cmath>
-#include <ostream>
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
 using test::described;
+using test::PrintTo;
 using test::TestLink;
 using Kind = CatCommand::Kind;
 
@@ -27,18 +28,8 @@ constexpr ImU32 kMeterLabel = IM_COL32(220, 220, 220, 255);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
 
 // The metering window drawn in a harness as the shell does: theme first, then the content.
-struct MidScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(320, 700)};
-
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_mid_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
+struct MidScene : WindowScene<draw_mid_window> {
+    MidScene() : WindowScene(ImVec2(320, 700)) {}
 
     const DrawnText* first_text(std::string_view text) const {
         runs_ = h.texts_equal(text);
@@ -71,8 +62,9 @@ struct ValueCase {
     const char* text;
 };
 
-void PrintTo(const ValueCase& c, std::ostream* os) {
-    *os << "meter " << static_cast<int>(c.kind) << " reading " << c.reading;
+std::string label_of(const ValueCase& c) {
+    constexpr const char* meters[] = {"S", "Po", "Swr", "Alc", "Comp"};
+    return fmt::format("{}_reading_{}", meters[static_cast<int>(c.kind)], c.reading);
 }
 
 class MeterValueText : public ::testing::TestWithParam<ValueCase> {};
@@ -90,12 +82,14 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{MeterKind::S, 119, "S9"}, ValueCase{MeterKind::S, 120, "S9 +0dB"},
                       ValueCase{MeterKind::S, 121, "S9 +0dB"},
                       ValueCase{MeterKind::S, 122, "S9 +1dB"},
-                      ValueCase{MeterKind::S, 255, "S9 +67dB"}));
+                      ValueCase{MeterKind::S, 255, "S9 +67dB"}),
+    test::ByLabel());
 INSTANTIATE_TEST_SUITE_P(Power, MeterValueText,
                          ::testing::Values(ValueCase{MeterKind::Po, 0, "0W"},
                                            ValueCase{MeterKind::Po, 107, "50W"},
                                            ValueCase{MeterKind::Po, 213, "100W"},
-                                           ValueCase{MeterKind::Po, 255, "100W"}));
+                                           ValueCase{MeterKind::Po, 255, "100W"}),
+                         test::ByLabel());
 // 15, 45 and 75 land exactly on a half tenth (1.25, 1.75, 2.25): half away from zero.
 INSTANTIATE_TEST_SUITE_P(
     Swr, MeterValueText,
@@ -104,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{MeterKind::Swr, 45, "1.8"}, ValueCase{MeterKind::Swr, 60, "2.0"},
                       ValueCase{MeterKind::Swr, 75, "2.3"}, ValueCase{MeterKind::Swr, 120, "3.0"},
                       ValueCase{MeterKind::Swr, 121, ">3.0"},
-                      ValueCase{MeterKind::Swr, 255, ">3.0"}));
+                      ValueCase{MeterKind::Swr, 255, ">3.0"}),
+    test::ByLabel());
 INSTANTIATE_TEST_SUITE_P(
     AlcAndComp, MeterValueText,
     ::testing::Values(ValueCase{MeterKind::Alc, 0, "0%"}, ValueCase{MeterKind::Alc, 60, "50%"},
@@ -113,7 +108,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ValueCase{MeterKind::Comp, 105, "13dB"},
                       ValueCase{MeterKind::Comp, 200, "24dB"},
                       ValueCase{MeterKind::Comp, 210, "25dB"},
-                      ValueCase{MeterKind::Comp, 255, "25dB"}));
+                      ValueCase{MeterKind::Comp, 255, "25dB"}),
+    test::ByLabel());
 
 struct LitCase {
     int reading;
@@ -121,8 +117,8 @@ struct LitCase {
     int lit;
 };
 
-void PrintTo(const LitCase& c, std::ostream* os) {
-    *os << c.reading << " of " << c.full_scale;
+std::string label_of(const LitCase& c) {
+    return fmt::format("{} of {}", c.reading, c.full_scale);
 }
 
 class LitSegments : public ::testing::TestWithParam<LitCase> {};
@@ -139,15 +135,16 @@ INSTANTIATE_TEST_SUITE_P(Table, LitSegments,
                                            LitCase{236, 241, 24}, // 23.50: at least 23.5/24
                                            LitCase{1, 16, 2},     // exactly 1.5
                                            LitCase{3, 16, 5},     // exactly 4.5
-                                           LitCase{60, 120, 12}, LitCase{255, 120, 24}));
+                                           LitCase{60, 120, 12}, LitCase{255, 120, 24}),
+                         test::ByLabel());
 
 struct ColourCase {
     int reading;
     Color colour;
 };
 
-void PrintTo(const ColourCase& c, std::ostream* os) {
-    *os << "reading " << c.reading;
+std::string label_of(const ColourCase& c) {
+    return fmt::format("reading {}", c.reading);
 }
 
 class SMeterColour : public ::testing::TestWithParam<ColourCase> {};
@@ -162,7 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{60, rgb(126, 222, 59)}, ColourCase{120, rgb(253, 215, 0)},
                       ColourCase{121, rgb(255, 214, 0)}, ColourCase{200, rgb(255, 73, 26)},
                       ColourCase{240, rgb(255, 1, 39)}, ColourCase{241, rgb(255, 0, 40)},
-                      ColourCase{255, rgb(255, 0, 40)}));
+                      ColourCase{255, rgb(255, 0, 40)}),
+    test::ByLabel());
 
 TEST(ButtonWidths, ShareTheRowAndNeverFallBelowTen) {
     struct Case {
@@ -194,7 +192,7 @@ TEST(MidMeters, BarLightsItsSegmentsInTheirBandColours) {
 
     const float segment = (outer.width() - 37.5f) / 24;
     for (int i = 0; i < 24; ++i) {
-        const float left = outer.min.x + 1.5f + i * (segment + 1.5f);
+        const float left = outer.min.x + 1.5f + static_cast<float>(i) * (segment + 1.5f);
         const Rect column{ImVec2(left - 0.2f, outer.min.y),
                           ImVec2(left + segment + 0.2f, outer.max.y)};
         const Color expected = segment_colour(i, i < 15);
@@ -269,7 +267,7 @@ TEST(MidMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheSameFra
             if (i < 0 || i > 23) {
                 continue;
             }
-            const float x0 = left + 1.5f + i * (segment + 1.5f);
+            const float x0 = left + 1.5f + static_cast<float>(i) * (segment + 1.5f);
             const Rect column{ImVec2(x0, bar->min.y), ImVec2(x0 + segment, bar->max.y)};
             EXPECT_TRUE(s.h.color_bounds(segment_colour(i, i < m.lit).u32(), column).has_value())
                 << m.label << " segment " << i;
@@ -318,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MidFilter,
                                            FilterCase{"VfoASynced", 0, true, true},
                                            FilterCase{"VfoBNotSynced", 1, true, false},
                                            FilterCase{"VfoBDisconnected", 1, false, true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 struct ChoiceCase {
     const char* caption;
@@ -327,8 +325,8 @@ struct ChoiceCase {
     Kind kind;
 };
 
-void PrintTo(const ChoiceCase& c, std::ostream* os) {
-    *os << c.caption;
+std::string label_of(const ChoiceCase& c) {
+    return c.caption;
 }
 
 class MidChoice : public ::testing::TestWithParam<ChoiceCase> {};
@@ -358,7 +356,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ChoiceCase{"AMP2", &StationApp::preamp, 2, Kind::SetPreamp},
                       ChoiceCase{"FAST", &StationApp::agc, 1, Kind::SetAgc},
                       ChoiceCase{"MID", &StationApp::agc, 2, Kind::SetAgc},
-                      ChoiceCase{"SLOW", &StationApp::agc, 3, Kind::SetAgc}));
+                      ChoiceCase{"SLOW", &StationApp::agc, 3, Kind::SetAgc}),
+    test::ByLabel());
 
 struct ToggleCase {
     const char* caption;
@@ -366,8 +365,8 @@ struct ToggleCase {
     Kind kind;
 };
 
-void PrintTo(const ToggleCase& c, std::ostream* os) {
-    *os << c.caption;
+std::string label_of(const ToggleCase& c) {
+    return c.caption;
 }
 
 class MidToggle : public ::testing::TestWithParam<ToggleCase> {};
@@ -392,7 +391,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"NOISE BLANKER", &StationApp::noise_blanker, Kind::SetNoiseBlanker},
         ToggleCase{"NOISE REDUCTION", &StationApp::noise_reduction, Kind::SetNoiseReduction},
         ToggleCase{"ATT 20dB", &StationApp::attenuator, Kind::SetAttenuator},
-        ToggleCase{"TUNER INT.", &StationApp::tuner, Kind::SetTuner}));
+        ToggleCase{"TUNER INT.", &StationApp::tuner, Kind::SetTuner}),
+    test::ByLabel());
 
 TEST(MidSwitches, ChangeTheFieldWithoutALinkAndSendNothing) {
     MidScene s;

@@ -1,8 +1,6 @@
 // The fixed light-grey labels of the VFO, metering and gains windows stand on the theme's
 // panels: in the Light theme they take its label colour, elsewhere they keep their grey.
 
-#include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -15,9 +13,12 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/vfo_window.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
+
+using test::PrintTo;
 
 constexpr ImU32 kFixedGrey = IM_COL32(220, 220, 220, 255);
 constexpr ImU32 kLightLabel = IM_COL32(30, 30, 35, 255);
@@ -28,8 +29,8 @@ struct LabelCase {
     const char* label;
     Theme theme;
 };
-void PrintTo(const LabelCase& c, std::ostream* os) {
-    *os << c.name << theme_settings_text(c.theme);
+std::string label_of(const LabelCase& c) {
+    return c.name + std::string(theme_settings_text(c.theme));
 }
 
 // Each label under each theme.
@@ -69,10 +70,7 @@ TEST_P(PanelLabelColour, IsTheLightThemesTextColourAndTheFixedGreyElsewhere) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PanelLabelColour, ::testing::ValuesIn(label_cases()),
-                         [](const auto& info) {
-                             return std::string(info.param.name) +
-                                    std::string(theme_settings_text(info.param.theme));
-                         });
+                         test::ByLabel());
 
 } // namespace
 } // namespace talvane::gui

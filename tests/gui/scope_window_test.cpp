@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "app/app_fixture.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
 
 using namespace std::chrono_literals;
+using test::PrintTo;
 
 constexpr ImU32 kPlotFillOpaque = IM_COL32(10, 12, 10, 255);
 constexpr ImU32 kPlotFillFringe = IM_COL32(10, 12, 10, 0);
@@ -37,6 +40,10 @@ struct ClickCase {
     std::int64_t tuned;
     const char* label;
 };
+
+std::string label_of(const ClickCase& c) {
+    return fmt::format("{}Hz_span_{}_at_{}", c.frequency, c.span, c.fraction);
+}
 
 class ClickFrequency : public ::testing::TestWithParam<ClickCase> {};
 
@@ -60,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Waterfall fractions are not clamped.
         ClickCase{14'074'000, 100'000, 1.5f, 14'174'000, "14.174"},
         // Below zero stays signed for set_frequency to raise.
-        ClickCase{100'000, 1'000'000, 0.0f, -400'000, "-0.400"}));
+        ClickCase{100'000, 1'000'000, 0.0f, -400'000, "-0.400"}),
+    test::ByLabel());
 
 TEST(ClickFrequencyLimits, NanGivesZeroAndHugeValuesSaturate) {
     EXPECT_EQ(click_frequency(14'074'000, 50'000, std::numeric_limits<float>::quiet_NaN()), 0);
@@ -72,6 +80,10 @@ struct SpanTextCase {
     std::uint32_t span;
     const char* text;
 };
+
+std::string label_of(const SpanTextCase& c) {
+    return fmt::format("span_{}", c.span);
+}
 
 class SpanText : public ::testing::TestWithParam<SpanTextCase> {};
 
@@ -93,13 +105,18 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SpanText,
     ::testing::Values(SpanTextCase{5'000, "±2.5 kHz"}, SpanTextCase{10'000, "±5.0 kHz"},
                       SpanTextCase{50'000, "±25 kHz"}, SpanTextCase{1'000'000, "±500 kHz"},
-                      SpanTextCase{30'000, "±15 kHz"}, SpanTextCase{3'999, "±1 kHz"}));
+                      SpanTextCase{30'000, "±15 kHz"}, SpanTextCase{3'999, "±1 kHz"}),
+    test::ByLabel());
 
 struct LevelCase {
     std::uint8_t left;
     std::uint8_t right;
     Color colour;
 };
+
+std::string label_of(const LevelCase& c) {
+    return fmt::format("levels_{}_{}", c.left, c.right);
+}
 
 class SegmentColour : public ::testing::TestWithParam<LevelCase> {};
 
@@ -117,7 +134,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{63, 64, rgb(248, 234, 1)},  // average 63, not 63.5
                       LevelCase{64, 64, rgb(255, 234, 0)},  // just past the middle
                       LevelCase{104, 104, rgb(255, 30, 0)},
-                      LevelCase{255, 255, rgb(255, 30, 0)})); // no byte overflow
+                      LevelCase{255, 255, rgb(255, 30, 0)}), // no byte overflow
+    test::ByLabel());
 
 TEST(SpectrumColour, RunsFromGreenThroughYellowToRed) {
     EXPECT_EQ(spectrum_colour(0.0f), rgb(0, 220, 80));
@@ -324,7 +342,8 @@ TEST_P(PlotClick, HoverLabelsAndClickTunesAtThreeQuarters) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PlotClick,
                          ::testing::Values(PlotClickCase{50'000, 14'086'500, "14.0865"},
-                                           PlotClickCase{100'000, 14'099'000, "14.099"}));
+                                           PlotClickCase{100'000, 14'099'000, "14.099"}),
+                         test::ByLabel());
 
 TEST(WaterfallClick, TunesToTheClickedFraction) {
     ScopeScene s;
@@ -360,6 +379,11 @@ struct WheelCase {
     std::uint64_t tuned;
 };
 
+std::string label_of(const WheelCase& c) {
+    return fmt::format("{}_wheel_{}_step_{}", c.over_waterfall ? "waterfall" : "spectrum",
+                       test::spelled(fmt::format("{}", c.wheel)), c.step);
+}
+
 class ScopeWheel : public ::testing::TestWithParam<WheelCase> {};
 
 // One vfo_step per frame with wheel movement, whatever the amount; the floor catches negatives.
@@ -385,12 +409,17 @@ INSTANTIATE_TEST_SUITE_P(Cases, ScopeWheel,
                                            WheelCase{false, -1.0f, 30'500, 1'000'000, 30'000},
                                            WheelCase{true, 0.5f, 7'100'000, 100, 7'100'100},
                                            WheelCase{true, -1.0f, 7'100'000, 100, 7'099'900},
-                                           WheelCase{true, -1.0f, 500'000, 1'000'000, 30'000}));
+                                           WheelCase{true, -1.0f, 500'000, 1'000'000, 30'000}),
+                         test::ByLabel());
 
 struct HeightCase {
     float display_height;
     bool minimum; // true: the image keeps its 150 points
 };
+
+std::string label_of(const HeightCase& c) {
+    return fmt::format("height_{}", c.display_height);
+}
 
 class WaterfallHeight : public ::testing::TestWithParam<HeightCase> {};
 
@@ -414,13 +443,18 @@ TEST_P(WaterfallHeight, FillsTheRestButThirtyAndNeverBelow150) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, WaterfallHeight,
                          ::testing::Values(HeightCase{250, true}, HeightCase{380, true},
-                                           HeightCase{800, false}));
+                                           HeightCase{800, false}),
+                         test::ByLabel());
 
 struct SpanChoiceCase {
     const char* entry;
     std::uint32_t span;
     bool sent;
 };
+
+std::string label_of(const SpanChoiceCase& c) {
+    return fmt::format("span_{}", c.span);
+}
 
 class SpanChooser : public ::testing::TestWithParam<SpanChoiceCase> {};
 
@@ -448,12 +482,17 @@ TEST_P(SpanChooser, SendsTheNewSpanOnceAndNothingForTheSameOne) {
 INSTANTIATE_TEST_SUITE_P(Cases, SpanChooser,
                          ::testing::Values(SpanChoiceCase{"±50 kHz", 100'000, true},
                                            SpanChoiceCase{"±2.5 kHz", 5'000, true},
-                                           SpanChoiceCase{"±25 kHz", 50'000, false}));
+                                           SpanChoiceCase{"±25 kHz", 50'000, false}),
+                         test::ByLabel());
 
 struct StreamCase {
     bool connected;
     bool sends;
 };
+
+std::string label_of(const StreamCase& c) {
+    return c.connected ? "Connected" : "Offline";
+}
 
 class StreamButton : public ::testing::TestWithParam<StreamCase> {};
 
@@ -490,12 +529,17 @@ TEST_P(StreamButton, FlipsTheStreamAndTellsTheRadioWhenConnected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, StreamButton,
-                         ::testing::Values(StreamCase{false, false}, StreamCase{true, true}));
+                         ::testing::Values(StreamCase{false, false}, StreamCase{true, true}),
+                         test::ByLabel());
 
 struct HeaderCase {
     Theme theme;
     ImU32 colour;
 };
+
+std::string label_of(const HeaderCase& c) {
+    return std::string(theme_settings_text(c.theme));
+}
 
 class ScopeHeader : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -522,12 +566,17 @@ TEST_P(ScopeHeader, ShowsTheTunedFrequencyInTheThemesColour) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScopeHeader,
                          ::testing::Values(HeaderCase{Theme::Dark, IM_COL32(0, 230, 118, 255)},
-                                           HeaderCase{Theme::Light, IM_COL32(13, 71, 161, 255)}));
+                                           HeaderCase{Theme::Light, IM_COL32(13, 71, 161, 255)}),
+                         test::ByLabel());
 
 struct PaletteCase {
     const char* entry;
     std::uint8_t palette;
 };
+
+std::string label_of(const PaletteCase& c) {
+    return c.entry;
+}
 
 class PaletteChooser : public ::testing::TestWithParam<PaletteCase> {};
 
@@ -549,7 +598,8 @@ TEST_P(PaletteChooser, RecoloursOnEveryChoice) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, PaletteChooser,
                          ::testing::Values(PaletteCase{"Arc-en-ciel (SDR)", 0},
-                                           PaletteCase{"Magma (Feu)", 3}));
+                                           PaletteCase{"Magma (Feu)", 3}),
+                         test::ByLabel());
 
 // --- the spectrum plot alone ----------------------------------------------------------------
 
@@ -614,7 +664,8 @@ TEST_P(PlotPoints, DrawsOneSegmentAndOneFillQuadPerPair) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, PlotPoints, ::testing::Values(1u, 2u, 5u, 475u));
+INSTANTIATE_TEST_SUITE_P(Cases, PlotPoints, ::testing::Values(1u, 2u, 5u, 475u),
+                         test::NameBy([](std::size_t n) { return fmt::format("{}_points", n); }));
 
 TEST(PlotGeometry, PointsSpreadOverTheWidthAndClampAtFullScale) {
     PlotScene s;

@@ -3,15 +3,24 @@
 #include <cstdint>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
+
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
+
+using test::PrintTo;
 
 struct FrequencyCase {
     std::uint64_t hz;
     const char* text;
 };
+
+std::string label_of(const FrequencyCase& c) {
+    return fmt::format("{}Hz", c.hz);
+}
 
 class FormatFrequency : public ::testing::TestWithParam<FrequencyCase> {};
 
@@ -31,12 +40,17 @@ INSTANTIATE_TEST_SUITE_P(
         FrequencyCase{9'999'999'999, "9.999.999.999"},
         // Past ten digits the extra digits stay unseparated in the last group.
         FrequencyCase{12'345'678'901, "1.234.567.8901"},
-        FrequencyCase{UINT64_MAX, "1.844.674.4073709551615"}));
+        FrequencyCase{UINT64_MAX, "1.844.674.4073709551615"}),
+    test::ByLabel());
 
 struct QueryCase {
     std::string text;
     const char* encoded;
 };
+
+std::string label_of(const QueryCase& c) {
+    return test::spelled(c.text);
+}
 
 class EncodeUrlQuery : public ::testing::TestWithParam<QueryCase> {};
 
@@ -53,7 +67,8 @@ INSTANTIATE_TEST_SUITE_P(
                       QueryCase{"Radio Exterior 9690 kHz", "Radio+Exterior+9690+kHz"},
                       // Control bytes, NUL and bytes above 0x7F are escaped in upper-case hex.
                       QueryCase{std::string("\x00\x1f\x7f\xff", 4), "%00%1F%7F%FF"},
-                      QueryCase{"\xE2\x80\x99", "%E2%80%99"}));
+                      QueryCase{"\xE2\x80\x99", "%E2%80%99"}),
+    test::ByLabel());
 
 } // namespace
 } // namespace talvane

@@ -7,9 +7,12 @@
 #include <imgui.h>
 
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
+
+using test::PrintTo;
 
 constexpr Color kWhite = rgb(255, 255, 255);
 constexpr Color kBlack = rgb(0, 0, 0);
@@ -22,6 +25,10 @@ struct ThemeCase {
     Color inactive, inactive_text, hovered, hovered_text;
     Color active, active_text, selection, selection_stroke;
 };
+
+std::string label_of(const ThemeCase& c) {
+    return std::string(theme_settings_text(c.theme));
+}
 
 const ThemeCase kThemes[] = {
     {Theme::Dark, rgb(18, 18, 22), rgb(12, 12, 14), rgb(25, 25, 30), rgb(45, 45, 50), std::nullopt,
@@ -122,9 +129,7 @@ TEST_P(ThemeTable, EverythingElseKeepsTheStandardLook) {
     EXPECT_EQ(v.style.ItemSpacing.y, standard.ItemSpacing.y);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllThemes, ThemeTable, ::testing::ValuesIn(kThemes), [](const auto& info) {
-    return std::string(theme_settings_text(info.param.theme));
-});
+INSTANTIATE_TEST_SUITE_P(AllThemes, ThemeTable, ::testing::ValuesIn(kThemes), test::ByLabel());
 
 TEST(Theme, LightStartsFromTheLightLookAndTheOthersFromTheDarkOne) {
     // The title bar is a role no theme sets, so it shows which standard look was taken.

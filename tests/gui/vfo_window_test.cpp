@@ -6,18 +6,22 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
 
 #include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
 using test::AppFixture;
 using test::described;
+using test::PrintTo;
 using test::TestLink;
 
 constexpr ImU32 kDigitGreen = IM_COL32(120, 255, 180, 255);
@@ -26,19 +30,8 @@ constexpr ImU32 kStepDim = IM_COL32(30, 45, 35, 255);
 constexpr ImU32 kKnobFace = IM_COL32(25, 25, 28, 255); // the knob's innermost disc
 
 // The VFO window drawn in a harness as the shell does: theme first, then the content.
-struct VfoScene {
-    AppFixture fx;
-    StationApp app = fx.build();
-    ImGuiHarness h{ImVec2(800, 720)};
-
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_vfo_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
-    void click(ImVec2 at) { h.click(at, draw()); }
+struct VfoScene : WindowScene<draw_vfo_window> {
+    VfoScene() : WindowScene(ImVec2(800, 720)) {}
 
     // The first drawn run of exactly `text` (a selected button draws its label twice).
     ImVec2 centre_of(std::string_view text) const {
@@ -48,7 +41,7 @@ struct VfoScene {
     }
     void click_text(std::string_view text) {
         frame();
-        click(centre_of(text));
+        click_at(centre_of(text));
     }
 
     // The 36-point runs of the digit display (digits and dots), left to right.
@@ -81,6 +74,10 @@ struct DisplayCase {
     const char* shown;
 };
 
+std::string label_of(const DisplayCase& c) {
+    return fmt::format("{}Hz", c.hz);
+}
+
 class VfoDigitRow : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(VfoDigitRow, ZeroPadsAndDotsTheFrequency) {
@@ -95,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoDigitRow,
                          ::testing::Values(DisplayCase{475'000, "00.475.000"},
                                            DisplayCase{99'999'999, "99.999.999"},
                                            DisplayCase{100'000'000, "100.000.000"},
-                                           DisplayCase{1'296'000'000, "1.296.000.000"}));
+                                           DisplayCase{1'296'000'000, "1.296.000.000"}),
+                         test::ByLabel());
 
 TEST(VfoDigitRow, DigitsAndDotsAreOnePointApart) {
     VfoScene s;
@@ -120,6 +118,10 @@ struct MarkCase {
     int marked; // index among the digits, -1 for none
 };
 
+std::string label_of(const MarkCase& c) {
+    return fmt::format("{}Hz_step_{}", c.hz, c.step);
+}
+
 class VfoStepDigit : public ::testing::TestWithParam<MarkCase> {};
 
 TEST_P(VfoStepDigit, IsYellowWhereTheStepsPowerOfTenStands) {
@@ -142,7 +144,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoStepDigit,
                                            MarkCase{14'074'000, 1, 7},
                                            MarkCase{145'500'000, 1'000'000, 2},
                                            MarkCase{14'074'000, 1'000'000'000, -1},
-                                           MarkCase{1'296'000'000, 1'000'000'000, 0}));
+                                           MarkCase{1'296'000'000, 1'000'000'000, 0}),
+                         test::ByLabel());
 
 struct DigitClickCase {
     std::uint64_t hz;
@@ -150,6 +153,10 @@ struct DigitClickCase {
     std::uint64_t step;
     const char* label;
 };
+
+std::string label_of(const DigitClickCase& c) {
+    return fmt::format("{}Hz_digit_{}", c.hz, c.digit);
+}
 
 class VfoDigitClick : public ::testing::TestWithParam<DigitClickCase> {};
 
@@ -161,7 +168,7 @@ TEST_P(VfoDigitClick, PicksTheStepAndSendsNothing) {
     s.frame();
     const auto digits = s.digit_runs();
     ASSERT_GT(digits.size(), c.digit);
-    s.click(digits[c.digit].rect.center());
+    s.click_at(digits[c.digit].rect.center());
     EXPECT_EQ(s.app.vfo_step, c.step);
     s.frame();
     EXPECT_EQ(s.h.texts_equal(std::string("TUNING STEP: ") + c.label).size(), 1u);
@@ -176,7 +183,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoDigitClick,
                                            DigitClickCase{14'074'000, 7, 1, "1 Hz"},
                                            DigitClickCase{14'074'000, 4, 1'000, "1 kHz"},
                                            DigitClickCase{14'074'000, 0, 10'000'000, "Custom"},
-                                           DigitClickCase{145'500'000, 3, 100'000, "100 kHz"}));
+                                           DigitClickCase{145'500'000, 3, 100'000, "100 kHz"}),
+                         test::ByLabel());
 
 TEST(VfoDigitRow, HoveringShowsTheHandAndBlinksTheStepDigitEveryQuarterSecond) {
     VfoScene s;
@@ -298,17 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
                       KnobCase{"Diagonal", 14'074'000, 10, {4, 4}, 14'074'000, 0},
                       KnobCase{"Under5", 14'074'000, 10, {4, 0}, 14'074'000, 4},
                       KnobCase{"BelowTheFloor", 40'000, 1'000'000, {-5, 0}, 30'000, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 struct JumpCase {
     const char* name;
     ImVec2 from;        // where the pointer was in the last frame, relative to the knob
     std::uint64_t step; // tuning step
 };
-
-void PrintTo(const JumpCase& c, std::ostream* os) {
-    *os << c.name;
-}
 
 class VfoKnobPress : public ::testing::TestWithParam<JumpCase> {};
 
@@ -340,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoKnobPress,
                          ::testing::Values(JumpCase{"FromTheLeftAt1Hz", {-360, 0}, 1},
                                            JumpCase{"FromBelowAt1MHz", {0, 300}, 1'000'000},
                                            JumpCase{"FromTheDigitsAt10Hz", {40, -150}, 10}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     VfoScene s;
@@ -413,8 +417,7 @@ TEST_P(VfoModeButton, SetsTheModeAndSendsModeThenDataWhenSynced) {
     EXPECT_EQ(s.h.texts_equal("USB").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, VfoModeButton, ::testing::ValuesIn(kLinkCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, VfoModeButton, ::testing::ValuesIn(kLinkCases), test::ByLabel());
 
 TEST(VfoDataButton, InvertsTheCurrentAndActiveFlagsAndSendsTheNewValue) {
     VfoScene s;
@@ -514,7 +517,7 @@ TEST(VfoBlocks, ShowFrequencyModeAndTheActivateButtonOnTheOtherVfo) {
     EXPECT_EQ(actif.front().color, IM_COL32(0, 255, 0, 255));
 
     s.fx.clock.advance(std::chrono::seconds(2));
-    s.click(activer.front().rect.center());
+    s.click_at(activer.front().rect.center());
     EXPECT_EQ(s.app.active_vfo, 1);
     EXPECT_EQ(s.app.frequency, 7'100'000u);
     EXPECT_EQ(s.app.mode, Mode::Lsb);
@@ -558,7 +561,7 @@ TEST_P(VfoPtt, TransmitButtonTogglesAndSendsOnlyWhenSynced) {
 INSTANTIATE_TEST_SUITE_P(Table, VfoPtt,
                          ::testing::Values(PttCase{"NotSynced", false, "RX VEILLE", false},
                                            PttCase{"Synced", true, "RX ACTIF", true}),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         test::ByLabel());
 
 TEST(VfoPtt, LatchTogglesLocallyAndSendsNothing) {
     VfoScene s;

@@ -8,9 +8,12 @@
 #include <imgui.h>
 
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane::gui {
 namespace {
+
+using test::PrintTo;
 
 constexpr ImU32 kShadow = IM_COL32(15, 15, 18, 255);
 constexpr ImU32 kOutline = IM_COL32(30, 30, 35, 255);
@@ -45,7 +48,7 @@ Rect shifted(const Rect& r, float dy) {
 
 // One styled button in a harness, the theme applied before every frame as the app does.
 struct ButtonScene {
-    explicit ButtonScene(Theme theme = Theme::Dark) : theme(theme) {}
+    explicit ButtonScene(Theme shown = Theme::Dark) : theme(shown) {}
 
     Theme theme;
     ImGuiHarness h;
@@ -113,7 +116,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ClickCase{"SlideWithinTheButton", {-30, -8}, {30, 8}, true},
                       ClickCase{"ReleaseOutside", {0, 0}, {0, 40}, false},
                       ClickCase{"PressOutsideReleaseInside", {0, 40}, {0, 0}, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(StyledButton, TakesExactlyWidthByHeightFromTheLayout) {
     const ImVec2 sizes[] = {{80, 22}, {37.5f, 26}, {10, 10}, {212, 14}};
@@ -214,6 +217,10 @@ struct HoverCase {
     bool overlay;
 };
 
+std::string label_of(const HoverCase& c) {
+    return std::string(c.selected ? "Selected" : "Plain") + (c.hovered ? "Hovered" : "Away");
+}
+
 class StyledButtonHover : public ::testing::TestWithParam<HoverCase> {};
 
 TEST_P(StyledButtonHover, OverlayOnlyWhenHoveredAndNotSelected) {
@@ -237,10 +244,7 @@ INSTANTIATE_TEST_SUITE_P(Table, StyledButtonHover,
                                            HoverCase{false, true, true},
                                            HoverCase{true, true, false},
                                            HoverCase{true, false, false}),
-                         [](const auto& info) {
-                             return std::string(info.param.selected ? "Selected" : "Plain") +
-                                    (info.param.hovered ? "Hovered" : "Away");
-                         });
+                         test::ByLabel());
 
 TEST(StyledButton, PressedSinksOnePointWithTheDarkBevelAndSpringsBack) {
     ButtonScene s;
@@ -304,6 +308,10 @@ struct ColourCase {
     Color text;
 };
 
+std::string label_of(const ColourCase& c) {
+    return std::string(theme_settings_text(c.theme)) + (c.selected ? "Selected" : "Plain");
+}
+
 class StyledButtonColours : public ::testing::TestWithParam<ColourCase> {};
 
 TEST_P(StyledButtonColours, BodyAndTextComeFromTheTheme) {
@@ -339,10 +347,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ColourCase{Theme::Dark, false, rgb(45, 45, 50), rgb(220, 220, 220)},
                       ColourCase{Theme::MediumDark, false, rgb(58, 64, 72), rgb(230, 230, 230)},
                       ColourCase{Theme::Colorful, false, rgb(32, 48, 64), rgb(240, 240, 240)}),
-    [](const auto& info) {
-        return std::string(theme_settings_text(info.param.theme)) +
-               (info.param.selected ? "Selected" : "Plain");
-    });
+    test::ByLabel());
 
 TEST(StyledButton, ShowsPictogramsOfTheAtlas) {
     if (font(FontFace::Regular, 11)->FindGlyphNoFallback(glyph_code(U'\U0001F4C2')) == nullptr) {
@@ -385,7 +390,7 @@ struct LedCase {
 
 class Leds : public ::testing::TestWithParam<LedCase> {};
 
-TEST_P(Leds, DrawBodyOutlineAndHaloAsSpecified) {
+TEST_P(Leds, DrawAnOutlinedDiscOverTheirHaloAndTakeNoClicks) {
     const LedCase& c = GetParam();
     ImGuiHarness h;
     auto draw = [&] {
@@ -435,7 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
                       LedCase{"LedOff", draw_led, false, 14, rgb(229, 57, 53), 4, 6.5f},
                       LedCase{"SmallLedOn", draw_small_led, true, 12, rgb(0, 230, 118), 3.5f, 5.5f},
                       LedCase{"SmallLedOff", draw_small_led, false, 12, rgb(80, 80, 85), 3.5f, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 // --- selectable rows and tabs -------------------------------------------------------------
 
@@ -445,8 +450,8 @@ struct StrokeCase {
     Color stroke; // the selected label on it
 };
 
-void PrintTo(const StrokeCase& c, std::ostream* os) {
-    *os << theme_settings_text(c.theme);
+std::string label_of(const StrokeCase& c) {
+    return std::string(theme_settings_text(c.theme));
 }
 
 class SelectionStroke : public ::testing::TestWithParam<StrokeCase> {};
@@ -488,7 +493,7 @@ INSTANTIATE_TEST_SUITE_P(
                       StrokeCase{Theme::MediumDark, rgb(150, 120, 20), rgb(0, 0, 0)},
                       StrokeCase{Theme::Colorful, rgb(255, 215, 0), rgb(0, 0, 0)},
                       StrokeCase{Theme::Light, rgb(13, 71, 161), rgb(255, 255, 255)}),
-    [](const auto& info) { return std::string(theme_settings_text(info.param.theme)); });
+    test::ByLabel());
 
 // --- text helpers ---------------------------------------------------------------------------
 

@@ -12,28 +12,22 @@
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "support/param_name.hpp"
+#include "window_scene.hpp"
 
 namespace talvane::gui {
 namespace {
 
-using test::AppFixture;
 namespace fs = std::filesystem;
+using test::PrintTo;
 
 constexpr const char* kHint =
     "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)";
 
-struct WikiScene {
-    AppFixture fx;
-    StationApp app = fx.build(); // writes the default info.txt
-    ImGuiHarness h{ImVec2(560, 540)};
+// Building the app writes the default info.txt.
+struct WikiScene : WindowScene<draw_wiki_window> {
+    WikiScene() : WindowScene(ImVec2(560, 540)) {}
 
-    std::function<void()> draw() {
-        return [this] {
-            apply_theme(build_theme_style(app.selected_theme));
-            draw_wiki_window(app);
-        };
-    }
-    void frame() { h.frame(draw()); }
     void press_reload() {
         frame();
         const auto button = h.texts_equal("Recharger info.txt");
@@ -78,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ReloadCase{"Latin1", false, "Fr\xE9quence \xE0 jour\n", false},
                       ReloadCase{"Changed", false, "Nouvelle page ⚙\nligne 2\n", true},
                       ReloadCase{"Emptied", false, "", true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 TEST(WikiWindow, ShowsTheTextInMonospaceAndTheHintInGreyItalics) {
     WikiScene s;
@@ -118,7 +112,7 @@ TEST(WikiWindow, TheScrollAreaGrowsWithTheTextUpTo350Points) {
         const float area_bottom =
             button.front().origin.y - ImGui::GetStyle().FramePadding.y - 10.0f;
         const float line = font(FontFace::Mono, 13)->FontSize;
-        const float expected = c.capped ? 350.0f : std::ceil(line * c.lines);
+        const float expected = c.capped ? 350.0f : std::ceil(line * static_cast<float>(c.lines));
         EXPECT_NEAR(area_bottom - top, expected, 1.0f) << c.lines;
         EXPECT_FALSE(s.h.texts_equal("ligne 0").empty()) << c.lines;
         if (c.capped) {

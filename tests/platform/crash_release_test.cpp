@@ -11,9 +11,12 @@
 #include <vector>
 
 #include "platform/crash_release.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
+
+using test::PrintTo;
 
 const std::vector<std::uint8_t> kRelease = {0xFE, 0xFE, 0x94, 0xE0, 0x1C, 0x00, 0x00, 0xFD};
 
@@ -25,10 +28,6 @@ struct CrashCase {
     std::vector<std::uint8_t> written;
     int ended_by; // the signal that ends the child; 0: it lives on and exits
 };
-void PrintTo(const CrashCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class CrashReleaseOnSignal : public ::testing::TestWithParam<CrashCase> {};
 
 TEST_P(CrashReleaseOnSignal, WritesOnlyWhileArmedThenTakesTheDefaultAction) {
@@ -86,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"ArmedHangUp", SIGHUP, true, false, kRelease, SIGHUP},
                       CrashCase{"DisarmedSegfault", SIGSEGV, false, false, {}, SIGSEGV},
                       CrashCase{"IgnoredHangUpStaysIgnored", SIGHUP, true, true, {}, 0}),
-    [](const auto& info) { return std::string(info.param.name); });
+    test::ByLabel());
 
 } // namespace
 } // namespace talvane

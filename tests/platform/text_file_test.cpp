@@ -14,16 +14,14 @@
 namespace talvane {
 namespace {
 
+using test::PrintTo;
+
 struct ReadCase {
     const char* label;
     std::function<void()> make; // makes "f" in the working directory, or not
     bool read;
     std::string text; // the content, or the error text
 };
-void PrintTo(const ReadCase& c, std::ostream* os) {
-    *os << c.label;
-}
-
 class ReadUtf8File : public ::testing::TestWithParam<ReadCase> {};
 
 TEST_P(ReadUtf8File, AnswersTheContentOrTheSystemsText) {

@@ -27,9 +27,9 @@ constexpr std::uint8_t NG = 0xFA;
 // shows up as a disagreement.
 void put_frequency(Bytes& out, std::uint64_t hz) {
     for (int i = 0; i < 5; ++i) {
-        const std::uint8_t low = hz % 10;
+        const auto low = static_cast<std::uint8_t>(hz % 10);
         hz /= 10;
-        const std::uint8_t high = hz % 10;
+        const auto high = static_cast<std::uint8_t>(hz % 10);
         hz /= 10;
         out.push_back(static_cast<std::uint8_t>(high << 4 | low));
     }

@@ -55,7 +55,7 @@
 #include <thread>
 #include <vector>
 
-#include "comm/mode.hpp"
+#include "comm/civ_types.hpp"
 
 namespace talvane::test {
 

@@ -2,7 +2,6 @@
 
 #include <pty.h>
 #include <stdexcept>
-#include <termios.h>
 #include <unistd.h>
 
 namespace talvane::test {

@@ -21,7 +21,7 @@
 
 #include "comm/cat_command.hpp"
 #include "comm/cat_event.hpp"
-#include "comm/mode.hpp"
+#include "comm/civ_types.hpp"
 #include "database/eibi.hpp"
 #include "database/eibi_download.hpp"
 #include "database/memories.hpp"
@@ -42,7 +42,6 @@
 
 namespace talvane {
 
-inline constexpr const char* kVersionText = "16.0.1";
 inline constexpr const char* kReadyStatus = "Prêt (memories.db actif)";
 inline constexpr const char* kWaterfallHistoryFile = "waterfall_history.bin";
 inline constexpr const char* kDefaultPortName = "/dev/ttyUSB0";

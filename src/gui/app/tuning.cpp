@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "comm/cat_link.hpp"
+#include "comm/civ_types.hpp"
 #include "gui/app/station_app.hpp"
 #include "platform/serial_port.hpp"
 

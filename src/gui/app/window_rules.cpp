@@ -4,6 +4,8 @@
 #include <cmath>
 #include <fmt/format.h>
 
+#include "main/program_version.hpp"
+
 namespace talvane {
 
 namespace {

@@ -16,10 +16,10 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "database/text_utf8.hpp"
-#include "gui/app/beacon.hpp"
+#include "gui/keyer/beacon.hpp"
 #include "gui/windows/widgets.hpp"
 #include "platform/audio_playback.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
 
@@ -40,11 +40,6 @@ constexpr float kLoopButtonWidth = 160.0f;
 constexpr float kLoopButtonHeight = 32.0f;
 constexpr const char* kSamplesFolder = "samples";
 constexpr const char* kDialogTitle = "Choisir un fichier MP3";
-
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
 
 // A label on the baseline of the framed widget that follows it on the same row.
 void row_label(const char* text) {

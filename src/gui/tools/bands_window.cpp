@@ -17,7 +17,7 @@
 #include "database/eibi.hpp"
 #include "database/eibi_download.hpp"
 #include "database/settings.hpp"
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/text_format.hpp"
 #include "gui/windows/widgets.hpp"
@@ -28,8 +28,6 @@ namespace talvane::gui {
 namespace {
 
 using tools::draw_text_at;
-using tools::paint;
-using tools::vertical_gap;
 
 constexpr Color kSkyBlue = rgb(100, 200, 255);
 constexpr Color kVhfGreen = rgb(0, 230, 118);
@@ -97,10 +95,10 @@ RowRect sense_row(float width) {
 }
 
 void fill(const RowRect& r, Color c) {
-    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, paint(c), kRowRounding);
+    ImGui::GetWindowDrawList()->AddRectFilled(r.min, r.max, draw_list_colour(c), kRowRounding);
 }
 void outline(const RowRect& r, Color c) {
-    ImGui::GetWindowDrawList()->AddRect(r.min, r.max, paint(c), kRowRounding, 0, 1.0f);
+    ImGui::GetWindowDrawList()->AddRect(r.min, r.max, draw_list_colour(c), kRowRounding, 0, 1.0f);
 }
 void hover_fill(const RowRect& r, Color c) {
     fill(r, c);

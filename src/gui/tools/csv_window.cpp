@@ -4,15 +4,13 @@
 #include <imgui.h>
 
 #include "database/csv_backup.hpp"
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/widgets.hpp"
 
 namespace talvane::gui {
 
 namespace {
-
-using tools::vertical_gap;
 
 struct CsvSection {
     const char* heading;

@@ -10,7 +10,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/widgets.hpp"
 
@@ -19,8 +19,6 @@ namespace talvane::gui {
 namespace {
 
 using tools::draw_text_at;
-using tools::paint;
-using tools::vertical_gap;
 
 constexpr float kRowHeight = 26.0f;
 constexpr float kRowRounding = 4.0f;
@@ -225,10 +223,10 @@ void draw_memory_row(const StationApp& app, const Memory& memory, const Palette&
     const ImVec2 max = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
     if (within_hz(memory.frequency, app.frequency, 1000)) {
-        dl->AddRectFilled(min, max, paint(kNearFill), kRowRounding);
-        dl->AddRect(min, max, paint(kNearOutline), kRowRounding, 0, 1.0f);
+        dl->AddRectFilled(min, max, draw_list_colour(kNearFill), kRowRounding);
+        dl->AddRect(min, max, draw_list_colour(kNearOutline), kRowRounding, 0, 1.0f);
     } else if (hovered) {
-        dl->AddRectFilled(min, max, paint(colours.hover), kRowRounding);
+        dl->AddRectFilled(min, max, draw_list_colour(colours.hover), kRowRounding);
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
 

@@ -11,14 +11,6 @@
 
 namespace talvane::gui::tools {
 
-ImU32 paint(Color c) {
-    return ImGui::GetColorU32(c.u32());
-}
-
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
-
 FrameStyle standard_group_style() {
     const ThemeVisuals& v = current_visuals();
     FrameStyle style;
@@ -66,7 +58,7 @@ ImVec2 draw_text_at(ImVec2 pos, FontFace face, float size, Color colour, std::st
     ImFont* f = font(face, size);
     const char* begin = shown.data();
     const char* end = begin + shown.size();
-    ImGui::GetWindowDrawList()->AddText(f, size, pos, paint(colour), begin, end);
+    ImGui::GetWindowDrawList()->AddText(f, size, pos, draw_list_colour(colour), begin, end);
     return f->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
 }
 

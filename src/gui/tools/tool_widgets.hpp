@@ -11,12 +11,6 @@
 
 namespace talvane::gui::tools {
 
-// The colour as it goes to the draw list, with the style alpha like ImGui's own widgets.
-ImU32 paint(Color c);
-
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points);
-
 // The plain group frame of the tool windows: a thin border in the theme's non-interactive
 // border colour around the content, no fill of its own.
 FrameStyle standard_group_style();

@@ -2,8 +2,8 @@
 
 #include <SDL2/SDL_scancode.h>
 
-#include "gui/app/beacon.hpp"
 #include "gui/app/window_rules.hpp"
+#include "gui/keyer/beacon.hpp"
 #include "gui/view/window_shell.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"

@@ -36,11 +36,6 @@ ClockColours clock_colours(Theme theme) {
     return {rgb(220, 220, 220), rgb(100, 200, 255), rgb(0, 230, 118)};
 }
 
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
-
 // The label 10 points from the left, the time 10 points from the right, both centred on the
 // row's middle.
 void time_row(std::string_view label, Color label_colour, const std::string& time,

@@ -19,11 +19,6 @@ constexpr float kComboWidth = 150.0f;
 constexpr std::array<std::uint32_t, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
 constexpr std::string_view kNoBridge = "Désactivé";
 
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
-
 // A label on the baseline of the framed widget that follows it on the same row.
 void row_label(const char* text) {
     ImGui::AlignTextToFramePadding();

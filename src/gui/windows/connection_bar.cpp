@@ -9,6 +9,7 @@
 #include <imgui_internal.h>
 
 #include "gui/windows/widgets.hpp"
+#include "main/program_version.hpp"
 #include "platform/gui/fonts.hpp"
 
 namespace talvane::gui {

@@ -58,16 +58,6 @@ const SliderEntry kSliders[] = {
     {"Modulation Carte Son USB (TX)", &StationApp::usb_tx_level, kRed, K::SetUsbTxLevel},
 };
 
-// The colour as it goes to the draw list, with the style alpha like ImGui's own widgets.
-ImU32 paint(Color c) {
-    return ImGui::GetColorU32(c.u32());
-}
-
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
-
 } // namespace
 
 int level_percent(std::uint8_t value) {
@@ -123,23 +113,25 @@ bool draw_level_slider(std::string_view label, std::uint8_t& value, Color colour
     }
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), paint(kTrack), kTrackRounding);
-    dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), paint(kTrackBorder), kTrackRounding, 0, 1.0f);
+    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kTrack), kTrackRounding);
+    dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kTrackBorder), kTrackRounding, 0,
+                1.0f);
 
     const float f = value / 255.0f * (x1 - x0);
     const float hx = x0 + f;
     if (f > 0.0f) {
-        dl->AddRectFilled(ImVec2(x0, y0), ImVec2(hx, y1), paint(colour), kTrackRounding);
-        dl->AddRectFilled(ImVec2(x0, y0), ImVec2(hx, y0 + 4.0f), paint(kSheen), 1.0f);
+        dl->AddRectFilled(ImVec2(x0, y0), ImVec2(hx, y1), draw_list_colour(colour), kTrackRounding);
+        dl->AddRectFilled(ImVec2(x0, y0), ImVec2(hx, y0 + 4.0f), draw_list_colour(kSheen), 1.0f);
     }
     const ImVec2 handle_min(std::max(hx - 4.0f, x0 - 2.0f), y0 - 2.0f);
     const ImVec2 handle_max(std::min(hx + 4.0f, x1 + 2.0f), y1 + 2.0f);
-    dl->AddRectFilled(handle_min, handle_max, paint(kHandle), 2.0f);
-    dl->AddRect(handle_min, handle_max, paint(kHandleBorder), 2.0f, 0, 1.0f);
-    dl->AddLine(ImVec2(hx, y0 - 1.0f), ImVec2(hx, y1 + 1.0f), paint(kHandleLine), 1.5f);
+    dl->AddRectFilled(handle_min, handle_max, draw_list_colour(kHandle), 2.0f);
+    dl->AddRect(handle_min, handle_max, draw_list_colour(kHandleBorder), 2.0f, 0, 1.0f);
+    dl->AddLine(ImVec2(hx, y0 - 1.0f), ImVec2(hx, y1 + 1.0f), draw_list_colour(kHandleLine), 1.5f);
 
     if (hovered || held) {
-        dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), paint(kHoverOutline), kTrackRounding, 0, 1.0f);
+        dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kHoverOutline), kTrackRounding,
+                    0, 1.0f);
     }
 
     ImGui::PopID();

@@ -9,9 +9,9 @@
 
 #include <imgui.h>
 
-#include "database/text_utf8.hpp"
 #include "gui/windows/widgets.hpp"
 #include "platform/gui/desktop.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
 
@@ -42,11 +42,6 @@ constexpr GuideEntry kGuides[] = {
     {"🛠 Tutoriel Compilation", "Tutoriel compilation.html"},
     {"🔌 Connexion com0com", "Tutoriel virtual com0com.html"},
 };
-
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
 
 void heading(const char* text) {
     text_colored(FontFace::Bold, kBodyFontSize, kHeading, imgui_text(text));

@@ -42,16 +42,6 @@ constexpr float kBarHeight = 14.0f;
 constexpr float kSegmentGap = 1.5f;
 constexpr float kMeterTextSize = 11.0f;
 
-// The colour as it goes to the draw list, with the style alpha like ImGui's own widgets.
-ImU32 paint(Color c) {
-    return ImGui::GetColorU32(c.u32());
-}
-
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
-
 void stamp(StationApp& app) {
     app.last_user_change = app.now();
 }
@@ -211,8 +201,8 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(min, max, paint(kBarFill), 4.0f);
-    dl->AddRect(min, max, paint(kBarOutline), 4.0f, 0, 1.0f);
+    dl->AddRectFilled(min, max, draw_list_colour(kBarFill), 4.0f);
+    dl->AddRect(min, max, draw_list_colour(kBarOutline), 4.0f, 0, 1.0f);
 
     const int lit = lit_segments(reading, full_scale);
     const float segment =
@@ -220,7 +210,7 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     for (int i = 0; i < kMeterSegments; ++i) {
         const float left = min.x + kSegmentGap + static_cast<float>(i) * (segment + kSegmentGap);
         dl->AddRectFilled(ImVec2(left, min.y + 2.0f), ImVec2(left + segment, max.y - 2.0f),
-                          paint(segment_colour(i, i < lit)), 1.0f);
+                          draw_list_colour(segment_colour(i, i < lit)), 1.0f);
     }
 }
 

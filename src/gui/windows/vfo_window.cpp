@@ -4,7 +4,6 @@
 #include "gui/windows/vfo_window.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cfloat>
 #include <cmath>
 
@@ -38,16 +37,6 @@ constexpr float kDigitGap = 1.0f;
 const ImVec2 kKnobArea{120.0f, 100.0f};
 constexpr float kKnobPointsPerStep = 5.0f;
 constexpr float kKnobRadiansPerPoint = 0.05f;
-
-// The colour as it goes to the draw list, with the style alpha like ImGui's own widgets.
-ImU32 paint(Color c) {
-    return ImGui::GetColorU32(c.u32());
-}
-
-// Moves the cursor so that the next item starts exactly `points` below the last one.
-void vertical_gap(float points) {
-    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
-}
 
 // Narrows the region that "available width" measures to [left, left + width) until restored.
 class RegionClamp {
@@ -197,7 +186,7 @@ void draw_digit_display(StationApp& app) {
     std::optional<std::uint64_t> picked_step;
     for (std::size_t i = 0; i < count; ++i) {
         if (dot_before(count, i)) {
-            dl->AddText(digit_font, kDigitSize, ImVec2(x, top), paint(kDigit), ".");
+            dl->AddText(digit_font, kDigitSize, ImVec2(x, top), draw_list_colour(kDigit), ".");
             x += dot_width + kDigitGap;
         }
         const char* digit = &digits[i];
@@ -212,12 +201,13 @@ void draw_digit_display(StationApp& app) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
         const Color colour = marked == i ? (dim ? kStepDigitDim : kStepDigit) : kDigit;
-        dl->AddText(digit_font, kDigitSize, ImVec2(x, top), paint(colour), digit, digit + 1);
+        dl->AddText(digit_font, kDigitSize, ImVec2(x, top), draw_list_colour(colour), digit,
+                    digit + 1);
         x += width + kDigitGap;
     }
     // " MHz" sits on the digits' baseline.
     const float unit_top = top + digit_font->Ascent - unit_font->Ascent;
-    dl->AddText(unit_font, 22, ImVec2(x, unit_top), paint(kDisplayCaption), unit.data(),
+    dl->AddText(unit_font, 22, ImVec2(x, unit_top), draw_list_colour(kDisplayCaption), unit.data(),
                 unit.data() + unit.size());
     ImGui::SetCursorScreenPos(ImVec2(x, unit_top));
     ImGui::Dummy(ImVec2(unit_width, 22));
@@ -259,15 +249,15 @@ void draw_knob(StationApp& app) {
 
     const ImVec2 c = (ImGui::GetItemRectMin() + ImGui::GetItemRectMax()) * 0.5f;
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddCircleFilled(c, 50.0f, paint(rgb(15, 15, 18)));
-    dl->AddCircleFilled(c, 48.0f, paint(rgb(45, 45, 48)));
-    dl->AddCircle(c, 44.0f, paint(rgb(30, 30, 35)), 0, 1.5f);
-    dl->AddCircle(c, 40.0f, paint(rgb(55, 55, 58)), 0, 1.0f);
-    dl->AddCircleFilled(c, 38.0f, paint(rgb(25, 25, 28)));
+    dl->AddCircleFilled(c, 50.0f, draw_list_colour(rgb(15, 15, 18)));
+    dl->AddCircleFilled(c, 48.0f, draw_list_colour(rgb(45, 45, 48)));
+    dl->AddCircle(c, 44.0f, draw_list_colour(rgb(30, 30, 35)), 0, 1.5f);
+    dl->AddCircle(c, 40.0f, draw_list_colour(rgb(55, 55, 58)), 0, 1.0f);
+    dl->AddCircleFilled(c, 38.0f, draw_list_colour(rgb(25, 25, 28)));
     const float angle = app.drag_accumulator[0];
     const ImVec2 dot = c + ImVec2(std::cos(angle), std::sin(angle)) * 33.0f;
-    dl->AddCircleFilled(dot, 7.0f, paint(rgb(10, 10, 12)));
-    dl->AddCircle(dot, 7.0f, paint(rgb(85, 85, 90)), 0, 1.5f);
+    dl->AddCircleFilled(dot, 7.0f, draw_list_colour(rgb(10, 10, 12)));
+    dl->AddCircle(dot, 7.0f, draw_list_colour(rgb(85, 85, 90)), 0, 1.5f);
 }
 
 // --- buttons ------------------------------------------------------------------------------

@@ -25,11 +25,6 @@ constexpr float kButtonRounding = 4.0f;
 constexpr float kHaloRounding = 5.0f;
 constexpr float kButtonTextSize = 11.0f;
 
-// The colour as it goes to the draw list: with the style alpha, so disabled blocks fade.
-ImU32 paint(Color c) {
-    return ImGui::GetColorU32(c.u32());
-}
-
 std::string_view shown_part(std::string_view label) {
     return label.substr(0, std::min(label.find("##"), label.size()));
 }
@@ -39,13 +34,21 @@ void draw_led_at(float box, float body_radius, Color body, float halo_radius) {
     ImDrawList* dl = ImGui::GetWindowDrawList();
     const ImVec2 c = (ImGui::GetItemRectMin() + ImGui::GetItemRectMax()) * 0.5f;
     if (halo_radius > 0.0f) {
-        dl->AddCircleFilled(c, halo_radius, paint(body.with_alpha(kLedHaloAlpha)));
+        dl->AddCircleFilled(c, halo_radius, draw_list_colour(body.with_alpha(kLedHaloAlpha)));
     }
-    dl->AddCircleFilled(c, body_radius, paint(body));
-    dl->AddCircle(c, body_radius, paint(kOutline), 0, 1.0f);
+    dl->AddCircleFilled(c, body_radius, draw_list_colour(body));
+    dl->AddCircle(c, body_radius, draw_list_colour(kOutline), 0, 1.0f);
 }
 
 } // namespace
+
+ImU32 draw_list_colour(Color c) {
+    return ImGui::GetColorU32(c.u32());
+}
+
+void vertical_gap(float points) {
+    ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
+}
 
 bool draw_styled_button(std::string_view label, bool selected, float width, float height) {
     ImGuiWindow* window = ImGui::GetCurrentWindow();
@@ -74,26 +77,26 @@ bool draw_styled_button(std::string_view label, bool selected, float width, floa
     ImDrawList* dl = window->DrawList;
     const float x0 = bb.Min.x, y0 = bb.Min.y, x1 = bb.Max.x, y1 = bb.Max.y;
 
-    dl->AddRectFilled(ImVec2(x0, y0 + 1.5f), ImVec2(x1, y1 + 1.5f), paint(kShadow),
+    dl->AddRectFilled(ImVec2(x0, y0 + 1.5f), ImVec2(x1, y1 + 1.5f), draw_list_colour(kShadow),
                       kButtonRounding);
     const float shift = sunken ? 1.0f : 0.0f;
     const ImVec2 body_min(x0, y0 + shift);
     const ImVec2 body_max(x1, y1 + shift);
     if (selected) {
         dl->AddRectFilled(body_min - ImVec2(2, 2), body_max + ImVec2(2, 2),
-                          paint(fill.with_alpha(kButtonHaloAlpha)), kHaloRounding);
+                          draw_list_colour(fill.with_alpha(kButtonHaloAlpha)), kHaloRounding);
     }
-    dl->AddRectFilled(body_min, body_max, paint(fill), kButtonRounding);
+    dl->AddRectFilled(body_min, body_max, draw_list_colour(fill), kButtonRounding);
 
-    const ImU32 bevel = paint(sunken ? kSunkenBevel : kRaisedBevel);
+    const ImU32 bevel = draw_list_colour(sunken ? kSunkenBevel : kRaisedBevel);
     const float bevel_width = sunken ? 1.2f : 1.0f;
     const ImVec2 corner(x0 + 1, body_min.y + 1);
     dl->AddLine(corner, ImVec2(x1 - 1, body_min.y + 1), bevel, bevel_width);
     dl->AddLine(corner, ImVec2(x0 + 1, body_max.y - 1), bevel, bevel_width);
 
-    dl->AddRect(body_min, body_max, paint(kOutline), kButtonRounding, 0, 1.0f);
+    dl->AddRect(body_min, body_max, draw_list_colour(kOutline), kButtonRounding, 0, 1.0f);
     if (hovered && !selected) {
-        dl->AddRectFilled(body_min, body_max, paint(kHoverOverlay), kButtonRounding);
+        dl->AddRectFilled(body_min, body_max, draw_list_colour(kHoverOverlay), kButtonRounding);
     }
 
     const std::string caption = imgui_text(shown_part(label));
@@ -103,12 +106,12 @@ bool draw_styled_button(std::string_view label, bool selected, float width, floa
         const char* end = begin + caption.size();
         const ImVec2 extent = f->CalcTextSizeA(kButtonTextSize, FLT_MAX, 0.0f, begin, end);
         const ImVec2 at = (body_min + body_max - extent) * 0.5f;
-        dl->AddText(f, kButtonTextSize, at, paint(text), begin, end);
+        dl->AddText(f, kButtonTextSize, at, draw_list_colour(text), begin, end);
         if (selected) {
             // A second pass half a point to the right reads as bold. ImGui puts text on whole
             // points, so the pass is drawn in place and its vertices moved afterwards.
             const int first_vertex = dl->VtxBuffer.Size;
-            dl->AddText(f, kButtonTextSize, at, paint(text), begin, end);
+            dl->AddText(f, kButtonTextSize, at, draw_list_colour(text), begin, end);
             for (int i = first_vertex; i < dl->VtxBuffer.Size; ++i) {
                 dl->VtxBuffer[i].pos.x += 0.5f;
             }
@@ -136,7 +139,7 @@ bool draw_selectable(const char* label, bool selected, ImGuiSelectableFlags flag
     // The label's glyphs are the item's vertices in the text colour; the fill behind them
     // takes ImGui's white texel.
     const ImU32 text = ImGui::GetColorU32(ImGuiCol_Text);
-    const ImU32 stroke = paint(current_visuals().selection_stroke);
+    const ImU32 stroke = draw_list_colour(current_visuals().selection_stroke);
     const ImVec2 white = ImGui::GetDrawListSharedData()->TexUvWhitePixel;
     for (int i = first; i < dl->VtxBuffer.Size; ++i) {
         ImDrawVert& v = dl->VtxBuffer[i];
@@ -224,9 +227,9 @@ void FramedGroup::end() {
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     splitter_.SetCurrentChannel(draw_list_, 0);
-    draw_list_->AddRectFilled(min, max, paint(style_.fill), style_.rounding);
+    draw_list_->AddRectFilled(min, max, draw_list_colour(style_.fill), style_.rounding);
     if (style_.border_width > 0.0f) {
-        draw_list_->AddRect(min, max, paint(style_.border), style_.rounding, 0,
+        draw_list_->AddRect(min, max, draw_list_colour(style_.border), style_.rounding, 0,
                             style_.border_width);
     }
     splitter_.Merge(draw_list_);
@@ -239,7 +242,7 @@ void draw_separator(float spacing) {
     const float y = min.y + spacing * 0.5f;
     const ThemeVisuals& v = current_visuals();
     ImGui::GetWindowDrawList()->AddLine(ImVec2(min.x, y), ImVec2(min.x + width, y),
-                                        paint(v.noninteractive_border),
+                                        draw_list_colour(v.noninteractive_border),
                                         v.noninteractive_border_width);
 }
 

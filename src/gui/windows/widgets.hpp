@@ -34,6 +34,15 @@ void draw_small_led(bool on);
 bool draw_selectable(const char* label, bool selected, ImGuiSelectableFlags flags = 0,
                      const ImVec2& size = ImVec2(0, 0));
 
+// --- drawing helpers ------------------------------------------------------------------------
+
+// The colour as it goes to the draw list: with the style alpha, so that a BeginDisabled block
+// fades it like ImGui's own widgets.
+ImU32 draw_list_colour(Color c);
+
+// Moves the cursor so that the next item starts exactly `points` below the last one.
+void vertical_gap(float points);
+
 // --- text -----------------------------------------------------------------------------------
 
 // The shared font of that face nearest to `size` points.

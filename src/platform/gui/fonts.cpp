@@ -22,7 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
 

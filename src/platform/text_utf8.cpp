@@ -1,6 +1,4 @@
-#include "database/text_utf8.hpp"
-
-#include <cstdint>
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 

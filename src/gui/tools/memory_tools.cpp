@@ -1,4 +1,4 @@
-#include "gui/app/memory_tools.hpp"
+#include "gui/tools/memory_tools.hpp"
 
 #include <algorithm>
 
@@ -6,9 +6,9 @@
 
 #include "database/csv_backup.hpp"
 #include "database/number_text.hpp"
-#include "database/text_utf8.hpp"
 #include "gui/app/settings_table.hpp"
 #include "gui/app/station_app.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "comm/mode.hpp"
+#include "comm/civ_types.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
 #include "gui/app/radio_model.hpp"

@@ -1,11 +1,11 @@
-#include "gui/app/beacon.hpp"
+#include "gui/keyer/beacon.hpp"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <fmt/format.h>
 
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 

@@ -3,12 +3,12 @@
 #include <string>
 #include <utility>
 
-#include "database/text_utf8.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 namespace {
 
-TEST(Utf8Text, ValidationAndLossyDecoding) {
+TEST(Utf8Text, OnlyWellFormedTextIsValidAndLossyDecodingReplacesEachBadSequence) {
     const std::string fffd = "\xEF\xBF\xBD";
     struct Case {
         std::string bytes;
