@@ -22,7 +22,6 @@
 // questions; window_host_inspection.hpp is what tests read of a host.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>

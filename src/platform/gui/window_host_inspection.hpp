@@ -1,7 +1,7 @@
-// What tests and the picture tool read of a window host beyond what the shell needs: a
-// window's last frame, whether it is on screen, its SDL window (to address input to it) and a
-// copy of the pixels it presents. The program itself never includes this. An empty id names
-// the main window.
+// What tests and the picture tool read of a window host, beyond what the shell and the
+// windows use: a window's last frame, whether it is on screen, its SDL window (to address
+// input to it) and a copy of the pixels it presents (kept by the presenter when asked). An
+// empty id names the main window.
 #pragma once
 
 #include <cstdint>
