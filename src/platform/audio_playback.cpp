@@ -25,11 +25,13 @@ public:
     void set_volume(float volume) override { volume_ = volume; }
 
     void append(const DecodedSound& sound) override {
-        if (sound.samples.empty() || sound.rate <= 0 || sound.channels <= 0) {
+        if (sound.samples.empty() || sound.rate <= 0 || sound.channels <= 0 ||
+            sound.channels > SDL_MAX_UINT8) {
             return;
         }
-        SDL_AudioStream* convert = SDL_NewAudioStream(AUDIO_S16SYS, sound.channels, sound.rate,
-                                                      spec_.format, spec_.channels, spec_.freq);
+        SDL_AudioStream* convert =
+            SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(sound.channels), sound.rate,
+                               spec_.format, spec_.channels, spec_.freq);
         if (!convert) {
             return;
         }

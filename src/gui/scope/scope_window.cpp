@@ -53,10 +53,6 @@ constexpr float kLevelFloor = 0.15f;
 constexpr float kLevelSpan = 0.65f - 0.15f;
 static_assert(kLevelSpan == 0.49999997f);
 
-ImU32 paint(Color c) {
-    return ImGui::GetColorU32(c.u32());
-}
-
 // Extra room before the next item, on top of the item spacing.
 void add_space_y(float amount) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + amount);
@@ -85,13 +81,13 @@ void centred_mark(ImDrawList* dl, float x, float top, Color colour) {
     constexpr float size = 9.0f;
     ImFont* f = font(FontFace::Mono, size);
     const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, 0.0f, kCentreMark);
-    dl->AddText(f, size, ImVec2(x - extent.x * 0.5f, top), paint(colour), kCentreMark);
+    dl->AddText(f, size, ImVec2(x - extent.x * 0.5f, top), draw_list_colour(colour), kCentreMark);
 }
 
 // Dashes `dash` long every `period` from top down to bottom.
 void dashed_vertical(ImDrawList* dl, float x, float top, float bottom, float dash, float period,
                      Color colour) {
-    const ImU32 col = paint(colour);
+    const ImU32 col = draw_list_colour(colour);
     for (int k = 0;; ++k) {
         const float y = top + period * static_cast<float>(k);
         if (!(y < bottom)) {
@@ -119,7 +115,7 @@ void draw_fill(ImDrawList* dl, const std::vector<ImVec2>& points, const std::vec
         const std::size_t count = std::min(kQuadsPerBatch, quads - first);
         dl->PrimReserve(static_cast<int>(count * 6), static_cast<int>(count * 4));
         for (std::size_t i = first; i < first + count; ++i) {
-            const ImU32 col = paint(colours[i].with_alpha(kFillAlpha));
+            const ImU32 col = draw_list_colour(colours[i].with_alpha(kFillAlpha));
             const auto base = static_cast<ImDrawIdx>(dl->_VtxCurrentIdx);
             dl->PrimWriteVtx(points[i], uv, col);
             dl->PrimWriteVtx(points[i + 1], uv, col);
@@ -318,7 +314,7 @@ void draw_scope_body(StationApp& app) {
         }
 
         const float x = left + w * cursor.value_or(0.5f);
-        dl->AddLine(ImVec2(x, top), ImVec2(x, bottom), paint(kCursorLine), 1.0f);
+        dl->AddLine(ImVec2(x, top), ImVec2(x, bottom), draw_list_colour(kCursorLine), 1.0f);
     }
     scope.cursor = new_cursor;
 }
@@ -447,8 +443,8 @@ SpectrumResponse draw_spectrum(std::span<const std::uint8_t> line, std::optional
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
     dl->PushClipRect(min, max, true);
-    dl->AddRectFilled(min, max, paint(kPlotFill), kPlotRounding);
-    const ImU32 grid = paint(kPlotGrid);
+    dl->AddRectFilled(min, max, draw_list_colour(kPlotFill), kPlotRounding);
+    const ImU32 grid = draw_list_colour(kPlotGrid);
     for (int k = 1; k <= 9; ++k) {
         const float x = left + static_cast<float>(k) * (w / 10.0f);
         dl->AddLine(ImVec2(x, top), ImVec2(x, bottom), grid, 1.0f);
@@ -464,7 +460,7 @@ SpectrumResponse draw_spectrum(std::span<const std::uint8_t> line, std::optional
 
     const float c = cursor.value_or(0.5f);
     const float x_c = left + c * w;
-    dl->AddLine(ImVec2(x_c, top), ImVec2(x_c, bottom), paint(kCursorLine), 1.0f);
+    dl->AddLine(ImVec2(x_c, top), ImVec2(x_c, bottom), draw_list_colour(kCursorLine), 1.0f);
 
     const std::size_t n = line.size();
     if (n >= 2) {
@@ -480,7 +476,7 @@ SpectrumResponse draw_spectrum(std::span<const std::uint8_t> line, std::optional
         }
         draw_fill(dl, points, colours, bottom);
         for (std::size_t i = 0; i + 1 < n; ++i) {
-            dl->AddLine(points[i], points[i + 1], paint(colours[i]), kSegmentThickness);
+            dl->AddLine(points[i], points[i + 1], draw_list_colour(colours[i]), kSegmentThickness);
         }
     }
 
@@ -490,7 +486,7 @@ SpectrumResponse draw_spectrum(std::span<const std::uint8_t> line, std::optional
         ImFont* f = font(FontFace::Mono, size);
         const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, 0.0f, label.c_str());
         const float x = c > 0.75f ? x_c - 6.0f - extent.x : x_c + 6.0f;
-        dl->AddText(f, size, ImVec2(x, top + 6.0f), paint(kCursorLabel), label.c_str());
+        dl->AddText(f, size, ImVec2(x, top + 6.0f), draw_list_colour(kCursorLabel), label.c_str());
     }
     dl->PopClipRect();
 
