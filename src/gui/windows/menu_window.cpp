@@ -10,7 +10,7 @@
 #include <imgui.h>
 
 #include "gui/windows/widgets.hpp"
-#include "platform/gui/window_host.hpp"
+#include "platform/gui/desktop.hpp"
 #include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
