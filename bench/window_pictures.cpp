@@ -17,6 +17,7 @@
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
+#include "platform/gui/window_host_inspection.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace talvane;
@@ -76,13 +77,13 @@ int main(int argc, char** argv) {
         ids.push_back(std::string(window.viewport_id));
     }
     for (const auto& id : ids) {
-        host.value()->capture_next_frame(id);
+        gui::capture_next_frame(*host.value(), id);
     }
     host.value()->begin_frame();
     gui::update_frame(app, *host.value());
     host.value()->end_frame();
     for (const auto& id : ids) {
-        auto shot = host.value()->take_capture(id);
+        auto shot = gui::take_capture(*host.value(), id);
         if (!shot) {
             std::fprintf(stderr, "no capture of %s\n", id.c_str());
             continue;

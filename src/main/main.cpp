@@ -9,6 +9,7 @@
 #include "gui/view/station_frame.hpp"
 #include "main/program_version.hpp"
 #include "main/update_check.hpp"
+#include "platform/gui/desktop.hpp"
 #include "platform/gui/window_host.hpp"
 
 using namespace talvane;

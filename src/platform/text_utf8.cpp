@@ -4,15 +4,36 @@ namespace talvane {
 
 namespace {
 
-struct Decoded {
-    char32_t code_point = 0;
-    std::size_t length = 0; // bytes taken; 0 never happens
-    bool valid = false;
-};
+constexpr char32_t kReplacement = 0xFFFD;
 
-// Decodes one sequence at `i`. An ill-formed sequence takes its maximal valid prefix (at least
-// one byte), so that each such subpart becomes exactly one replacement character.
-Decoded decode_at(std::string_view s, std::size_t i) {
+bool is_white_space(char32_t c) {
+    // Unicode White_Space.
+    switch (c) {
+    case 0x09:
+    case 0x0A:
+    case 0x0B:
+    case 0x0C:
+    case 0x0D:
+    case 0x20:
+    case 0x85:
+    case 0xA0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+        return true;
+    default:
+        return c >= 0x2000 && c <= 0x200A;
+    }
+}
+
+} // namespace
+
+// An ill-formed sequence takes its maximal valid prefix (at least one byte), so that each such
+// subpart becomes exactly one replacement character.
+Utf8Sequence decode_utf8_at(std::string_view s, std::size_t i) {
     const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
     const unsigned char lead = byte(i);
     if (lead < 0x80) {
@@ -42,18 +63,18 @@ Decoded decode_at(std::string_view s, std::size_t i) {
             high = 0x8F; // above U+10FFFF
         }
     } else {
-        return {0, 1, false};
+        return {kReplacement, 1, false};
     }
     std::size_t taken = 1;
     for (std::size_t k = 0; k < need; ++k) {
         if (i + taken >= s.size()) {
-            return {0, taken, false};
+            return {kReplacement, taken, false};
         }
         const unsigned char c = byte(i + taken);
         const unsigned char lo = k == 0 ? low : 0x80;
         const unsigned char hi = k == 0 ? high : 0xBF;
         if (c < lo || c > hi) {
-            return {0, taken, false};
+            return {kReplacement, taken, false};
         }
         cp = (cp << 6) | (c & 0x3F);
         ++taken;
@@ -61,34 +82,27 @@ Decoded decode_at(std::string_view s, std::size_t i) {
     return {cp, taken, true};
 }
 
-bool is_white_space(char32_t c) {
-    // Unicode White_Space.
-    switch (c) {
-    case 0x09:
-    case 0x0A:
-    case 0x0B:
-    case 0x0C:
-    case 0x0D:
-    case 0x20:
-    case 0x85:
-    case 0xA0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-        return true;
-    default:
-        return c >= 0x2000 && c <= 0x200A;
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
-} // namespace
-
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
-        const Decoded d = decode_at(bytes, i);
+        const Utf8Sequence d = decode_utf8_at(bytes, i);
         if (!d.valid) {
             return false;
         }
@@ -101,7 +115,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
     std::string out;
     out.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size();) {
-        const Decoded d = decode_at(bytes, i);
+        const Utf8Sequence d = decode_utf8_at(bytes, i);
         if (d.valid) {
             out.append(bytes.substr(i, d.length));
         } else {
@@ -115,7 +129,7 @@ std::string decode_utf8_lossy(std::string_view bytes) {
 std::string_view trim_white_space(std::string_view text) {
     std::size_t begin = 0;
     while (begin < text.size()) {
-        const Decoded d = decode_at(text, begin);
+        const Utf8Sequence d = decode_utf8_at(text, begin);
         if (!d.valid || !is_white_space(d.code_point)) {
             break;
         }
@@ -129,7 +143,7 @@ std::string_view trim_white_space(std::string_view text) {
                (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80) {
             --start;
         }
-        const Decoded d = decode_at(text, start);
+        const Utf8Sequence d = decode_utf8_at(text, start);
         if (!d.valid || start + d.length != end || !is_white_space(d.code_point)) {
             break;
         }

@@ -1,7 +1,15 @@
 #include "platform/gui/fonts.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <imgui.h>
@@ -11,6 +19,7 @@
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/window_host.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
 namespace {
@@ -41,14 +50,172 @@ int inked_texels(ImFontAtlas* atlas, const ImFontGlyph& g) {
     return inked;
 }
 
-TEST(Fonts, ListedCodePointsCoverEveryNonAsciiCharacterOfTheTexts) {
+// Resolves the escape after a backslash at `at` into `text`; answers where the literal goes on.
+// Hexadecimal escapes are read as the sources write them: one byte each, two digits.
+std::size_t unescape(std::string_view code, std::size_t at, std::string& text) {
+    const auto digits = [&](std::size_t from, std::size_t most, int base) {
+        std::size_t end = from;
+        while (end < code.size() && end - from < most &&
+               (base == 16 ? std::isxdigit(static_cast<unsigned char>(code[end])) != 0
+                           : code[end] >= '0' && code[end] <= '7')) {
+            ++end;
+        }
+        const auto value = std::stoul(std::string(code.substr(from, end - from)), nullptr, base);
+        return std::pair{static_cast<char32_t>(value), end};
+    };
+    const char c = code[at];
+    if (c == 'x') {
+        const auto [value, end] = digits(at + 1, 2, 16);
+        text += static_cast<char>(value);
+        return end;
+    }
+    if (c == 'u' || c == 'U') {
+        const auto [value, end] = digits(at + 1, c == 'u' ? 4 : 8, 16);
+        append_utf8(text, value);
+        return end;
+    }
+    if (c >= '0' && c <= '7') {
+        const auto [value, end] = digits(at, 3, 8);
+        text += static_cast<char>(value);
+        return end;
+    }
+    // Any other escape stands for one ASCII character (\n, \", \\, …): its letter will do.
+    text += c;
+    return at + 1;
+}
+
+// The text of every string and character literal of a C++ source, escapes resolved, comments
+// left out.
+std::vector<std::string> literals_of(std::string_view code) {
+    const auto is_word = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_';
+    };
+    std::vector<std::string> literals;
+    std::size_t i = 0;
+    while (i < code.size()) {
+        if (code.substr(i, 2) == "//") {
+            i = std::min(code.find('\n', i), code.size());
+            continue;
+        }
+        if (code.substr(i, 2) == "/*") {
+            i = std::min(code.find("*/", i + 2), code.size() - 2) + 2;
+            continue;
+        }
+        const char quote = code[i];
+        if (quote != '"' && quote != '\'') {
+            ++i;
+            continue;
+        }
+        // The word right before the quote: a literal's prefix, or the digits of a number
+        // before a digit separator.
+        std::size_t word = i;
+        while (word > 0 && is_word(code[word - 1])) {
+            --word;
+        }
+        const std::string_view prefix = code.substr(word, i - word);
+        if (quote == '\'' && !prefix.empty() && prefix != "u8" && prefix != "u" && prefix != "U" &&
+            prefix != "L") {
+            ++i;
+            continue;
+        }
+        if (quote == '"' && !prefix.empty() && prefix.back() == 'R') {
+            const std::size_t open = code.find('(', i);
+            // )delimiter"
+            std::string close(1, ')');
+            close.append(code.substr(i + 1, open - i - 1)).push_back('"');
+            const std::size_t end = code.find(close, open);
+            literals.emplace_back(code.substr(open + 1, end - open - 1));
+            i = end + close.size();
+            continue;
+        }
+        std::string text;
+        std::size_t k = i + 1;
+        while (k < code.size() && code[k] != quote) {
+            if (code[k] == '\\') {
+                k = unescape(code, k + 1, text);
+            } else {
+                text += code[k++];
+            }
+        }
+        literals.push_back(std::move(text));
+        i = k + 1;
+    }
+    return literals;
+}
+
+// Every character beyond ASCII in the literals of the program's sources (src/), with the
+// first file that has it.
+std::map<char32_t, std::string> characters_of_the_sources(const std::filesystem::path& root) {
+    std::map<char32_t, std::string> found;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root / "src")) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".hpp")) {
+            continue;
+        }
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::stringstream code;
+        code << in.rdbuf();
+        for (const std::string& literal : literals_of(code.str())) {
+            for (std::size_t i = 0; i < literal.size();) {
+                const Utf8Sequence sequence = decode_utf8_at(literal, i);
+                if (sequence.valid && sequence.code_point >= 0x80) {
+                    found.emplace(sequence.code_point,
+                                  std::filesystem::relative(entry.path(), root).string());
+                }
+                i += sequence.length;
+            }
+        }
+    }
+    return found;
+}
+
+TEST(Fonts, SourceLiteralsAreReadWithTheirEscapesAndWithoutComments) {
+    const std::string code = "// « commentaire » é\n"
+                             "const char* a = \"📂 Menu\"; /* ★ \"faux\" */\n"
+                             "char32_t b = U'●'; int n = 1'000'000; char q = '\\'';\n"
+                             "auto c = \"\\u2708\\uFE0F AVIATION \\xC3\\xA9 \\\"x\\\"\";\n"
+                             "auto d = R\"x(brut \"é\" )x\"; auto e = u8\"ç\";\n";
+    const std::vector<std::string> expected{
+        "📂 Menu", "●", "'", "✈️ AVIATION é \"x\"", "brut \"é\" ", "ç",
+    };
+    EXPECT_EQ(literals_of(code), expected);
+}
+
+// Every character the program draws is written in a literal of its sources: each one has a
+// glyph of its own in every baked font (U+FFFD, ImGui's fallback, included).
+TEST(Fonts, EveryCharacterOfTheSourcesLiteralsHasAGlyphInEveryBakedFont) {
+    const char* root = std::getenv("TALVANE_SOURCE_DIR");
+    if (root == nullptr || *root == '\0') {
+        GTEST_SKIP() << "TALVANE_SOURCE_DIR unset";
+    }
+    const std::map<char32_t, std::string> characters = characters_of_the_sources(root);
+    // The scan reads what it should: the program's listed texts are literals too.
+    for (char32_t c : ui_code_points()) {
+        EXPECT_TRUE(characters.contains(c)) << "U+" << std::hex << static_cast<unsigned>(c);
+    }
+    std::printf("%zu characters beyond ASCII in the sources' literals\n", characters.size());
+    Fonts& fonts = shared_fonts();
+    for (const FontKey& key : Fonts::baked()) {
+        const ImFont* font = fonts.get(key.face, key.size);
+        ASSERT_NE(font, nullptr);
+        for (const auto& [c, file] : characters) {
+            const ImWchar code = glyph_code(c);
+            const ImFontGlyph* g = font->FindGlyphNoFallback(code);
+            EXPECT_TRUE(g != nullptr && g->Codepoint == code)
+                << "U+" << std::hex << static_cast<unsigned>(c) << " of " << file << " in face "
+                << std::dec << static_cast<int>(key.face) << " at " << key.size;
+            if (g != nullptr && !is_zero_width(c) && c != 0xA0) {
+                EXPECT_TRUE(g->Visible)
+                    << "U+" << std::hex << static_cast<unsigned>(c) << " of " << file;
+            }
+        }
+    }
+}
+
+TEST(Fonts, ListedCodePointsAreSortedDistinctAndBeyondAscii) {
     const auto& points = ui_code_points();
     ASSERT_TRUE(std::is_sorted(points.begin(), points.end()));
     EXPECT_EQ(std::adjacent_find(points.begin(), points.end()), points.end());
-    for (char32_t expected : {U'📂', U'🚨', U'É', U'Œ', U'…', U'✈', U'\uFE0F', U'⏱', U'🗑'}) {
-        EXPECT_TRUE(std::binary_search(points.begin(), points.end(), expected))
-            << std::hex << static_cast<unsigned>(expected);
-    }
     EXPECT_TRUE(std::none_of(points.begin(), points.end(), [](char32_t c) { return c < 0x80; }));
 }
 

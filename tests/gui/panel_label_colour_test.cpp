@@ -1,4 +1,4 @@
-// The fixed light-grey labels of the VFO, metering and gains windows stand on the theme's
+// The fixed light-grey labels of the VFO, metering, gains and scope windows stand on the theme's
 // panels: in the Light theme they take its label colour, elsewhere they keep their grey.
 
 #include <string>
@@ -8,6 +8,7 @@
 #include <imgui.h>
 
 #include "app/app_fixture.hpp"
+#include "gui/scope/scope_window.hpp"
 #include "gui/windows/gains_window.hpp"
 #include "gui/windows/mid_window.hpp"
 #include "gui/windows/theme.hpp"
@@ -40,6 +41,9 @@ std::vector<LabelCase> label_cases() {
         {"SMeter", draw_reception_window, "Indicateur Signal (S-Meter / RX)", Theme::Dark},
         {"FirstGain", draw_gains_window, "Volume / AF Gain", Theme::Dark},
         {"LastGain", draw_gains_window, "Modulation Carte Son USB (TX)", Theme::Dark},
+        {"Spectrum", draw_scope_body, "Spectre FFT en Temps Réel", Theme::Dark},
+        {"Waterfall", draw_scope_body, "Historique Cascade (Waterfall) - Cliquer pour accorder",
+         Theme::Dark},
     };
     std::vector<LabelCase> cases;
     for (const LabelCase& label : labels) {

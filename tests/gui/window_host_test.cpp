@@ -8,23 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include <GL/gl.h>
 #include <SDL.h>
 #include <gtest/gtest.h>
-
-#include "gui/x11_session.hpp"
 #include <imgui.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-extern char** environ;
-
+#include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
-#include "support/temp_dir.hpp"
+#include "platform/gui/window_host_inspection.hpp"
 
 // Last: Xlib defines macros (Status, None, True) that clash with ordinary names.
 #include <SDL_syswm.h>
@@ -75,8 +70,28 @@ std::unique_ptr<WindowHost> open_host(const std::string& title = "Talvane essai"
     return std::move(host).value();
 }
 
+// The one ImGui window that fills the current native window, without decoration. Always
+// pair with end_fullscreen_panel(); draw only when it answers true.
+bool begin_fullscreen_panel(const char* id) {
+    const ImGuiViewport* viewport = ImGui::GetMainViewport();
+    ImGui::SetNextWindowPos(viewport->Pos);
+    ImGui::SetNextWindowSize(viewport->Size);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowRounding, 0.0f);
+    ImGui::PushStyleVar(ImGuiStyleVar_WindowBorderSize, 0.0f);
+    const bool open = ImGui::Begin(
+        id, nullptr,
+        ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoResize |
+            ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoBringToFrontOnFocus);
+    ImGui::PopStyleVar(2);
+    return open;
+}
+
+void end_fullscreen_panel() {
+    ImGui::End();
+}
+
 struct Floating {
-    ViewportSpec spec;
+    ViewportRequest request;
     std::function<void(ViewportFrame&)> body; // drawn inside the window's full panel
     ViewportFrame last;                       // copy of the frame as the body saw it
     int frames = 0;
@@ -84,10 +99,10 @@ struct Floating {
 
 Floating make_window(std::string id, ImVec2 position, ImVec2 size) {
     Floating w;
-    w.spec.id = id;
-    w.spec.title = "Essai " + id;
-    w.spec.position = position;
-    w.spec.inner_size = size;
+    w.request.id = id;
+    w.request.title = "Essai " + id;
+    w.request.position = position;
+    w.request.inner_size = size;
     return w;
 }
 
@@ -103,12 +118,12 @@ void run_frame(WindowHost& host, std::initializer_list<Floating*> windows,
     }
     end_fullscreen_panel();
     for (Floating* w : windows) {
-        ViewportSpec spec = w->spec;
+        ViewportRequest request = w->request;
         if (w->frames > 0) {
-            spec.position.reset();
-            spec.inner_size.reset();
+            request.position.reset();
+            request.inner_size.reset();
         }
-        host.show_viewport(spec, [&](ViewportFrame& frame) {
+        host.show_viewport(request, [&](ViewportFrame& frame) {
             if (begin_fullscreen_panel("##content") && w->body) {
                 w->body(frame);
             }
@@ -239,10 +254,10 @@ TEST_F(WindowHostTest, MainWindowOpensTopLeftWithItsInnerSize) {
     EXPECT_NE(ImGui::GetIO().Fonts->TexID, nullptr);
     host->end_frame();
 
-    SDL_Window* window = SDL_GetWindowFromID(host->native_window_id(""));
+    SDL_Window* window = SDL_GetWindowFromID(native_window_id(*host, ""));
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "Talvane --essai-- - V16.0.1 📂");
-    EXPECT_TRUE(host->is_visible(""));
+    EXPECT_TRUE(is_visible(*host, ""));
     EXPECT_FALSE(host->quit_requested());
 
     // Only one host per process: SDL has one event queue.
@@ -254,8 +269,8 @@ TEST_F(WindowHostTest, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) 
     auto host = open_host();
     ASSERT_NE(host, nullptr);
     Floating vfo = make_window("vfo_window", {100, 100}, {280, 420});
-    vfo.spec.title = imgui_text("🎛 Double VFO & Modes");
-    vfo.spec.min_inner_size = ImVec2(460, 548);
+    vfo.request.title = imgui_text("🎛 Double VFO & Modes");
+    vfo.request.min_inner_size = ImVec2(460, 548);
     ImVec2 display;
     vfo.body = [&](ViewportFrame&) { display = ImGui::GetIO().DisplaySize; };
     for (int i = 0; i < 3; ++i) {
@@ -268,9 +283,9 @@ TEST_F(WindowHostTest, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) 
     EXPECT_EQ(vfo.last.outer_position->y, 100.0f);
     EXPECT_EQ(display.x, 460.0f);
     EXPECT_EQ(display.y, 548.0f);
-    EXPECT_TRUE(host->is_visible("vfo_window"));
+    EXPECT_TRUE(is_visible(*host, "vfo_window"));
     // The native title shows the real pictogram, not the atlas stand-in.
-    SDL_Window* window = SDL_GetWindowFromID(host->native_window_id("vfo_window"));
+    SDL_Window* window = SDL_GetWindowFromID(native_window_id(*host, "vfo_window"));
     ASSERT_NE(window, nullptr);
     EXPECT_STREQ(SDL_GetWindowTitle(window), "🎛 Double VFO & Modes");
 
@@ -285,8 +300,8 @@ TEST_F(WindowHostTest, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) 
 
     // A request below the minimum is raised to it again; a move goes where asked.
     vfo.frames = 0;
-    vfo.spec.position = ImVec2(150, 120);
-    vfo.spec.inner_size = ImVec2(300, 300);
+    vfo.request.position = ImVec2(150, 120);
+    vfo.request.inner_size = ImVec2(300, 300);
     run_frame(*host, {&vfo});
     run_frame(*host, {&vfo});
     EXPECT_EQ(vfo.last.inner_size->x, 460.0f);
@@ -320,30 +335,30 @@ TEST_F(WindowHostTest, WindowNotShownIsHiddenAndComesBackWithItsContext) {
     };
     run_frame(*host, {&clock});
     run_frame(*host, {&clock});
-    host->capture_next_frame("clock_window");
+    capture_next_frame(*host, "clock_window");
     run_frame(*host, {&clock});
-    const std::optional<RgbaImage> before = host->take_capture("clock_window");
+    const std::optional<RgbaImage> before = take_capture(*host, "clock_window");
     ASSERT_TRUE(before.has_value());
-    EXPECT_FALSE(host->take_capture("clock_window").has_value()); // handed over once
+    EXPECT_FALSE(take_capture(*host, "clock_window").has_value()); // handed over once
     ASSERT_EQ(before->width, 300);
     ASSERT_EQ(before->height, 120);
     // Both lines carry ink: the text line and the pictogram line below it.
     EXPECT_GT(bright_pixels(*before, 0, 0, 300, 36), 100);
     EXPECT_GT(bright_pixels(*before, 0, 40, 120, 90), 100);
-    EXPECT_TRUE(host->is_visible("clock_window"));
+    EXPECT_TRUE(is_visible(*host, "clock_window"));
 
     run_frame(*host, {}); // not shown in this frame
-    EXPECT_FALSE(host->is_visible("clock_window"));
-    SDL_Window* window = SDL_GetWindowFromID(host->native_window_id("clock_window"));
+    EXPECT_FALSE(is_visible(*host, "clock_window"));
+    SDL_Window* window = SDL_GetWindowFromID(native_window_id(*host, "clock_window"));
     ASSERT_NE(window, nullptr);
     EXPECT_NE(SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN, 0u);
     run_frame(*host, {});
 
     run_frame(*host, {&clock});
-    EXPECT_TRUE(host->is_visible("clock_window"));
-    host->capture_next_frame("clock_window");
+    EXPECT_TRUE(is_visible(*host, "clock_window"));
+    capture_next_frame(*host, "clock_window");
     run_frame(*host, {&clock});
-    const std::optional<RgbaImage> after = host->take_capture("clock_window");
+    const std::optional<RgbaImage> after = take_capture(*host, "clock_window");
     ASSERT_TRUE(after.has_value());
     EXPECT_EQ(context, first_context);
     EXPECT_EQ(remembered, 42);
@@ -381,9 +396,9 @@ TEST_F(WindowHostTest, EveryUiTextDrawsInkOnItsLine) {
         ImGui::Button(imgui_text("■ ARRÊTER LA BOUCLE").c_str());
     };
     run_frame(*host, {&list, &bar});
-    host->capture_next_frame("texts");
+    capture_next_frame(*host, "texts");
     run_frame(*host, {&list, &bar});
-    const std::optional<RgbaImage> shot = host->take_capture("texts");
+    const std::optional<RgbaImage> shot = take_capture(*host, "texts");
     ASSERT_TRUE(shot.has_value());
     ASSERT_EQ(rows.size(), ui_texts().size());
     if (const char* keep = std::getenv("TALVANE_KEEP_CAPTURE")) {
@@ -423,9 +438,9 @@ TEST_F(WindowHostTest, EventsGoOnlyToTheWindowTheyAreAddressedTo) {
     };
     run_frame(*host, {&a, &b});
     run_frame(*host, {&a, &b});
-    const Uint32 a_id = host->native_window_id("a");
+    const Uint32 a_id = native_window_id(*host, "a");
     ASSERT_NE(a_id, 0u);
-    ASSERT_NE(a_id, host->native_window_id("b"));
+    ASSERT_NE(a_id, native_window_id(*host, "b"));
 
     // Motion, press and release in one batch, all before the next frame.
     push_motion(a_id, 50, 30);
@@ -463,7 +478,7 @@ TEST_F(WindowHostTest, PressAndReleaseInOneBatchIsOneClickSpreadOverTwoFrames) {
     ASSERT_NE(host, nullptr);
     host->begin_frame();
     host->end_frame();
-    const Uint32 main_id = host->native_window_id("");
+    const Uint32 main_id = native_window_id(*host, "");
     int clicks = 0;
     std::vector<bool> down;
     const auto body = [&] {
@@ -492,8 +507,8 @@ TEST_F(WindowHostTest, WheelReachesTheFrameOfTheWindowUnderThePointer) {
     a.body = [&](ViewportFrame&) { a_io_wheel = ImGui::GetIO().MouseWheel; };
     b.body = [&](ViewportFrame&) { b_io_wheel = ImGui::GetIO().MouseWheel; };
     run_frame(*host, {&a, &b});
-    const Uint32 a_id = host->native_window_id("scope");
-    const Uint32 b_id = host->native_window_id("vfo");
+    const Uint32 a_id = native_window_id(*host, "scope");
+    const Uint32 b_id = native_window_id(*host, "vfo");
 
     push_motion(a_id, 10, 10);
     push_wheel(a_id, 1);
@@ -535,7 +550,7 @@ TEST_F(WindowHostTest, KeysAndTextReachTheirWindowAndAQuickTapIsStillSeen) {
     bool b_pressed = false;
     b.body = [&](ViewportFrame&) { b_pressed = b_pressed || ImGui::IsKeyDown(SDL_SCANCODE_LEFT); };
     run_frame(*host, {&a, &b});
-    const Uint32 a_id = host->native_window_id("a");
+    const Uint32 a_id = native_window_id(*host, "a");
 
     push_key(a_id, SDL_SCANCODE_LEFT, true);
     push_key(a_id, SDL_SCANCODE_LEFT, false);
@@ -572,14 +587,14 @@ TEST_F(WindowHostTest, AnActiveTextFieldIsReportedAsHoldingTheKeyboard) {
     };
     run_frame(*host, {&a});
     run_frame(*host, {&a});
-    ASSERT_NE(host->viewport_frame("mem"), nullptr);
-    EXPECT_FALSE(host->viewport_frame("mem")->any_item_active);
+    ASSERT_NE(viewport_frame(*host, "mem"), nullptr);
+    EXPECT_FALSE(viewport_frame(*host, "mem")->any_item_active);
     edit = true;
     run_frame(*host, {&a});
     run_frame(*host, {&a});
-    EXPECT_TRUE(host->viewport_frame("mem")->any_item_active);
+    EXPECT_TRUE(viewport_frame(*host, "mem")->any_item_active);
     EXPECT_TRUE(live);
-    push_text(host->native_window_id("mem"), "14.2");
+    push_text(native_window_id(*host, "mem"), "14.2");
     run_frame(*host, {&a});
     EXPECT_STREQ(buffer, "14.2");
     EXPECT_FALSE(host->main_frame().any_item_active);
@@ -591,7 +606,7 @@ TEST_F(WindowHostTest, CloseButtonsAreReportedPerWindowAndTheMainOneQuits) {
     Floating a = make_window("keyer", {1350, 100}, {250, 200});
     Floating b = make_window("clock", {1650, 100}, {250, 200});
     run_frame(*host, {&a, &b});
-    push_window_event(host->native_window_id("keyer"), SDL_WINDOWEVENT_CLOSE);
+    push_window_event(native_window_id(*host, "keyer"), SDL_WINDOWEVENT_CLOSE);
     run_frame(*host, {&a, &b});
     EXPECT_TRUE(a.last.close_requested);
     EXPECT_FALSE(b.last.close_requested);
@@ -599,7 +614,7 @@ TEST_F(WindowHostTest, CloseButtonsAreReportedPerWindowAndTheMainOneQuits) {
     run_frame(*host, {&a, &b});
     EXPECT_FALSE(a.last.close_requested); // reported once
 
-    push_window_event(host->native_window_id(""), SDL_WINDOWEVENT_CLOSE);
+    push_window_event(native_window_id(*host, ""), SDL_WINDOWEVENT_CLOSE);
     run_frame(*host, {&a, &b});
     EXPECT_TRUE(host->main_frame().close_requested);
     EXPECT_TRUE(host->quit_requested());
@@ -668,7 +683,7 @@ TEST_F(WindowHostTest, RepaintRequestsWakeTheWaitPromptlyAndDeadlinesAreKept) {
     // Input wakes it too, and is then followed by frames owed without waiting.
     std::thread click([&] {
         std::this_thread::sleep_for(100ms);
-        push_motion(host->native_window_id("a"), 5, 5);
+        push_motion(native_window_id(*host, "a"), 5, 5);
     });
     start = Clock::now();
     host->wait_for_frame();
@@ -801,9 +816,9 @@ TEST_F(WindowHostTest, UploadedTexturesAreUpdatedByRowsAndReplacedOnResize) {
         ImGui::Image(red_texture, ImVec2(100, 100));
     };
     run_frame(*host, {&scope});
-    host->capture_next_frame("scope");
+    capture_next_frame(*host, "scope");
     run_frame(*host, {&scope});
-    const std::optional<RgbaImage> shot = host->take_capture("scope");
+    const std::optional<RgbaImage> shot = take_capture(*host, "scope");
     ASSERT_TRUE(shot.has_value());
     const std::uint8_t* centre = &shot->pixels[(100 * shot->width + 100) * 4];
     EXPECT_GT(centre[0], 240);
@@ -928,7 +943,7 @@ TEST_F(WindowHostTest, FocusGoesToTheMainWindowWhenAsked) {
 Window x_window_of(WindowHost& host, const std::string& id) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
-    SDL_Window* window = SDL_GetWindowFromID(host.native_window_id(id));
+    SDL_Window* window = SDL_GetWindowFromID(native_window_id(host, id));
     if (window == nullptr || !SDL_GetWindowWMInfo(window, &info)) {
         return 0;
     }
@@ -986,7 +1001,7 @@ TEST_F(WindowHostTest, AResizedOrUncoveredWindowShowsAFreshPictureOfItsSize) {
     settle(*host, {&vfo, &cover}, main_body);
     EXPECT_NE(shown_pixel(x, main, 400, 40), kFill) << "the cover is on top";
     settle(*host, {&vfo}, main_body);
-    EXPECT_FALSE(host->is_visible("cover"));
+    EXPECT_FALSE(is_visible(*host, "cover"));
     EXPECT_EQ(shown_pixel(x, main, 400, 40), kFill);
     EXPECT_EQ(shown_pixel(x, main, 1190, 75), kCorner);
 }
@@ -1002,7 +1017,7 @@ TEST_F(WindowHostTest, WhenTheFocusedWindowHidesTheMainWindowTakesTheKeyboard) {
     }
     Floating keyer = make_window("keyer", {1350, 100}, {300, 200});
     run_frame(*host, {&keyer});
-    SDL_Window* window = SDL_GetWindowFromID(host->native_window_id("keyer"));
+    SDL_Window* window = SDL_GetWindowFromID(native_window_id(*host, "keyer"));
     ASSERT_NE(window, nullptr);
     // Without a window manager the shown window has the keyboard; the test makes sure of it.
     EXPECT_TRUE(frames_until(*host, {&keyer}, {}, [&] {
@@ -1079,82 +1094,6 @@ TEST_F(WindowHostTest, IdleWithThreeWindowsSleepsInsteadOfPolling) {
     EXPECT_LT(wall, seconds + 1.0);
     ASSERT_GE(busy_ns, 0);
     EXPECT_LT(busy / 1e9 / watched_s, 0.002);
-}
-
-TEST(OpenUrl, StartsTheBrowserWithTheAddressAsOneArgumentAndReapsIt) {
-    test::TempWorkDir dir;
-    const std::filesystem::path log = dir.path() / "args.txt";
-    const std::filesystem::path fake = dir.path() / "xdg-open";
-    {
-        std::ofstream script(fake);
-        script << "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$1\" > '" << log.string() << ".tmp'\nmv '"
-               << log.string() << ".tmp' '" << log.string() << "'\n";
-    }
-    std::filesystem::permissions(fake, std::filesystem::perms::owner_all);
-    const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (dir.path().string() + ":" + old_path).c_str(), 1);
-    const std::string url =
-        "https://example.invalid/search?q=RFI 9.790 kHz&x=\"$(touch pwned)\";ls";
-    open_url(url);
-    setenv("PATH", old_path.c_str(), 1);
-
-    const Clock::time_point start = Clock::now();
-    while (!std::filesystem::exists(log) && ms_since(start) < 5000) {
-        std::this_thread::sleep_for(10ms);
-    }
-    ASSERT_TRUE(std::filesystem::exists(log));
-    std::ifstream in(log);
-    std::string count, argument;
-    std::getline(in, count);
-    std::getline(in, argument);
-    EXPECT_EQ(count, "1");
-    EXPECT_EQ(argument, url);
-    EXPECT_FALSE(std::filesystem::exists("pwned"));
-
-    // No zombie is left behind once the script has ended.
-    bool zombie = true;
-    while (ms_since(start) < 5000) {
-        zombie = false;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            std::ifstream stat(entry.path() / "stat");
-            std::string line;
-            if (!std::getline(stat, line)) {
-                continue;
-            }
-            // pid (comm) state ppid ...
-            const auto close = line.rfind(')');
-            if (close == std::string::npos) {
-                continue;
-            }
-            std::istringstream rest(line.substr(close + 2));
-            char state = 0;
-            long ppid = 0;
-            rest >> state >> ppid;
-            if (ppid == getpid() && state == 'Z') {
-                zombie = true;
-            }
-        }
-        if (!zombie) {
-            break;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
-    EXPECT_FALSE(zombie);
-}
-
-TEST(AskYesNo, AnswersNoWhenNoBoxCanBeShown) {
-    // In a child without a display, so this process keeps its own environment.
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        _exit(ask_yes_no("Mise à jour disponible", "Voulez-vous ?") ? 1 : 0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 } // namespace

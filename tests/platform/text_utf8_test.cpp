@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/text_utf8.hpp"
 
@@ -37,6 +38,53 @@ TEST(Utf8Text, OnlyWellFormedTextIsValidAndLossyDecodingReplacesEachBadSequence)
         EXPECT_EQ(is_valid_utf8(c.bytes), c.valid) << c.bytes;
         EXPECT_EQ(decode_utf8_lossy(c.bytes), c.lossy) << c.bytes;
     }
+}
+
+TEST(Utf8Text, DecodesOneSequenceAtATime) {
+    struct Case {
+        std::string bytes;
+        std::size_t at;
+        char32_t code_point;
+        std::size_t length;
+        bool valid;
+    };
+    const Case cases[] = {
+        {"a", 0, U'a', 1, true},
+        {"xé", 1, U'é', 2, true},
+        {"📂 Menu", 0, U'📂', 4, true},
+        {"\xEE\x93\x82", 0, 0xE4C2, 3, true}, // a Private Use stand-in
+        {"\xF0\x9F"
+         "b",
+         0, 0xFFFD, 2, false},                     // truncated: its valid prefix only
+        {"\x80", 0, 0xFFFD, 1, false},             // lone continuation byte
+        {"\xF4\x90\x80\x80", 0, 0xFFFD, 1, false}, // above U+10FFFF
+    };
+    for (const Case& c : cases) {
+        const Utf8Sequence sequence = decode_utf8_at(c.bytes, c.at);
+        EXPECT_EQ(sequence.code_point, c.code_point) << c.bytes;
+        EXPECT_EQ(sequence.length, c.length) << c.bytes;
+        EXPECT_EQ(sequence.valid, c.valid) << c.bytes;
+    }
+}
+
+TEST(Utf8Text, EncodesEveryCodePointInItsShortestFormAndDecodesItBack) {
+    // The first and last code point of each length.
+    const std::pair<char32_t, std::size_t> cases[] = {
+        {0x00, 1},   {0x7F, 1},    {0x80, 2},    {0x7FF, 2},    {0x800, 3},
+        {0xFFFF, 3}, {0x10000, 4}, {0x1F4C2, 4}, {0x10FFFF, 4},
+    };
+    for (const auto& [code_point, length] : cases) {
+        std::string out = "<";
+        append_utf8(out, code_point);
+        ASSERT_EQ(out.size(), 1 + length) << std::hex << static_cast<unsigned>(code_point);
+        EXPECT_TRUE(is_valid_utf8(out));
+        const Utf8Sequence back = decode_utf8_at(out, 1);
+        EXPECT_EQ(back.code_point, code_point);
+        EXPECT_EQ(back.length, length);
+    }
+    std::string folder;
+    append_utf8(folder, U'📂');
+    EXPECT_EQ(folder, "📂");
 }
 
 TEST(Utf8Text, TrimRemovesUnicodeWhiteSpaceOnly) {

@@ -13,6 +13,7 @@
 #include <imgui_internal.h>
 
 #include "gui/windows/text_format.hpp"
+#include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 
 namespace talvane::gui {
@@ -249,7 +250,8 @@ void draw_scope_body(StationApp& app) {
         draw_waterfall_settings(scope);
     }
     add_space_y(6.0f);
-    text_colored(FontFace::Regular, 11.0f, kSectionLabel, "Spectre FFT en Temps Réel");
+    text_colored(FontFace::Regular, 11.0f, panel_label_colour(kSectionLabel),
+                 "Spectre FFT en Temps Réel");
 
     // The cursor drawn in this frame is the one the pointer gave in the previous frame.
     const std::optional<float> cursor = scope.cursor;
@@ -273,7 +275,7 @@ void draw_scope_body(StationApp& app) {
                              "accorder)",
                              cursor_mhz_text(app.frequency, scope.scope_span, *cursor))
                : std::string("Historique Cascade (Waterfall) - Cliquer pour accorder");
-    text_colored(FontFace::Regular, 11.0f, kSectionLabel, title);
+    text_colored(FontFace::Regular, 11.0f, panel_label_colour(kSectionLabel), title);
 
     std::optional<float> new_cursor = response.hover_fraction;
     if (scope.waterfall_texture != 0) {

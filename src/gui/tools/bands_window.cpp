@@ -21,7 +21,7 @@
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/text_format.hpp"
 #include "gui/windows/widgets.hpp"
-#include "platform/gui/window_host.hpp"
+#include "platform/gui/desktop.hpp"
 
 namespace talvane::gui {
 

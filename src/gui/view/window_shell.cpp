@@ -53,20 +53,20 @@ WindowInput window_input(const ViewportFrame& frame) {
 void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHandle& ui,
                           StationApp& app, const ThemeVisuals& visuals, bool main_closing) {
     const WindowInfo& info = window_info(kind);
-    ViewportSpec spec;
-    spec.id = viewport_id(kind);
-    spec.title = window_title(kind);
+    ViewportRequest request;
+    request.id = viewport_id(kind);
+    request.title = window_title(kind);
     if (info.min_size) {
-        spec.min_inner_size = ImVec2(info.min_size->first, info.min_size->second);
+        request.min_inner_size = ImVec2(info.min_size->first, info.min_size->second);
     }
     if (!stores_geometry(kind)) {
-        spec.inner_size = ImVec2(info.default_geometry.width, info.default_geometry.height);
+        request.inner_size = ImVec2(info.default_geometry.width, info.default_geometry.height);
     } else if (auto placement = pending_placement(app, kind)) {
-        spec.position = ImVec2(placement->x, placement->y);
-        spec.inner_size = ImVec2(placement->width, placement->height);
+        request.position = ImVec2(placement->x, placement->y);
+        request.inner_size = ImVec2(placement->width, placement->height);
     }
 
-    host.show_viewport(spec, [&](ViewportFrame& frame) {
+    host.show_viewport(request, [&](ViewportFrame& frame) {
         apply_theme(visuals);
         const WindowObservation seen{pair_of(frame.outer_position), pair_of(frame.inner_size),
                                      frame.focused, frame.close_requested};

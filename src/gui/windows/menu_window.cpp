@@ -11,7 +11,7 @@
 
 #include "gui/app/window_registry.hpp"
 #include "gui/windows/widgets.hpp"
-#include "platform/gui/window_host.hpp"
+#include "platform/gui/desktop.hpp"
 #include "platform/text_utf8.hpp"
 
 namespace talvane::gui {

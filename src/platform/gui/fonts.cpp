@@ -1,3 +1,13 @@
+// The shared font atlas: what it holds, how it is baked (the pictograms beyond U+FFFF drawn
+// in by hand under their stand-ins) and how a face and size are looked up.
+//
+// Index of this file:
+// [SECTION] What the atlas holds: texts, faces and sizes, ranges
+// [SECTION] Baking helpers: stand-ins, mapped font files, ranges
+// [SECTION] Font files, listed texts and the stand-in conversion
+// [SECTION] Baking the atlas
+// [SECTION] Looking fonts up
+
 #include "platform/gui/fonts.hpp"
 
 #include <algorithm>
@@ -12,9 +22,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/text_utf8.hpp"
+
 namespace talvane::gui {
 
 namespace {
+
+//-------------------------------------------------------------------------------------------
+// [SECTION] What the atlas holds: texts, faces and sizes, ranges
+//-------------------------------------------------------------------------------------------
 
 // Every text of the program that carries a character beyond Basic Latin. The atlas bakes
 // exactly these non-ASCII characters from the pictogram font; the accents and punctuation
@@ -123,6 +139,10 @@ constexpr char32_t kSupplementaryFirst = 0x1F000;
 constexpr char32_t kSupplementaryLast = 0x1FFFF;
 constexpr char32_t kStandInFirst = 0xE000;
 
+//-------------------------------------------------------------------------------------------
+// [SECTION] Baking helpers: stand-ins, mapped font files, ranges
+//-------------------------------------------------------------------------------------------
+
 bool has_stand_in(char32_t c) {
     return c >= kSupplementaryFirst && c <= kSupplementaryLast;
 }
@@ -133,61 +153,6 @@ bool is_stand_in(char32_t c) {
 
 bool is_zero_width(char32_t c) {
     return std::find(std::begin(kZeroWidth), std::end(kZeroWidth), c) != std::end(kZeroWidth);
-}
-
-// Decodes one UTF-8 sequence at `i`; a malformed byte decodes as U+FFFD and is skipped.
-char32_t next_code_point(std::string_view s, std::size_t& i) {
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(s[k]); };
-    const unsigned char b0 = byte(i);
-    int len = 1;
-    char32_t c = b0;
-    if (b0 >= 0xF0 && b0 < 0xF8) {
-        len = 4;
-        c = b0 & 0x07;
-    } else if (b0 >= 0xE0) {
-        len = 3;
-        c = b0 & 0x0F;
-    } else if (b0 >= 0xC0) {
-        len = 2;
-        c = b0 & 0x1F;
-    } else if (b0 >= 0x80) {
-        ++i;
-        return 0xFFFD;
-    }
-    if (len > 1) {
-        if (i + len > s.size()) {
-            ++i;
-            return 0xFFFD;
-        }
-        for (int k = 1; k < len; ++k) {
-            const unsigned char b = byte(i + k);
-            if ((b & 0xC0) != 0x80) {
-                ++i;
-                return 0xFFFD;
-            }
-            c = (c << 6) | (b & 0x3F);
-        }
-    }
-    i += len;
-    return c;
-}
-
-void append_utf8(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
 }
 
 // A font file mapped read-only: the baking reads the tables and the glyphs it needs, not the
@@ -262,6 +227,10 @@ struct PendingGlyph {
 
 } // namespace
 
+//-------------------------------------------------------------------------------------------
+// [SECTION] Font files, listed texts and the stand-in conversion
+//-------------------------------------------------------------------------------------------
+
 FontFiles FontFiles::system() {
     const std::string dejavu = "/usr/share/fonts/truetype/dejavu/";
     FontFiles files;
@@ -283,10 +252,11 @@ const std::vector<char32_t>& ui_code_points() {
         std::vector<char32_t> out;
         for (std::string_view text : kUiTexts) {
             for (std::size_t i = 0; i < text.size();) {
-                const char32_t c = next_code_point(text, i);
-                if (c >= 0x80) {
-                    out.push_back(c);
+                const Utf8Sequence sequence = decode_utf8_at(text, i);
+                if (sequence.code_point >= 0x80) {
+                    out.push_back(sequence.code_point);
                 }
+                i += sequence.length;
             }
         }
         std::sort(out.begin(), out.end());
@@ -312,13 +282,13 @@ std::string imgui_text(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());
     for (std::size_t i = 0; i < utf8.size();) {
-        const std::size_t start = i;
-        const char32_t c = next_code_point(utf8, i);
-        if (has_stand_in(c)) {
-            append_utf8(out, glyph_code(c));
+        const Utf8Sequence sequence = decode_utf8_at(utf8, i);
+        if (has_stand_in(sequence.code_point)) {
+            append_utf8(out, glyph_code(sequence.code_point));
         } else {
-            out.append(utf8.substr(start, i - start));
+            out.append(utf8.substr(i, sequence.length));
         }
+        i += sequence.length;
     }
     return out;
 }
@@ -327,16 +297,20 @@ std::string native_text(std::string_view imgui_utf8) {
     std::string out;
     out.reserve(imgui_utf8.size());
     for (std::size_t i = 0; i < imgui_utf8.size();) {
-        const std::size_t start = i;
-        const char32_t c = next_code_point(imgui_utf8, i);
-        if (is_stand_in(c)) {
-            append_utf8(out, kSupplementaryFirst + (c - kStandInFirst));
+        const Utf8Sequence sequence = decode_utf8_at(imgui_utf8, i);
+        if (is_stand_in(sequence.code_point)) {
+            append_utf8(out, kSupplementaryFirst + (sequence.code_point - kStandInFirst));
         } else {
-            out.append(imgui_utf8.substr(start, i - start));
+            out.append(imgui_utf8.substr(i, sequence.length));
         }
+        i += sequence.length;
     }
     return out;
 }
+
+//-------------------------------------------------------------------------------------------
+// [SECTION] Baking the atlas
+//-------------------------------------------------------------------------------------------
 
 std::span<const FontKey> Fonts::baked() {
     return kBakedFonts;
@@ -468,7 +442,8 @@ bool Fonts::build(const FontFiles& files) {
             }
             // y is relative to the baseline here; moved under the line's top after Build.
             const int rect = atlas_.AddCustomRectFontGlyph(
-                font, glyph_code(c), x1 - x0, y1 - y0, std::floor(advance * scale + 0.5f),
+                font, glyph_code(c), x1 - x0, y1 - y0,
+                std::floor(static_cast<float>(advance) * scale + 0.5f),
                 ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
             pending.push_back(PendingGlyph{rect, glyph, scale});
         }
@@ -492,7 +467,8 @@ bool Fonts::build(const FontFiles& files) {
                               tex_width, p.scale, p.scale, p.glyph);
         // ImGui puts glyph tops relative to the line's top, the baseline sitting at Ascent.
         ImFont* font = r->Font;
-        auto* glyph = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(r->GlyphID));
+        auto* glyph =
+            const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(r->GlyphID)));
         if (glyph != nullptr) {
             const float baseline = std::round(font->Ascent);
             glyph->Y0 += baseline;
@@ -516,6 +492,10 @@ bool Fonts::build(const FontFiles& files) {
     atlas_.ClearInputData();
     return complete;
 }
+
+//-------------------------------------------------------------------------------------------
+// [SECTION] Looking fonts up
+//-------------------------------------------------------------------------------------------
 
 ImFont* Fonts::get(FontFace face, float size) const {
     int best = -1;

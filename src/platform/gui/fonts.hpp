@@ -84,7 +84,8 @@ private:
 Fonts& shared_fonts();
 
 // The program's UI texts whose characters the atlas must hold: every non-ASCII character of
-// these has a glyph in every face. Add a text here when a window shows a new symbol.
+// these has a glyph in every face. Add a text here when a window shows a new symbol (the font
+// tests read every literal of the sources and name any character that no font carries).
 std::span<const std::string_view> ui_texts();
 
 // Every non-ASCII code point of ui_texts(), sorted, without repeats.

@@ -107,10 +107,6 @@ void reserve(GLenum target, std::size_t& capacity, std::size_t needed) {
     glBufferData(target, static_cast<GLsizeiptr>(capacity), nullptr, GL_DYNAMIC_DRAW);
 }
 
-GLuint texture_name(ImTextureID id) {
-    return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
-}
-
 } // namespace
 
 bool GlRenderer::init(const char* glsl_version) {
@@ -321,7 +317,7 @@ void GlRenderer::render(GlTarget& target, const ImDrawData* data, int fb_width, 
                       static_cast<int>(static_cast<float>(fb_height) - clip_max.y),
                       static_cast<int>(clip_max.x - clip_min.x),
                       static_cast<int>(clip_max.y - clip_min.y));
-            const GLuint texture = texture_name(cmd.GetTexID());
+            const GLuint texture = gl_texture_name(cmd.GetTexID());
             if (texture != bound_texture) {
                 glBindTexture(GL_TEXTURE_2D, texture);
                 bound_texture = texture;

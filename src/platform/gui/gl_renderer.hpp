@@ -8,10 +8,16 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include <imgui.h>
 
 namespace talvane::gui {
+
+// The GL texture behind an ImGui texture id.
+inline unsigned gl_texture_name(ImTextureID id) {
+    return static_cast<unsigned>(reinterpret_cast<std::uintptr_t>(id));
+}
 
 // What one window needs in its own GL context: a vertex array (not shared between contexts)
 // and its vertex and index buffers, which only ever grow.

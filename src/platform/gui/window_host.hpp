@@ -12,9 +12,16 @@
 //
 // Texts containing pictograms beyond U+FFFF go through imgui_text() (fonts.hpp) before ImGui
 // sees them; native titles may be given either way.
+//
+// The host is built in parts, as ImGui ships its backends: window_host.cpp runs the frames
+// and hands SDL's events to the windows they are addressed to; sdl_input.* feeds each
+// window's ImGui context (pointer, buttons, keys, text) and sets the pointer's shape and the
+// clipboard; gl_presenter.* uploads images and presents frames (gl_renderer.* draws them);
+// repaint_signal.* carries repaint requests from other threads; native_window.* opens, moves
+// and closes the SDL windows and their GL contexts. desktop.hpp opens pages and asks
+// questions; window_host_inspection.hpp is what tests read of a host.
 #pragma once
 
-#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -50,7 +57,9 @@ struct ViewportFrame {
     bool any_item_active = false;
 };
 
-struct ViewportSpec {
+// What the shell asks of one floating window in this frame. Geometry left unset is left as
+// the window has it (the user may have moved or resized it).
+struct ViewportRequest {
     std::string id;    // fixed identity of the window across frames
     std::string title; // native title
     std::optional<ImVec2> min_inner_size;
@@ -63,13 +72,6 @@ struct MainWindowOptions {
     ImVec2 position{0, 0};
     ImVec2 inner_size{900, 45};
     ImVec4 clear_color{9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 180 / 255.0f};
-};
-
-// Pixels of one presented frame, rows top to bottom, 4 bytes (R, G, B, A) per pixel.
-struct RgbaImage {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint8_t> pixels;
 };
 
 class WindowHost {
@@ -94,7 +96,7 @@ public:
     // current, inside its NewFrame/Render; afterwards the main context is current again.
     // Call it between begin_frame() and end_frame(), at most once per window and frame (a
     // second call in the same frame is ignored), never from inside another window's `draw`.
-    virtual void show_viewport(const ViewportSpec& spec,
+    virtual void show_viewport(const ViewportRequest& request,
                                const std::function<void(ViewportFrame&)>& draw) = 0;
 
     // Renders and presents every window drawn this frame; hides the others (their native
@@ -115,26 +117,7 @@ public:
     // ImGui::Image.
     virtual ImTextureID upload_rgba(ImTextureID existing, int width, int height,
                                     const std::uint8_t* rgba, int row_begin, int row_end) = 0;
-
-    // --- Introspection, for the shell's bookkeeping and for tests. An empty id names the main
-    // window.
-    // The frame of a window as last drawn (any_item_active included); null for an unknown id.
-    virtual const ViewportFrame* viewport_frame(const std::string& id) const = 0;
-    // Whether the native window is on screen (created and not hidden).
-    virtual bool is_visible(const std::string& id) const = 0;
-    // The SDL window id of the native window; 0 when it does not exist (yet).
-    virtual std::uint32_t native_window_id(const std::string& id) const = 0;
-    // Keeps a copy of what the next end_frame() presents in that window; take_capture() hands
-    // it over once (empty until then).
-    virtual void capture_next_frame(const std::string& id) = 0;
-    virtual std::optional<RgbaImage> take_capture(const std::string& id) = 0;
 };
-
-// Opens the one ImGui window that fills the current native window, without decoration: the
-// content area of a floating window. Always pair with end_fullscreen_panel(); draw only when
-// it answers true.
-bool begin_fullscreen_panel(const char* id);
-void end_fullscreen_panel();
 
 // In the current ImGui context: a widget is active or a text field takes typing, so keys
 // belong to it rather than to the station's shortcuts.
@@ -142,12 +125,5 @@ bool widget_holds_keyboard();
 
 // The key map of our SDL input layer: ImGui's named keys to SDL scancodes.
 void map_sdl_keys(ImGuiIO& io);
-
-// Opens an address in the system's browser (xdg-open, started without a shell).
-void open_url(const std::string& url);
-
-// A native Yes/No box; true for Yes. Works before any window exists; false when no box can be
-// shown.
-bool ask_yes_no(const std::string& title, const std::string& message);
 
 } // namespace talvane::gui

@@ -1,0 +1,62 @@
+// The repaint requests that reach the window host's GUI thread: "now" from any thread (the
+// radio's reports, finished downloads) and "after a delay" (blinking, timers). A request from
+// another thread wakes a sleeping GUI thread with one SDL user event; the handles given out
+// share the state and stay safe to call after the host is gone.
+//
+// Part of the window host (window_host.cpp), kept apart because it is the one piece that
+// other threads touch.
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <SDL.h>
+
+#include "platform/result.hpp"
+#include "platform/ui_context.hpp"
+
+namespace talvane::gui {
+
+using HostClock = std::chrono::steady_clock;
+
+// The display's pace: repaints asked for without input come at most this often.
+inline constexpr auto kRepaintInterval = std::chrono::milliseconds(33);
+
+struct RepaintShared; // what the handles share with the host
+
+class RepaintSignal {
+public:
+    RepaintSignal();
+    ~RepaintSignal(); // stop()s
+    RepaintSignal(const RepaintSignal&) = delete;
+    RepaintSignal& operator=(const RepaintSignal&) = delete;
+
+    // On the GUI thread once SDL's video is up: registers the wake-up event and takes this
+    // thread as the GUI thread.
+    Status start();
+    // From then on the handles do nothing; call it before SDL's video goes.
+    void stop();
+
+    UiContextHandle handle() const;
+
+    // True for the wake-up event, which carries nothing else: a later request may push
+    // another one.
+    bool take_wake_up(const SDL_Event& event);
+
+    // Whether a repaint was asked for "now" since the last look; the request is taken.
+    bool take_repaint_now();
+    void forget_repaint_now();
+
+    // The nearest delayed repaint.
+    std::optional<HostClock::time_point> deadline() const;
+    // Sets the deadline to `when` unless an earlier one is set.
+    void keep_deadline_by(HostClock::time_point when);
+    // Forgets the deadline once `now` has reached it.
+    void forget_deadline_due(HostClock::time_point now);
+
+private:
+    std::shared_ptr<RepaintShared> shared_;
+};
+
+} // namespace talvane::gui
