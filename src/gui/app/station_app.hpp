@@ -8,6 +8,7 @@
 //   construction       - new_station_app (from the stored settings and files)
 //   connect/disconnect - one connection's channels, stop flag and link thread
 //   tuning             - set_frequency, tune_to, recall_memory, refresh_eibi_lists, ...
+//   schedule download  - start_eibi_download, drain_eibi_status
 //   saving             - the settings list and save_settings
 //   frame steps        - the non-drawing steps of the per-frame update
 #pragma once
@@ -257,6 +258,19 @@ void rescan_serial_ports(StationApp& app);
 
 // The active VFO's values become the current ones (after active_vfo changed).
 void load_current_from_active_vfo(StationApp& app);
+
+// ---- schedule download -------------------------------------------------------------------
+
+// Starts the detached schedule download thread with a fresh status channel, whose receiver
+// goes into eibi_status_rx; `ui` is handed to the thread for its repaint requests. Nothing
+// happens while a download runs.
+void start_eibi_download(StationApp& app, UiContextHandle ui);
+
+// Takes every waiting text of a running schedule download into eibi_status_text; once the
+// download thread has ended (the channel reports Closed) eibi_status_rx is emptied, which
+// brings the download button back. After a successful import the EiBi lists are refreshed
+// once, so the new schedule shows at once.
+void drain_eibi_status(StationApp& app);
 
 // ---- saving ------------------------------------------------------------------------------
 

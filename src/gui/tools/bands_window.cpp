@@ -8,14 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "database/eibi.hpp"
-#include "database/eibi_download.hpp"
 #include "database/settings.hpp"
 #include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
@@ -396,46 +393,13 @@ void draw_probable_stations(StationApp& app, const BandsWindowHooks& hooks) {
 
 } // namespace
 
-void drain_eibi_status(StationApp& app) {
-    if (!app.eibi_status_rx) {
-        return;
-    }
-    bool imported = false;
-    std::string text;
-    for (;;) {
-        const RecvStatus status = app.eibi_status_rx->try_recv(text);
-        if (status == RecvStatus::Value) {
-            imported |= text.starts_with("Succès !");
-            app.eibi_status_text = std::move(text);
-            continue;
-        }
-        if (status == RecvStatus::Closed) {
-            app.eibi_status_rx.reset();
-        }
-        break;
-    }
-    // The lists would otherwise show the old schedule until the next tuning.
-    if (imported) {
-        refresh_eibi_lists(app);
-    }
-}
-
 void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui) {
     if (app.eibi_status_rx) {
         draw_spinner(ui);
         return;
     }
-    if (!tools::button("📥 Télécharger")) {
-        return;
-    }
-    auto [sender, receiver] = make_channel<std::string>();
-    app.eibi_status_rx = std::move(receiver);
-    app.eibi_status_text.clear();
-    try {
-        std::thread(download_eibi_schedule, std::move(sender), ui).detach();
-    } catch (const std::system_error&) {
-        // No thread: the sender is gone with it, the channel reports Closed and the button
-        // comes back in the next frame.
+    if (tools::button("📥 Télécharger")) {
+        start_eibi_download(app, ui);
     }
 }
 

@@ -24,14 +24,8 @@ struct BandsWindowHooks {
 // that animate the spinner while a download runs.
 void draw_bands_window(StationApp& app, UiContextHandle ui, const BandsWindowHooks& hooks = {});
 
-// Takes every waiting text of a running schedule download into eibi_status_text; once the
-// download thread has ended (the channel reports Closed) eibi_status_rx is emptied, which
-// brings the download button back. After a successful import the EiBi lists are refreshed
-// once, so the new schedule shows at once.
-void drain_eibi_status(StationApp& app);
-
-// "📥 Télécharger", or the spinner while a download runs. A click starts the detached
-// download thread with a fresh status channel, whose receiver goes into eibi_status_rx.
+// "📥 Télécharger", or the spinner while a download runs; a click starts the download
+// (start_eibi_download).
 void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui);
 
 // The web search of a station: `engine` (scheme and host) + "/search?q=" + the form-encoded

@@ -43,7 +43,7 @@ void draw_scope(const WindowDrawContext& c) {
 }
 
 void draw_clock(const WindowDrawContext& c) {
-    draw_clock_window(c.app);
+    draw_clock_window(c.app.selected_theme);
     // A station clock must not stand still while nothing else happens: one frame at the next
     // second.
     c.ui->request_repaint_after(
