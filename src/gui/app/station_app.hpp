@@ -4,7 +4,8 @@
 //   AppServices        - what the core needs from the system (clock, ports, audio devices
 //                        and playback)
 //   StationApp         - the fields: link, port and model, radio state, levels, meters,
-//                        windows, texts and lists, memory editor form
+//                        windows, texts and lists, memory editor form (VfoState,
+//                        WindowLayout and MemoryForm group some of them)
 //   construction       - new_station_app (from the stored settings and files)
 //   connect/disconnect - one connection's channels, stop flag and link thread
 //   tuning             - set_frequency, tune_to, recall_memory, refresh_eibi_lists, ...
@@ -95,6 +96,19 @@ struct WindowLayout {
     WindowGeometry& geometry_of(WindowKind kind) { return geometry[index_of(kind)]; }
 };
 
+// The memory manager's editor form, and its pending fold of the memory groups.
+struct MemoryForm {
+    std::optional<std::int32_t> editing_id; // the memory being edited; none: a new one
+    std::string category = "📻 RADIODIFFUSION (SWL)";
+    std::string name;
+    std::string frequency_text;
+    Mode mode = Mode::Am;
+    bool is_data = false;
+    std::uint8_t filter = 1;
+    std::uint8_t preamp = 0;
+    std::uint8_t fold_request = 2; // 0 collapse all, 1 expand all, 2 nothing pending
+};
+
 struct StationApp {
     AppServices services;
     DatabaseKeepAlive database_keep_alive;
@@ -183,16 +197,7 @@ struct StationApp {
     std::string eibi_csv_path = "eibi_backup.csv";
     std::string csv_status = "En attente...";
 
-    // Memory editor form.
-    std::optional<std::int32_t> editing_id;
-    std::string form_category = "📻 RADIODIFFUSION (SWL)";
-    std::string form_name;
-    std::string form_frequency_text;
-    Mode form_mode = Mode::Am;
-    bool form_is_data = false;
-    std::uint8_t form_filter = 1;
-    std::uint8_t form_preamp = 0;
-    std::uint8_t memory_fold_request = 2; // 0 collapse all, 1 expand all, 2 nothing pending
+    MemoryForm memory_form;
 
     Instant now() const { return services.clock->now(); }
     VfoState& active_vfo_state() { return active_vfo == 0 ? vfo_a : vfo_b; }
