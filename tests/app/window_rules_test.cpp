@@ -82,6 +82,48 @@ TEST(WindowGeometry, MainWindowClosingCapturesEveryShownWindow) {
     EXPECT_EQ(app.windows.geometry_of(WindowKind::Mid), (WindowGeometry{280, 545, 410, 120}));
 }
 
+// Each window is shown by its own flag, and closing it clears that flag and no other.
+TEST(WindowFlags, EachWindowIsShownAndClosedThroughItsOwnFlag) {
+    struct Case {
+        WindowKind kind;
+        bool& (*flag)(StationApp&);
+    };
+    const Case cases[] = {
+        {WindowKind::Vfo, [](StationApp& a) -> bool& { return a.windows.show_vfo_window; }},
+        {WindowKind::Mid, [](StationApp& a) -> bool& { return a.windows.show_mid_window; }},
+        {WindowKind::Right, [](StationApp& a) -> bool& { return a.windows.show_right_window; }},
+        {WindowKind::Scope, [](StationApp& a) -> bool& { return a.scope.scope_show_window; }},
+        {WindowKind::Keyer, [](StationApp& a) -> bool& { return a.keyer.window_open; }},
+        {WindowKind::Clock, [](StationApp& a) -> bool& { return a.windows.show_clock_window; }},
+        {WindowKind::Menu, [](StationApp& a) -> bool& { return a.windows.show_menu_window; }},
+        {WindowKind::Mem, [](StationApp& a) -> bool& { return a.windows.show_mem_window; }},
+        {WindowKind::Config, [](StationApp& a) -> bool& { return a.windows.show_config_window; }},
+        {WindowKind::Wiki, [](StationApp& a) -> bool& { return a.windows.show_wiki_window; }},
+        {WindowKind::Csv, [](StationApp& a) -> bool& { return a.windows.show_csv_window; }},
+        {WindowKind::Gains, [](StationApp& a) -> bool& { return a.windows.show_gains_window; }},
+    };
+    ASSERT_EQ(std::size(cases), kWindowCount);
+    AppFixture f;
+    StationApp app = f.build();
+    for (const Case& c : cases) {
+        for (const Case& other : cases) {
+            other.flag(app) = true;
+        }
+        c.flag(app) = false;
+        for (const Case& other : cases) {
+            EXPECT_EQ(window_shown(app, other.kind), other.kind != c.kind)
+                << window_info(other.kind).title << " while " << window_info(c.kind).title
+                << " is hidden";
+        }
+        c.flag(app) = true;
+        close_window(app, c.kind);
+        for (const Case& other : cases) {
+            EXPECT_EQ(other.flag(app), other.kind != c.kind)
+                << window_info(other.kind).title << " after closing " << window_info(c.kind).title;
+        }
+    }
+}
+
 TEST(StepLadder, LeftAndRightMoveAlongTheLadder) {
     struct Case {
         std::uint64_t step;
