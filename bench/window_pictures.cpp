@@ -12,10 +12,9 @@
 #include <stb/stb_image_write.h>
 
 #include "gui/app/station_app.hpp"
-#include "gui/app/window_rules.hpp"
+#include "gui/app/window_registry.hpp"
 #include "gui/scope/scope_state.hpp"
 #include "gui/view/station_frame.hpp"
-#include "gui/view/window_shell.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
 #include "platform/gui/window_host_inspection.hpp"
@@ -49,12 +48,15 @@ int main(int argc, char** argv) {
     }
     StationApp app = new_station_app(services);
     app.selected_theme = static_cast<Theme>(theme);
-    app.show_vfo_window = app.show_mid_window = app.show_right_window = true;
+    app.windows.show_vfo_window = app.windows.show_mid_window = app.windows.show_right_window =
+        true;
     app.scope.scope_show_window = true;
     app.keyer.window_open = true;
-    app.show_clock_window = app.show_menu_window = app.show_mem_window = true;
-    app.show_config_window = app.show_wiki_window = app.show_csv_window = true;
-    app.show_gains_window = true;
+    app.windows.show_clock_window = app.windows.show_menu_window = app.windows.show_mem_window =
+        true;
+    app.windows.show_config_window = app.windows.show_wiki_window = app.windows.show_csv_window =
+        true;
+    app.windows.show_gains_window = true;
     app.meter_s = 120;
     app.meter_swr = 40;
     for (int n = 0; n < 60; ++n) {
@@ -70,13 +72,9 @@ int main(int argc, char** argv) {
         gui::update_frame(app, *host.value());
         host.value()->end_frame();
     }
-    constexpr WindowKind kinds[] = {WindowKind::Vfo,   WindowKind::Mid,   WindowKind::Right,
-                                    WindowKind::Scope, WindowKind::Keyer, WindowKind::Clock,
-                                    WindowKind::Menu,  WindowKind::Mem,   WindowKind::Config,
-                                    WindowKind::Wiki,  WindowKind::Csv,   WindowKind::Gains};
     std::vector<std::string> ids{""};
-    for (WindowKind k : kinds) {
-        ids.push_back(gui::viewport_id(k));
+    for (const WindowInfo& window : window_registry()) {
+        ids.push_back(std::string(window.viewport_id));
     }
     for (const auto& id : ids) {
         gui::capture_next_frame(*host.value(), id);

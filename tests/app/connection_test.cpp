@@ -29,12 +29,12 @@ TEST(Connect, ASuccessfulConnectionClosesTheSettingsWindowWithAFreshFlag) {
     int master = -1;
     const std::string slave = test::open_silent_pty(master);
     StationApp app = f.build({{"port_name", slave}});
-    app.show_config_window = true;
+    app.windows.show_config_window = true;
     const StopFlag before = app.stop_flag;
     ASSERT_TRUE(connect(app, f.ui).ok());
     EXPECT_TRUE(app.connected);
     EXPECT_FALSE(app.synced);
-    EXPECT_FALSE(app.show_config_window);
+    EXPECT_FALSE(app.windows.show_config_window);
     EXPECT_FALSE(app.stop_flag.shares_with(before));
     EXPECT_FALSE(app.stop_flag.is_set());
 

@@ -19,8 +19,8 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     StationApp app = f.build();
 
     EXPECT_EQ(app.frequency, 14'074'000u);
-    EXPECT_EQ(app.frequency_a, 14'074'000u);
-    EXPECT_EQ(app.frequency_b, 14'074'000u);
+    EXPECT_EQ(app.vfo_a.frequency, 14'074'000u);
+    EXPECT_EQ(app.vfo_b.frequency, 14'074'000u);
     EXPECT_EQ(app.frequency_text, "14.074000");
     EXPECT_EQ(app.last_frequency_sent, app.frequency);
     EXPECT_EQ(app.mode, Mode::Usb);
@@ -33,9 +33,11 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     EXPECT_EQ(app.af_gain, 60);
     EXPECT_EQ(app.rf_gain, 255);
     EXPECT_EQ(app.agc, 2);
-    EXPECT_TRUE(app.show_vfo_window && app.show_mid_window && app.show_right_window);
-    EXPECT_FALSE(app.show_keyer_window || app.show_clock_window || app.show_menu_window);
-    EXPECT_EQ(app.geometry, kDefaultWindowGeometry);
+    EXPECT_TRUE(app.windows.show_vfo_window && app.windows.show_mid_window &&
+                app.windows.show_right_window);
+    EXPECT_FALSE(app.windows.show_keyer_window || app.windows.show_clock_window ||
+                 app.windows.show_menu_window);
+    EXPECT_EQ(app.windows.geometry, default_window_geometry());
     EXPECT_EQ(app.scope.scope_span, 50'000u);
     EXPECT_FLOAT_EQ(app.scope.scope_waterfall_offset, 25.0f);
     EXPECT_FLOAT_EQ(app.scope.scope_waterfall_gain, 1.0f);
@@ -72,7 +74,7 @@ TEST(Construction, EachWindowStartsAtItsOwnSizeAndPosition) {
     AppFixture f;
     StationApp app = f.build();
     for (const Case& c : cases) {
-        EXPECT_EQ(app.geometry_of(c.kind), c.geometry) << kWindowKeyPrefixes[index_of(c.kind)];
+        EXPECT_EQ(app.windows.geometry_of(c.kind), c.geometry) << window_info(c.kind).key_prefix;
     }
 }
 
@@ -137,7 +139,7 @@ class FloatKeyRule : public ::testing::TestWithParam<FloatCase> {};
 TEST_P(FloatKeyRule, WindowWidthFollowsTheDecimalFloatGrammar) {
     AppFixture f;
     StationApp app = f.build({{"vfo_window_width", GetParam().stored}});
-    EXPECT_FLOAT_EQ(app.geometry_of(WindowKind::Vfo).width, GetParam().expected)
+    EXPECT_FLOAT_EQ(app.windows.geometry_of(WindowKind::Vfo).width, GetParam().expected)
         << "stored \"" << GetParam().stored << "\"";
 }
 
@@ -165,10 +167,10 @@ TEST(Construction, BooleansAreTrueOnlyForExactlyOne) {
                               {"attenuator", "01"},
                               {"tuner", " 1"},
                               {"tx_lock", "1"}});
-    EXPECT_FALSE(app.show_vfo_window);
-    EXPECT_FALSE(app.show_mid_window);
-    EXPECT_TRUE(app.show_right_window); // missing: default
-    EXPECT_TRUE(app.show_clock_window);
+    EXPECT_FALSE(app.windows.show_vfo_window);
+    EXPECT_FALSE(app.windows.show_mid_window);
+    EXPECT_TRUE(app.windows.show_right_window); // missing: default
+    EXPECT_TRUE(app.windows.show_clock_window);
     EXPECT_FALSE(app.attenuator);
     EXPECT_FALSE(app.tuner);
     EXPECT_TRUE(app.tx_lock);
@@ -183,17 +185,17 @@ TEST(Construction, PerVfoKeysFallBackToTheCurrentValueKeys) {
                               {"filter", "2"},
                               {"is_data_mode", "1"},
                               {"is_data_mode_b", "0"}});
-    EXPECT_EQ(app.frequency_a, 7'100'000u); // unreadable: the current-value key
-    EXPECT_EQ(app.frequency_b, 7'100'000u); // missing: the same
+    EXPECT_EQ(app.vfo_a.frequency, 7'100'000u); // unreadable: the current-value key
+    EXPECT_EQ(app.vfo_b.frequency, 7'100'000u); // missing: the same
     EXPECT_EQ(app.frequency, 7'100'000u);
     EXPECT_EQ(app.frequency_text, "7.100000");
-    EXPECT_EQ(app.mode_a, Mode::Usb); // unreadable mode text: USB, not the mode key
-    EXPECT_EQ(app.mode_b, Mode::Cw);
+    EXPECT_EQ(app.vfo_a.mode, Mode::Usb); // unreadable mode text: USB, not the mode key
+    EXPECT_EQ(app.vfo_b.mode, Mode::Cw);
     EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.filter_a, 2);
-    EXPECT_EQ(app.filter_b, 2);
-    EXPECT_TRUE(app.is_data_mode_a);
-    EXPECT_FALSE(app.is_data_mode_b);
+    EXPECT_EQ(app.vfo_a.filter, 2);
+    EXPECT_EQ(app.vfo_b.filter, 2);
+    EXPECT_TRUE(app.vfo_a.is_data_mode);
+    EXPECT_FALSE(app.vfo_b.is_data_mode);
 }
 
 TEST(Construction, AnyActiveVfoOtherThanZeroSelectsVfoB) {

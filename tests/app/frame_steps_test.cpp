@@ -136,7 +136,7 @@ TEST(EventIntake, TheLocalEditGuardHoldsBackReportsButNotMetersScopeOrLinkTexts)
         EXPECT_EQ(app.meter_po, 90);
         EXPECT_EQ(app.scope.line_history.size(), 1u);
         if (c.frequency_applied) {
-            EXPECT_EQ(app.frequency_a, 14'100'000u);
+            EXPECT_EQ(app.vfo_a.frequency, 14'100'000u);
             EXPECT_EQ(app.last_frequency_sent, 14'100'000u);
             EXPECT_EQ(app.frequency_text, "14.100000");
         }
@@ -153,13 +153,13 @@ TEST(EventIntake, ReportsFollowTheActiveVfo) {
     link.events.send(CatEvent::mode_report(2, Mode::Lsb, true));
     apply_cat_events(app, *f.ui);
     EXPECT_EQ(app.active_vfo, 1);
-    EXPECT_EQ(app.frequency_a, 7'000'000u);
-    EXPECT_EQ(app.frequency_b, 21'100'000u);
+    EXPECT_EQ(app.vfo_a.frequency, 7'000'000u);
+    EXPECT_EQ(app.vfo_b.frequency, 21'100'000u);
     EXPECT_EQ(app.frequency, 21'100'000u);
-    EXPECT_EQ(app.mode_b, Mode::Lsb);
-    EXPECT_EQ(app.filter_b, 2);
-    EXPECT_TRUE(app.is_data_mode_b);
-    EXPECT_EQ(app.mode_a, Mode::Usb);
+    EXPECT_EQ(app.vfo_b.mode, Mode::Lsb);
+    EXPECT_EQ(app.vfo_b.filter, 2);
+    EXPECT_TRUE(app.vfo_b.is_data_mode);
+    EXPECT_EQ(app.vfo_a.mode, Mode::Usb);
     EXPECT_TRUE(app.is_data_mode);
 }
 
@@ -275,21 +275,21 @@ TEST(SpaceBar, NothingHappensWhenNotAllowed) {
 TEST(RaiseOnFocus, OnlyTheReturnToTheMainWindowRaisesTheShownWindows) {
     AppFixture f;
     StationApp app = f.build();
-    app.show_clock_window = true;
+    app.windows.show_clock_window = true;
     app.scope.scope_show_window = true;
-    app.focused_viewport = "vfo_window";
+    app.windows.focused_viewport = "vfo_window";
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
-    app.focused_viewport = "mid_window"; // between two floating windows
+    app.windows.focused_viewport = "mid_window"; // between two floating windows
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
-    app.focused_viewport = "root";
+    app.windows.focused_viewport = "root";
     RaiseRequest raise = windows_to_raise(app);
     EXPECT_EQ(raise.windows, (std::vector{WindowKind::Vfo, WindowKind::Mid, WindowKind::Right,
                                           WindowKind::Scope, WindowKind::Clock}));
     EXPECT_TRUE(raise.focus_main);
     EXPECT_TRUE(windows_to_raise(app).windows.empty()); // still the main window
-    app.focused_viewport.reset();
+    app.windows.focused_viewport.reset();
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
-    EXPECT_FALSE(app.previous_focused_viewport.has_value());
+    EXPECT_FALSE(app.windows.previous_focused_viewport.has_value());
 }
 
 } // namespace

@@ -245,18 +245,18 @@ TEST(ReapplySettings, TheWholeStateFollowsTheImportAndTheExitSaveKeepsIt) {
     StationApp wanted = f.build();
     wanted.selected_theme = Theme::Light;
     wanted.port_name = " /dev/ttyACM0 ";
-    wanted.frequency_a = 7'074'000;
-    wanted.frequency_b = 10'136'000;
+    wanted.vfo_a.frequency = 7'074'000;
+    wanted.vfo_b.frequency = 10'136'000;
     wanted.active_vfo = 1;
-    wanted.mode_b = Mode::Cw;
+    wanted.vfo_b.mode = Mode::Cw;
     load_current_from_active_vfo(wanted);
     wanted.af_gain = 12;
     wanted.scope.scope_waterfall_palette = 3;
     wanted.scope.scope_waterfall_offset = 30.5f;
     wanted.scope.scope_waterfall_height = 250;
-    wanted.show_keyer_window = true;
-    wanted.show_vfo_window = false;
-    wanted.geometry_of(WindowKind::Csv) = {500, 300, 40, -8};
+    wanted.windows.show_keyer_window = true;
+    wanted.windows.show_vfo_window = false;
+    wanted.windows.geometry_of(WindowKind::Csv) = {500, 300, 40, -8};
     wanted.keyer.slots[4].label = "CQ \"DX\"; 40 m";
     wanted.keyer.slots[4].duration = 7.5f;
     wanted.keyer.keyer_chosen_device = "1. Speakers (Realtek)";
@@ -265,7 +265,7 @@ TEST(ReapplySettings, TheWholeStateFollowsTheImportAndTheExitSaveKeepsIt) {
         file += escape_csv_field(p.key) + ";" + escape_csv_field(p.value) + "\n";
     }
     test::write_file("settings_backup.csv", file);
-    app.geometry_applied.fill(true);
+    app.windows.geometry_applied.fill(true);
     for (int i = 0; i < 3; ++i) {
         push_scope_line(app.scope, std::vector<std::uint8_t>(475, 90));
     }
@@ -278,7 +278,7 @@ TEST(ReapplySettings, TheWholeStateFollowsTheImportAndTheExitSaveKeepsIt) {
     EXPECT_EQ(app.mode, Mode::Cw);
     EXPECT_TRUE(app.keyer.window_open);
     EXPECT_EQ(app.keyer.audio_status, "Manuel : Speakers (Realtek)");
-    EXPECT_EQ(app.geometry_applied, (std::array<bool, kStoredWindowCount>{}));
+    EXPECT_EQ(app.windows.geometry_applied, (std::array<bool, kStoredWindowCount>{}));
     // Same width, more rows: the history stays and the image has the new row count.
     EXPECT_EQ(app.scope.line_history.size(), 3u);
     EXPECT_EQ(app.scope.waterfall_image.size(), 475u * 250u);
@@ -306,7 +306,7 @@ TEST(ReapplySettings, KeysTheTableLacksTakeTheirDefaults) {
     const std::vector<SettingsPair> defaults = settings_pairs(app);
     app.port_name = "/dev/ttyUSB3";
     app.tx_lock = true;
-    app.geometry_of(WindowKind::Vfo).x = 5;
+    app.windows.geometry_of(WindowKind::Vfo).x = 5;
     reapply_imported_settings(app); // nothing stored: what a start would give
     EXPECT_EQ(settings_pairs(app), defaults);
 }
@@ -339,7 +339,7 @@ TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
     ASSERT_TRUE(upsert_settings({{"frequency", "7101000"}}).ok());
     reapply_imported_settings(app);
     EXPECT_EQ(app.frequency, 7'101'000u);
-    EXPECT_EQ(app.frequency_a, 7'101'000u);
+    EXPECT_EQ(app.vfo_a.frequency, 7'101'000u);
     ASSERT_EQ(app.eibi_nearby.size(), 1u);
     EXPECT_EQ(app.eibi_nearby[0].station, "Radio Sept");
 }

@@ -51,12 +51,12 @@ TEST(Saving, WritesTheFixedKeysThenTheSlotsThenDeviceAndBridge) {
 TEST(Saving, WritesEachValueInItsStoredTextForm) {
     AppFixture f;
     StationApp app = f.build();
-    app.geometry_of(WindowKind::Vfo).x = -8;
+    app.windows.geometry_of(WindowKind::Vfo).x = -8;
     app.scope.scope_waterfall_gain = 1.0f;
     app.scope.scope_waterfall_offset = 25.5f;
     app.selected_radio = RadioModel::Ic9700;
     app.selected_theme = Theme::MediumDark;
-    app.mode_b = Mode::Fm;
+    app.vfo_b.mode = Mode::Fm;
     app.tx_lock = true;
     const auto pairs = settings_pairs(app);
     auto value = [&](std::string_view key) {
@@ -87,11 +87,11 @@ TEST(Saving, SaveThenConstructGivesTheSameState) {
     app.port_name = "/dev/pts/7";
     app.proxy_port_name = "  /dev/pts/9 ";
     app.baud_rate = 19200;
-    app.frequency_a = 7'074'000;
-    app.frequency_b = 145'500'000;
-    app.mode_b = Mode::Fm;
-    app.filter_b = 3;
-    app.is_data_mode_b = true;
+    app.vfo_a.frequency = 7'074'000;
+    app.vfo_b.frequency = 145'500'000;
+    app.vfo_b.mode = Mode::Fm;
+    app.vfo_b.filter = 3;
+    app.vfo_b.is_data_mode = true;
     app.active_vfo = 1;
     load_current_from_active_vfo(app);
     app.split_active = true;
@@ -100,9 +100,9 @@ TEST(Saving, SaveThenConstructGivesTheSameState) {
     app.rf_power = 33;
     app.usb_tx_level = 200;
     app.attenuator = true;
-    app.show_mid_window = false;
-    app.show_clock_window = true;
-    app.geometry_of(WindowKind::Scope) = {612.5f, 401.25f, -8, 1080.75f};
+    app.windows.show_mid_window = false;
+    app.windows.show_clock_window = true;
+    app.windows.geometry_of(WindowKind::Scope) = {612.5f, 401.25f, -8, 1080.75f};
     app.scope.scope_span = 200'000;
     app.scope.scope_waterfall_palette = 4;
     app.scope.scope_waterfall_offset = 0.1f;

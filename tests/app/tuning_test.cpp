@@ -32,7 +32,7 @@ TEST(SetFrequency, ClampsToTheModelRange) {
         app.selected_radio = c.model;
         set_frequency(app, c.asked);
         EXPECT_EQ(app.frequency, c.tuned) << c.asked;
-        EXPECT_EQ(app.frequency_a, c.tuned);
+        EXPECT_EQ(app.vfo_a.frequency, c.tuned);
         EXPECT_EQ(app.frequency_text, frequency_text_of(c.tuned));
     }
 }
@@ -75,7 +75,7 @@ TEST(TuneTo, SendsFrequencyModeAndDataOnceAndRecordsTheClampedValue) {
     EXPECT_EQ(app.frequency, 74'800'000u);
     EXPECT_EQ(app.last_frequency_sent, 74'800'000u);
     EXPECT_EQ(app.mode, Mode::Fm);
-    EXPECT_EQ(app.mode_a, Mode::Fm);
+    EXPECT_EQ(app.vfo_a.mode, Mode::Fm);
     EXPECT_EQ(link.drain(),
               (std::vector{CatCommand::set_frequency(74'800'000), CatCommand::set_mode(2, Mode::Fm),
                            CatCommand::set_data_mode(true)}));
@@ -99,11 +99,11 @@ TEST(RecallMemory, WritesTheActiveVfoWithoutClampAndSendsFourCommands) {
     TestLink link = TestLink::attach(app, true);
     recall_memory(app, 10, Mode::Cw, true, 3, 2);
     EXPECT_EQ(app.frequency, 10u);
-    EXPECT_EQ(app.frequency_b, 10u);
-    EXPECT_EQ(app.frequency_a, 14'074'000u);
-    EXPECT_EQ(app.mode_b, Mode::Cw);
-    EXPECT_EQ(app.filter_b, 3);
-    EXPECT_TRUE(app.is_data_mode_b);
+    EXPECT_EQ(app.vfo_b.frequency, 10u);
+    EXPECT_EQ(app.vfo_a.frequency, 14'074'000u);
+    EXPECT_EQ(app.vfo_b.mode, Mode::Cw);
+    EXPECT_EQ(app.vfo_b.filter, 3);
+    EXPECT_TRUE(app.vfo_b.is_data_mode);
     EXPECT_EQ(app.preamp, 2);
     EXPECT_EQ(app.frequency_text, "0.000010");
     EXPECT_EQ(link.drain(),

@@ -39,7 +39,7 @@ TEST(WindowGeometry, ResizeRuleNeedsMoreThanTwoPoints) {
         auto notice =
             observe_window(app, WindowKind::Vfo, {std::nullopt, c.seen, false, false}, false);
         EXPECT_EQ(notice, c.notice);
-        EXPECT_EQ(app.geometry_of(WindowKind::Vfo), c.stored);
+        EXPECT_EQ(app.windows.geometry_of(WindowKind::Vfo), c.stored);
     }
 }
 
@@ -49,29 +49,29 @@ TEST(WindowGeometry, FirstFrameAtTheMinimumSizeStoresItAndNamesTheWindow) {
     auto notice =
         observe_window(app, WindowKind::Right, {P{700, 100}, P{316, 488}, true, false}, false);
     EXPECT_EQ(notice, "Resize Bandes/Mémoires -> L: 316.0, H: 488.0");
-    EXPECT_EQ(app.focused_viewport, std::optional<std::string>("right_window"));
+    EXPECT_EQ(app.windows.focused_viewport, std::optional<std::string>("right_window"));
     // Windows without a focus name leave the focus note alone.
-    app.focused_viewport.reset();
+    app.windows.focused_viewport.reset();
     (void)observe_window(app, WindowKind::Menu, {P{1, 1}, P{260, 450}, true, false}, false);
-    EXPECT_FALSE(app.focused_viewport.has_value());
+    EXPECT_FALSE(app.windows.focused_viewport.has_value());
 }
 
 TEST(WindowGeometry, PositionIsCapturedOnlyWhenClosingAndReopeningUsesIt) {
     AppFixture f;
     StationApp app = f.build();
-    app.show_keyer_window = true;
+    app.windows.show_keyer_window = true;
     app.keyer.window_open = true;
     const WindowObservation moved{P{-8, 40}, P{717, 420}, false, false};
     (void)observe_window(app, WindowKind::Keyer, moved, false);
-    EXPECT_EQ(app.geometry_of(WindowKind::Keyer).x, 300); // moved but left open: not stored
+    EXPECT_EQ(app.windows.geometry_of(WindowKind::Keyer).x, 300); // moved but left open: not stored
 
     WindowObservation closing = moved;
     closing.close_requested = true;
     (void)observe_window(app, WindowKind::Keyer, closing, false);
     finish_window(app, WindowKind::Keyer, closing);
     EXPECT_FALSE(app.keyer.window_open);
-    EXPECT_FALSE(app.show_keyer_window);
-    EXPECT_EQ(app.geometry_of(WindowKind::Keyer), (WindowGeometry{717, 420, -8, 40}));
+    EXPECT_FALSE(app.windows.show_keyer_window);
+    EXPECT_EQ(app.windows.geometry_of(WindowKind::Keyer), (WindowGeometry{717, 420, -8, 40}));
     EXPECT_EQ(pending_placement(app, WindowKind::Keyer), (WindowGeometry{717, 420, -8, 40}));
 }
 
@@ -79,7 +79,49 @@ TEST(WindowGeometry, MainWindowClosingCapturesEveryShownWindow) {
     AppFixture f;
     StationApp app = f.build();
     (void)observe_window(app, WindowKind::Mid, {P{410, 120}, P{280, 545}, false, false}, true);
-    EXPECT_EQ(app.geometry_of(WindowKind::Mid), (WindowGeometry{280, 545, 410, 120}));
+    EXPECT_EQ(app.windows.geometry_of(WindowKind::Mid), (WindowGeometry{280, 545, 410, 120}));
+}
+
+// Each window is shown by its own flag, and closing it clears that flag and no other.
+TEST(WindowFlags, EachWindowIsShownAndClosedThroughItsOwnFlag) {
+    struct Case {
+        WindowKind kind;
+        bool& (*flag)(StationApp&);
+    };
+    const Case cases[] = {
+        {WindowKind::Vfo, [](StationApp& a) -> bool& { return a.windows.show_vfo_window; }},
+        {WindowKind::Mid, [](StationApp& a) -> bool& { return a.windows.show_mid_window; }},
+        {WindowKind::Right, [](StationApp& a) -> bool& { return a.windows.show_right_window; }},
+        {WindowKind::Scope, [](StationApp& a) -> bool& { return a.scope.scope_show_window; }},
+        {WindowKind::Keyer, [](StationApp& a) -> bool& { return a.keyer.window_open; }},
+        {WindowKind::Clock, [](StationApp& a) -> bool& { return a.windows.show_clock_window; }},
+        {WindowKind::Menu, [](StationApp& a) -> bool& { return a.windows.show_menu_window; }},
+        {WindowKind::Mem, [](StationApp& a) -> bool& { return a.windows.show_mem_window; }},
+        {WindowKind::Config, [](StationApp& a) -> bool& { return a.windows.show_config_window; }},
+        {WindowKind::Wiki, [](StationApp& a) -> bool& { return a.windows.show_wiki_window; }},
+        {WindowKind::Csv, [](StationApp& a) -> bool& { return a.windows.show_csv_window; }},
+        {WindowKind::Gains, [](StationApp& a) -> bool& { return a.windows.show_gains_window; }},
+    };
+    ASSERT_EQ(std::size(cases), kWindowCount);
+    AppFixture f;
+    StationApp app = f.build();
+    for (const Case& c : cases) {
+        for (const Case& other : cases) {
+            other.flag(app) = true;
+        }
+        c.flag(app) = false;
+        for (const Case& other : cases) {
+            EXPECT_EQ(window_shown(app, other.kind), other.kind != c.kind)
+                << window_info(other.kind).title << " while " << window_info(c.kind).title
+                << " is hidden";
+        }
+        c.flag(app) = true;
+        close_window(app, c.kind);
+        for (const Case& other : cases) {
+            EXPECT_EQ(other.flag(app), other.kind != c.kind)
+                << window_info(other.kind).title << " after closing " << window_info(c.kind).title;
+        }
+    }
 }
 
 TEST(StepLadder, LeftAndRightMoveAlongTheLadder) {
@@ -130,7 +172,7 @@ TEST(VfoTuning, DownFromBelowTheStepLandsOnTheFloor) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    app.frequency = app.frequency_a = 100'000;
+    app.frequency = app.vfo_a.frequency = 100'000;
     app.vfo_step = 1'000'000;
     app.vfo_hovered = true;
     WindowInput down;

@@ -67,7 +67,7 @@ struct RightScene : StationWindowScene {
 
     std::int64_t now = utc(9, 5);
     std::vector<std::string> opened;
-    RightWindowHooks hooks{[this] { return now; },
+    BandsWindowHooks hooks{[this] { return now; },
                            [this](const std::string& url) { opened.push_back(url); }};
 
     // The centre of a drawn text, also when it is part of a longer run (labels a whole
@@ -123,7 +123,7 @@ struct RightScene : StationWindowScene {
     }
 
 protected:
-    void content() override { draw_right_window(app, fx.ui, hooks); }
+    void content() override { draw_bands_window(app, fx.ui, hooks); }
 };
 
 // --- tab row and bands tab ----------------------------------------------------------------

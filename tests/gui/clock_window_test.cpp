@@ -42,7 +42,7 @@ struct ClockScene : StationWindowScene {
     }
 
 protected:
-    void content() override { draw_clock_window_at(app, seconds_); }
+    void content() override { draw_clock_window_at(app.selected_theme, seconds_); }
 
 private:
     std::uint64_t seconds_ = 0;
@@ -131,7 +131,7 @@ TEST(ClockWindow, ReadsTheSystemClockAndChangesNothing) {
     const std::uint64_t before = seconds_now();
     s.h.frame([&] {
         apply_theme(build_theme_style(s.app.selected_theme));
-        draw_clock_window(s.app);
+        draw_clock_window(s.app.selected_theme);
     });
     const std::uint64_t after = seconds_now();
     const std::uint64_t wall = static_cast<std::uint64_t>(

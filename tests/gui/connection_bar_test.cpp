@@ -196,9 +196,9 @@ TEST(ConnectionBar, ConnectIsReachableWithALongPortName) {
 TEST(ConnectionBar, MenuButtonTogglesTheMenuWindow) {
     BarFixture b;
     b.click_text("📂 Menu Principal");
-    EXPECT_TRUE(b.app.show_menu_window);
+    EXPECT_TRUE(b.app.windows.show_menu_window);
     b.click_text("📂 Menu Principal");
-    EXPECT_FALSE(b.app.show_menu_window);
+    EXPECT_FALSE(b.app.windows.show_menu_window);
 }
 
 TEST(ConnectionBar, AFailedConnectionIsShownInTheStatusLineAndOnStandardError) {
@@ -248,17 +248,18 @@ TEST(ConnectionBar, PowerOnArmsTheRetriesAndPowerOffSendsOffThenQuits) {
 
 TEST(ConnectionBar, RecentrerRestoresTheLayoutShowsTheWindowsAndSaves) {
     BarFixture b;
-    b.app.geometry_of(WindowKind::Mem) = {900, 700, 5, 5};
-    b.app.geometry_applied.fill(true);
-    b.app.show_mid_window = false;
-    b.app.show_wiki_window = true;
+    b.app.windows.geometry_of(WindowKind::Mem) = {900, 700, 5, 5};
+    b.app.windows.geometry_applied.fill(true);
+    b.app.windows.show_mid_window = false;
+    b.app.windows.show_wiki_window = true;
     b.click_text("Recentrer 🚨");
-    EXPECT_EQ(b.app.geometry, kDefaultWindowGeometry);
-    EXPECT_TRUE(b.app.show_mem_window && b.app.show_mid_window && b.app.keyer.window_open &&
-                b.app.scope.scope_show_window && b.app.show_menu_window && b.app.show_clock_window);
-    EXPECT_TRUE(b.app.show_wiki_window); // kept
-    EXPECT_FALSE(b.app.show_gains_window);
-    for (bool applied : b.app.geometry_applied) {
+    EXPECT_EQ(b.app.windows.geometry, default_window_geometry());
+    EXPECT_TRUE(b.app.windows.show_mem_window && b.app.windows.show_mid_window &&
+                b.app.keyer.window_open && b.app.scope.scope_show_window &&
+                b.app.windows.show_menu_window && b.app.windows.show_clock_window);
+    EXPECT_TRUE(b.app.windows.show_wiki_window); // kept
+    EXPECT_FALSE(b.app.windows.show_gains_window);
+    for (bool applied : b.app.windows.geometry_applied) {
         EXPECT_FALSE(applied);
     }
     const SettingsMap saved = load_settings();

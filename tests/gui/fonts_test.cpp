@@ -378,10 +378,13 @@ TEST(Fonts, EveryWindowDrawsWithBakedFontsOnly) {
     test::AppFixture fixture;
     StationApp app = fixture.build();
     test::TestLink link = test::TestLink::attach(app, true);
-    app.show_vfo_window = app.show_mid_window = app.show_right_window = true;
-    app.scope.scope_show_window = app.keyer.window_open = app.show_clock_window = true;
-    app.show_menu_window = app.show_mem_window = app.show_config_window = true;
-    app.show_wiki_window = app.show_csv_window = app.show_gains_window = true;
+    app.windows.show_vfo_window = app.windows.show_mid_window = app.windows.show_right_window =
+        true;
+    app.scope.scope_show_window = app.keyer.window_open = app.windows.show_clock_window = true;
+    app.windows.show_menu_window = app.windows.show_mem_window = app.windows.show_config_window =
+        true;
+    app.windows.show_wiki_window = app.windows.show_csv_window = app.windows.show_gains_window =
+        true;
     app.scope.scope_enabled = true;
     push_scope_line(app.scope, std::vector<std::uint8_t>(475, 90));
     for (Theme theme : {Theme::Dark, Theme::MediumDark, Theme::Colorful, Theme::Light}) {

@@ -350,7 +350,7 @@ TEST(GainsWindow, WithoutALinkASliderOnlyChangesTheLevel) {
 
 TEST(GainsWindow, FermerClosesTheWindow) {
     GainsScene s;
-    s.app.show_gains_window = true;
+    s.app.windows.show_gains_window = true;
     s.frame();
     const auto fermer = s.h.texts_equal("Fermer");
     ASSERT_EQ(fermer.size(), 1u);
@@ -359,7 +359,7 @@ TEST(GainsWindow, FermerClosesTheWindow) {
     EXPECT_GT(fermer.front().rect.min.y,
               s.h.texts_equal("Modulation Carte Son USB (TX)").front().rect.max.y + 12 + 14);
     s.h.click(fermer.front().rect.center(), s.draw());
-    EXPECT_FALSE(s.app.show_gains_window);
+    EXPECT_FALSE(s.app.windows.show_gains_window);
 }
 
 } // namespace

@@ -44,7 +44,7 @@ std::optional<Memory> stored_named(const std::string& name) {
     return std::nullopt;
 }
 
-struct MemScene : WindowScene<draw_mem_window> {
+struct MemScene : WindowScene<draw_memory_manager> {
     MemScene() : WindowScene(ImVec2(640, 720)) {}
 
     bool click_found(std::optional<ImVec2> at) {
@@ -93,7 +93,7 @@ struct MemScene : WindowScene<draw_mem_window> {
                              : std::nullopt);
     }
     void open_all() {
-        app.memory_fold_request = 1;
+        app.memory_form.fold_request = 1;
         settle();
     }
 };
@@ -113,14 +113,14 @@ class MemoryEditorAdd : public ::testing::TestWithParam<AddCase> {};
 
 TEST_P(MemoryEditorAdd, StoresTheTypedFrequencyAndEmptiesNameAndFrequency) {
     MemScene s;
-    s.app.form_category = "Balises";
-    s.app.form_name = "Balise IBP";
-    s.app.form_mode = Mode::Cw;
-    s.app.form_filter = 3;
+    s.app.memory_form.category = "Balises";
+    s.app.memory_form.name = "Balise IBP";
+    s.app.memory_form.mode = Mode::Cw;
+    s.app.memory_form.filter = 3;
     ASSERT_TRUE(s.focus_field_below("Fréquence (MHz) :"));
     s.h.type_text(GetParam().typed);
     s.settle();
-    ASSERT_EQ(s.app.form_frequency_text, GetParam().typed);
+    ASSERT_EQ(s.app.memory_form.frequency_text, GetParam().typed);
     ASSERT_TRUE(s.click_text("➕ Ajouter à la Base"));
 
     const auto stored = stored_named("Balise IBP");
@@ -130,10 +130,10 @@ TEST_P(MemoryEditorAdd, StoresTheTypedFrequencyAndEmptiesNameAndFrequency) {
     EXPECT_EQ(stored->mode, Mode::Cw);
     EXPECT_EQ(stored->filter, 3);
     EXPECT_EQ(s.app.memories, load_memories());
-    EXPECT_EQ(s.app.form_name, "");
-    EXPECT_EQ(s.app.form_frequency_text, "");
-    EXPECT_EQ(s.app.form_category, "Balises");
-    EXPECT_EQ(s.app.form_mode, Mode::Cw);
+    EXPECT_EQ(s.app.memory_form.name, "");
+    EXPECT_EQ(s.app.memory_form.frequency_text, "");
+    EXPECT_EQ(s.app.memory_form.category, "Balises");
+    EXPECT_EQ(s.app.memory_form.mode, Mode::Cw);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorAdd,
@@ -157,13 +157,13 @@ class MemoryEditorDisabled : public ::testing::TestWithParam<DisabledCase> {};
 TEST_P(MemoryEditorDisabled, SaveIsGreyedAndDoesNothing) {
     const DisabledCase& c = GetParam();
     MemScene s;
-    s.app.form_category = c.category;
-    s.app.form_name = c.name;
-    s.app.form_frequency_text = c.frequency;
+    s.app.memory_form.category = c.category;
+    s.app.memory_form.name = c.name;
+    s.app.memory_form.frequency_text = c.frequency;
     const std::size_t before = s.app.memories.size();
     ASSERT_TRUE(s.click_text("➕ Ajouter à la Base"));
     EXPECT_EQ(load_memories().size(), before);
-    EXPECT_EQ(s.app.form_frequency_text, c.frequency);
+    EXPECT_EQ(s.app.memory_form.frequency_text, c.frequency);
     s.settle();
     EXPECT_LT(s.first_run("➕ Ajouter à la Base")->color >> IM_COL32_A_SHIFT, 255u);
 }
@@ -178,8 +178,8 @@ INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorDisabled,
 
 TEST(MemoryEditor, AValidFormDrawsTheSaveButtonOpaque) {
     MemScene s;
-    s.app.form_name = "Nom";
-    s.app.form_frequency_text = "14.2";
+    s.app.memory_form.name = "Nom";
+    s.app.memory_form.frequency_text = "14.2";
     s.settle();
     EXPECT_EQ(s.first_run("➕ Ajouter à la Base")->color >> IM_COL32_A_SHIFT, 255u);
 }
@@ -196,28 +196,28 @@ TEST(MemoryEditor, EditFillsTheFormAndCancelLeavesEditingMode) {
     EXPECT_EQ(s.count("➕ Ajouter une mémoire"), 1u);
 
     ASSERT_TRUE(s.click_row_button("FT8 20m", "✏"));
-    EXPECT_EQ(s.app.editing_id, s.app.memories.front().id);
-    EXPECT_EQ(s.app.form_category, "Numérique");
-    EXPECT_EQ(s.app.form_name, "FT8 20m");
-    EXPECT_EQ(s.app.form_frequency_text, "14.074000");
-    EXPECT_EQ(s.app.form_mode, Mode::Usb);
-    EXPECT_TRUE(s.app.form_is_data);
-    EXPECT_EQ(s.app.form_filter, 2);
-    EXPECT_EQ(s.app.form_preamp, 1);
+    EXPECT_EQ(s.app.memory_form.editing_id, s.app.memories.front().id);
+    EXPECT_EQ(s.app.memory_form.category, "Numérique");
+    EXPECT_EQ(s.app.memory_form.name, "FT8 20m");
+    EXPECT_EQ(s.app.memory_form.frequency_text, "14.074000");
+    EXPECT_EQ(s.app.memory_form.mode, Mode::Usb);
+    EXPECT_TRUE(s.app.memory_form.is_data);
+    EXPECT_EQ(s.app.memory_form.filter, 2);
+    EXPECT_EQ(s.app.memory_form.preamp, 1);
     EXPECT_TRUE(link.drain().empty()) << "the edit button does not tune";
     s.settle();
     EXPECT_EQ(s.count("Modifier la mémoire"), 1u);
     EXPECT_EQ(s.count("Enregistrer les Modifications"), 1u);
 
     ASSERT_TRUE(s.click_text("Annuler"));
-    EXPECT_FALSE(s.app.editing_id.has_value());
-    EXPECT_EQ(s.app.form_name, "");
-    EXPECT_EQ(s.app.form_frequency_text, "");
-    EXPECT_EQ(s.app.form_category, "Numérique");
-    EXPECT_EQ(s.app.form_mode, Mode::Usb);
-    EXPECT_TRUE(s.app.form_is_data);
-    EXPECT_EQ(s.app.form_filter, 2);
-    EXPECT_EQ(s.app.form_preamp, 1);
+    EXPECT_FALSE(s.app.memory_form.editing_id.has_value());
+    EXPECT_EQ(s.app.memory_form.name, "");
+    EXPECT_EQ(s.app.memory_form.frequency_text, "");
+    EXPECT_EQ(s.app.memory_form.category, "Numérique");
+    EXPECT_EQ(s.app.memory_form.mode, Mode::Usb);
+    EXPECT_TRUE(s.app.memory_form.is_data);
+    EXPECT_EQ(s.app.memory_form.filter, 2);
+    EXPECT_EQ(s.app.memory_form.preamp, 1);
     s.settle();
     EXPECT_EQ(s.count("➕ Ajouter une mémoire"), 1u);
     EXPECT_EQ(s.count("Annuler"), 0u);
@@ -229,14 +229,14 @@ TEST(MemoryEditor, SavingAnEditUpdatesTheRowAndLeavesEditingMode) {
     const std::int32_t id = s.app.memories.front().id;
     s.open_all();
     ASSERT_TRUE(s.click_row_button("Ancien nom", "✏"));
-    s.app.form_name = "Nouveau nom";
-    s.app.form_frequency_text = "6,075";
+    s.app.memory_form.name = "Nouveau nom";
+    s.app.memory_form.frequency_text = "6,075";
     ASSERT_TRUE(s.click_text("Enregistrer les Modifications"));
     ASSERT_EQ(s.app.memories.size(), 1u);
     EXPECT_EQ(s.app.memories[0].id, id);
     EXPECT_EQ(s.app.memories[0].name, "Nouveau nom");
     EXPECT_EQ(s.app.memories[0].frequency, 6'075'000u);
-    EXPECT_FALSE(s.app.editing_id.has_value());
+    EXPECT_FALSE(s.app.memory_form.editing_id.has_value());
 }
 
 TEST(MemoryEditor, CaptureTakesTheLiveStateAndKeepsTheName) {
@@ -246,20 +246,20 @@ TEST(MemoryEditor, CaptureTakesTheLiveStateAndKeepsTheName) {
     s.app.is_data_mode = true;
     s.app.filter = 3;
     s.app.preamp = 2;
-    s.app.form_name = "Garde";
+    s.app.memory_form.name = "Garde";
     ASSERT_TRUE(s.click_text("Capturer l'état actuel"));
-    EXPECT_EQ(s.app.form_frequency_text, "14.074000");
-    EXPECT_EQ(s.app.form_mode, Mode::Cw);
-    EXPECT_TRUE(s.app.form_is_data);
-    EXPECT_EQ(s.app.form_filter, 3);
-    EXPECT_EQ(s.app.form_preamp, 2);
-    EXPECT_EQ(s.app.form_name, "Garde");
-    EXPECT_FALSE(s.app.editing_id.has_value());
+    EXPECT_EQ(s.app.memory_form.frequency_text, "14.074000");
+    EXPECT_EQ(s.app.memory_form.mode, Mode::Cw);
+    EXPECT_TRUE(s.app.memory_form.is_data);
+    EXPECT_EQ(s.app.memory_form.filter, 3);
+    EXPECT_EQ(s.app.memory_form.preamp, 2);
+    EXPECT_EQ(s.app.memory_form.name, "Garde");
+    EXPECT_FALSE(s.app.memory_form.editing_id.has_value());
 }
 
 TEST(MemoryEditor, ModeBoxShowsMixedCaseClosedAndUpperCaseEntries) {
     MemScene s;
-    s.app.form_mode = Mode::Usb;
+    s.app.memory_form.mode = Mode::Usb;
     s.settle();
     EXPECT_EQ(s.count("Usb"), 1u);
     EXPECT_EQ(s.count("USB"), 0u);
@@ -269,7 +269,7 @@ TEST(MemoryEditor, ModeBoxShowsMixedCaseClosedAndUpperCaseEntries) {
         EXPECT_EQ(s.count(entry), 1u) << entry;
     }
     ASSERT_TRUE(s.click_text("FM"));
-    EXPECT_EQ(s.app.form_mode, Mode::Fm);
+    EXPECT_EQ(s.app.memory_form.mode, Mode::Fm);
     s.settle();
     EXPECT_EQ(s.count("Fm"), 1u);
 }
@@ -277,19 +277,19 @@ TEST(MemoryEditor, ModeBoxShowsMixedCaseClosedAndUpperCaseEntries) {
 TEST(MemoryEditor, CategoryButtonsDropDownAndTypingKeepPictograms) {
     MemScene s;
     ASSERT_TRUE(s.click_text("Aéro"));
-    EXPECT_EQ(s.app.form_category, "\u2708\uFE0F AVIATION & VOLMET");
+    EXPECT_EQ(s.app.memory_form.category, "\u2708\uFE0F AVIATION & VOLMET");
     ASSERT_TRUE(s.click_text("Existantes ▾"));
     // The list's group heading has the same text; the drop-down's entry is drawn last, on top.
     s.settle();
     ASSERT_FALSE(s.h.texts_equal("⏰ SIGNAUX HORAIRES").empty());
     ASSERT_TRUE(s.click_found(s.h.texts_equal("⏰ SIGNAUX HORAIRES").back().rect.center()));
-    EXPECT_EQ(s.app.form_category, "⏰ SIGNAUX HORAIRES");
+    EXPECT_EQ(s.app.memory_form.category, "⏰ SIGNAUX HORAIRES");
     ASSERT_TRUE(s.click_text("Urgence"));
     ASSERT_TRUE(s.focus_field_below("Catégorie / Bande :"));
     s.h.press_key(SDL_SCANCODE_END, s.draw());
     s.h.type_text(" 2");
     s.settle();
-    EXPECT_EQ(s.app.form_category, "🔴 URGENCE & SÉCURITÉ HF 2");
+    EXPECT_EQ(s.app.memory_form.category, "🔴 URGENCE & SÉCURITÉ HF 2");
 }
 
 // --- list ---------------------------------------------------------------------------------
@@ -368,7 +368,7 @@ TEST(MemoryList, FoldAndUnfoldAllThenEachGroupAlone) {
 
     ASSERT_TRUE(s.click_text("➕ Tout Déplier"));
     EXPECT_EQ(shown(), (std::vector{true, true, true}));
-    EXPECT_EQ(s.app.memory_fold_request, 2);
+    EXPECT_EQ(s.app.memory_form.fold_request, 2);
     ASSERT_TRUE(s.click_triangle("Beta"));
     EXPECT_EQ(shown(), (std::vector{true, false, true}));
 

@@ -58,17 +58,17 @@ struct FlagCase {
 };
 
 const FlagCase kFlags[] = {
-    {"⚙ Configuration COM", [](StationApp& a) -> bool& { return a.show_config_window; }},
-    {"📕 Gérer les Mémoires SQL", [](StationApp& a) -> bool& { return a.show_mem_window; }},
-    {"🎚 Réglages Gains", [](StationApp& a) -> bool& { return a.show_gains_window; }},
-    {"📥 Import/Export CSV", [](StationApp& a) -> bool& { return a.show_csv_window; }},
-    {"ℹ Mini-Wiki / Info", [](StationApp& a) -> bool& { return a.show_wiki_window; }},
-    {"🎛 Double VFO & Modes", [](StationApp& a) -> bool& { return a.show_vfo_window; }},
-    {"📊 Réception & Métrologie", [](StationApp& a) -> bool& { return a.show_mid_window; }},
-    {"📋 Mémoires & Base EiBi", [](StationApp& a) -> bool& { return a.show_right_window; }},
+    {"⚙ Configuration COM", [](StationApp& a) -> bool& { return a.windows.show_config_window; }},
+    {"📕 Gérer les Mémoires SQL", [](StationApp& a) -> bool& { return a.windows.show_mem_window; }},
+    {"🎚 Réglages Gains", [](StationApp& a) -> bool& { return a.windows.show_gains_window; }},
+    {"📥 Import/Export CSV", [](StationApp& a) -> bool& { return a.windows.show_csv_window; }},
+    {"ℹ Mini-Wiki / Info", [](StationApp& a) -> bool& { return a.windows.show_wiki_window; }},
+    {"🎛 Double VFO & Modes", [](StationApp& a) -> bool& { return a.windows.show_vfo_window; }},
+    {"📊 Réception & Métrologie", [](StationApp& a) -> bool& { return a.windows.show_mid_window; }},
+    {"📋 Mémoires & Base EiBi", [](StationApp& a) -> bool& { return a.windows.show_right_window; }},
     {"📈 Spectre & Waterfall", [](StationApp& a) -> bool& { return a.scope.scope_show_window; }},
     {"🎙 Lanceur d'Appel", [](StationApp& a) -> bool& { return a.keyer.window_open; }},
-    {"⏰ Horloge UTC / CET", [](StationApp& a) -> bool& { return a.show_clock_window; }},
+    {"⏰ Horloge UTC / CET", [](StationApp& a) -> bool& { return a.windows.show_clock_window; }},
 };
 
 std::vector<bool> all_flags(StationApp& app) {
@@ -93,11 +93,11 @@ TEST(MenuCheckBoxes, EachInvertsItsOwnFlagOnly) {
 
 TEST(MenuCheckBoxes, UncheckingTheMeteringWindowClearsItsFlag) {
     MenuScene s;
-    s.app.show_mid_window = true;
+    s.app.windows.show_mid_window = true;
     s.frame();
     EXPECT_TRUE(s.checked("📊 Réception & Métrologie"));
     ASSERT_TRUE(s.click_label("📊 Réception & Métrologie"));
-    EXPECT_FALSE(s.app.show_mid_window);
+    EXPECT_FALSE(s.app.windows.show_mid_window);
 }
 
 TEST(MenuCheckBoxes, ShowTheFlagsAsTheyAreNowEvenWhenChangedElsewhere) {
@@ -110,7 +110,7 @@ TEST(MenuCheckBoxes, ShowTheFlagsAsTheyAreNowEvenWhenChangedElsewhere) {
         EXPECT_TRUE(s.checked(f.label)) << f.label;
     }
     // A window's own close button clears its flag between two menu frames.
-    s.app.show_clock_window = false;
+    s.app.windows.show_clock_window = false;
     s.app.keyer.window_open = false;
     s.frame();
     for (const FlagCase& f : kFlags) {

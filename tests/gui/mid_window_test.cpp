@@ -28,7 +28,7 @@ constexpr ImU32 kMeterLabel = IM_COL32(220, 220, 220, 255);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
 
 // The metering window drawn in a harness as the shell does: theme first, then the content.
-struct MidScene : WindowScene<draw_mid_window> {
+struct MidScene : WindowScene<draw_reception_window> {
     MidScene() : WindowScene(ImVec2(320, 700)) {}
 
     const DrawnText* first_text(std::string_view text) const {
@@ -292,15 +292,15 @@ TEST_P(MidFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
     TestLink link = TestLink::attach(s.app, c.synced);
     s.app.connected = c.connected;
     s.app.active_vfo = c.active_vfo;
-    s.app.filter = s.app.filter_a = s.app.filter_b = 1;
+    s.app.filter = s.app.vfo_a.filter = s.app.vfo_b.filter = 1;
     s.app.mode = Mode::Lsb;
     s.app.is_data_mode = true;
     s.fx.clock.advance(std::chrono::seconds(5));
 
     s.click_text("FIL2");
     EXPECT_EQ(s.app.filter, 2);
-    EXPECT_EQ(s.app.filter_b, c.active_vfo != 0 ? 2 : 1);
-    EXPECT_EQ(s.app.filter_a, c.active_vfo != 0 ? 1 : 2);
+    EXPECT_EQ(s.app.vfo_b.filter, c.active_vfo != 0 ? 2 : 1);
+    EXPECT_EQ(s.app.vfo_a.filter, c.active_vfo != 0 ? 1 : 2);
     EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
     const bool sends = c.connected && c.synced;
     const std::vector<CatCommand> expected = {CatCommand::set_mode(2, Mode::Lsb),
@@ -438,11 +438,11 @@ TEST(MidGainsToggle, OpensAndClosesTheGainsWindowAndSendsNothing) {
     TestLink link = TestLink::attach(s.app, true);
     const Instant before = s.app.last_user_change;
     s.click_text("REGLAGES GAINS & PUISSANCE");
-    EXPECT_TRUE(s.app.show_gains_window);
+    EXPECT_TRUE(s.app.windows.show_gains_window);
     s.frame();
     EXPECT_EQ(s.h.texts_equal("REGLAGES GAINS & PUISSANCE").size(), 2u) << "selected while shown";
     s.click_text("REGLAGES GAINS & PUISSANCE");
-    EXPECT_FALSE(s.app.show_gains_window);
+    EXPECT_FALSE(s.app.windows.show_gains_window);
     EXPECT_TRUE(link.drain().empty());
     EXPECT_EQ(s.app.last_user_change, before);
 }

@@ -38,7 +38,7 @@ std::string label_of(const LabelCase& c) {
 std::vector<LabelCase> label_cases() {
     const LabelCase labels[] = {
         {"VfoHeading", draw_vfo_window, "ETAT DOUBLE VFO", Theme::Dark},
-        {"SMeter", draw_mid_window, "Indicateur Signal (S-Meter / RX)", Theme::Dark},
+        {"SMeter", draw_reception_window, "Indicateur Signal (S-Meter / RX)", Theme::Dark},
         {"FirstGain", draw_gains_window, "Volume / AF Gain", Theme::Dark},
         {"LastGain", draw_gains_window, "Modulation Carte Son USB (TX)", Theme::Dark},
         {"Spectrum", draw_scope_body, "Spectre FFT en Temps Réel", Theme::Dark},

@@ -277,7 +277,7 @@ TEST_P(VfoKnob, TunesByEveryWholeFivePoints) {
     const KnobCase& c = GetParam();
     VfoScene s;
     s.app.selected_radio = RadioModel::Ic705;
-    s.app.frequency = s.app.frequency_a = c.start;
+    s.app.frequency = s.app.vfo_a.frequency = c.start;
     s.app.vfo_step = c.step;
     s.frame();
     const auto face = s.h.color_bounds(kKnobFace);
@@ -291,7 +291,7 @@ TEST_P(VfoKnob, TunesByEveryWholeFivePoints) {
     s.h.mouse_move(ImVec2(centre.x + c.move.x, centre.y + c.move.y));
     s.frame();
     EXPECT_EQ(s.app.frequency, c.expected);
-    EXPECT_EQ(s.app.frequency_a, c.expected);
+    EXPECT_EQ(s.app.vfo_a.frequency, c.expected);
     EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], c.remainder);
     EXPECT_FLOAT_EQ(s.app.drag_accumulator[0], 0.05f * (c.move.x - c.move.y));
     s.h.mouse_up();
@@ -397,14 +397,14 @@ TEST_P(VfoModeButton, SetsTheModeAndSendsModeThenDataWhenSynced) {
     TestLink link = TestLink::attach(s.app, c.synced);
     s.app.connected = c.connected;
     s.app.active_vfo = 1;
-    s.app.filter = s.app.filter_b = 2;
-    s.app.is_data_mode = s.app.is_data_mode_b = true;
+    s.app.filter = s.app.vfo_b.filter = 2;
+    s.app.is_data_mode = s.app.vfo_b.is_data_mode = true;
     s.fx.clock.advance(std::chrono::seconds(3));
 
     s.click_text("CW");
     EXPECT_EQ(s.app.mode, Mode::Cw);
-    EXPECT_EQ(s.app.mode_b, Mode::Cw);
-    EXPECT_EQ(s.app.mode_a, Mode::Usb);
+    EXPECT_EQ(s.app.vfo_b.mode, Mode::Cw);
+    EXPECT_EQ(s.app.vfo_a.mode, Mode::Usb);
     EXPECT_EQ(s.app.filter, 2);
     EXPECT_TRUE(s.app.is_data_mode);
     EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
@@ -424,11 +424,11 @@ TEST(VfoDataButton, InvertsTheCurrentAndActiveFlagsAndSendsTheNewValue) {
     TestLink link = TestLink::attach(s.app, true);
     s.click_text("DATA (D)");
     EXPECT_TRUE(s.app.is_data_mode);
-    EXPECT_TRUE(s.app.is_data_mode_a);
-    EXPECT_FALSE(s.app.is_data_mode_b);
+    EXPECT_TRUE(s.app.vfo_a.is_data_mode);
+    EXPECT_FALSE(s.app.vfo_b.is_data_mode);
     s.click_text("DATA (D)");
     EXPECT_FALSE(s.app.is_data_mode);
-    EXPECT_FALSE(s.app.is_data_mode_a);
+    EXPECT_FALSE(s.app.vfo_a.is_data_mode);
     EXPECT_EQ(described(link.drain()),
               described({CatCommand::set_data_mode(true), CatCommand::set_data_mode(false)}));
 }
@@ -437,14 +437,14 @@ TEST(VfoDataButton, InvertsTheCurrentAndActiveFlagsAndSendsTheNewValue) {
 
 // A distinct setting on each VFO; B is active when `b_active`.
 void two_vfos(StationApp& app, bool b_active) {
-    app.frequency_a = 14'074'000;
-    app.mode_a = Mode::Usb;
-    app.filter_a = 1;
-    app.is_data_mode_a = false;
-    app.frequency_b = 7'100'000;
-    app.mode_b = Mode::Lsb;
-    app.filter_b = 3;
-    app.is_data_mode_b = true;
+    app.vfo_a.frequency = 14'074'000;
+    app.vfo_a.mode = Mode::Usb;
+    app.vfo_a.filter = 1;
+    app.vfo_a.is_data_mode = false;
+    app.vfo_b.frequency = 7'100'000;
+    app.vfo_b.mode = Mode::Lsb;
+    app.vfo_b.filter = 3;
+    app.vfo_b.is_data_mode = true;
     app.active_vfo = b_active ? 1 : 0;
     load_current_from_active_vfo(app);
 }
@@ -456,12 +456,12 @@ TEST(VfoOperations, EqualizeCopiesTheActiveVfoIntoTheOtherAndKeepsTheCurrentValu
         two_vfos(s.app, b_active);
         s.click_text("A = B");
         const std::uint64_t expected = b_active ? 7'100'000 : 14'074'000;
-        EXPECT_EQ(s.app.frequency_a, expected);
-        EXPECT_EQ(s.app.frequency_b, expected);
-        EXPECT_EQ(s.app.mode_a, s.app.mode_b);
-        EXPECT_EQ(s.app.filter_a, s.app.filter_b);
-        EXPECT_EQ(s.app.is_data_mode_a, s.app.is_data_mode_b);
-        EXPECT_EQ(s.app.mode_a, b_active ? Mode::Lsb : Mode::Usb);
+        EXPECT_EQ(s.app.vfo_a.frequency, expected);
+        EXPECT_EQ(s.app.vfo_b.frequency, expected);
+        EXPECT_EQ(s.app.vfo_a.mode, s.app.vfo_b.mode);
+        EXPECT_EQ(s.app.vfo_a.filter, s.app.vfo_b.filter);
+        EXPECT_EQ(s.app.vfo_a.is_data_mode, s.app.vfo_b.is_data_mode);
+        EXPECT_EQ(s.app.vfo_a.mode, b_active ? Mode::Lsb : Mode::Usb);
         EXPECT_EQ(s.app.frequency, expected);
         EXPECT_EQ(s.app.active_vfo, b_active ? 1 : 0);
         EXPECT_EQ(described(link.drain()), described({CatCommand::equalize_vfo()}));
@@ -479,7 +479,7 @@ TEST(VfoOperations, ExchangeMakesTheOtherVfoCurrent) {
     EXPECT_EQ(s.app.filter, 3);
     EXPECT_TRUE(s.app.is_data_mode);
     EXPECT_EQ(s.app.frequency_text, "7.100000");
-    EXPECT_EQ(s.app.frequency_a, 14'074'000u) << "the VFOs keep their own values";
+    EXPECT_EQ(s.app.vfo_a.frequency, 14'074'000u) << "the VFOs keep their own values";
     s.click_text("A / B");
     EXPECT_EQ(s.app.active_vfo, 0);
     EXPECT_EQ(s.app.frequency, 14'074'000u);

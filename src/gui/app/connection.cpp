@@ -43,7 +43,7 @@ Status connect(StationApp& app, UiContextHandle ui) {
     }
     app.connected = true;
     app.synced = false;
-    app.show_config_window = false;
+    app.windows.show_config_window = false;
     // A transmit state left from before this connection (the TX button pressed offline) would
     // key the radio in the full push; only a beacon in its transmit phase keys it on purpose.
     if (!(app.keyer.running && app.keyer.phase == BeaconPhase::Transmitting)) {
@@ -127,17 +127,17 @@ void press_power_off(StationApp& app) {
 }
 
 void reset_window_layout(StationApp& app) {
-    app.geometry = kDefaultWindowGeometry;
+    app.windows.geometry = default_window_geometry();
     app.scope.scope_show_window = true;
-    app.show_vfo_window = true;
-    app.show_mid_window = true;
-    app.show_right_window = true;
-    app.show_keyer_window = true;
+    app.windows.show_vfo_window = true;
+    app.windows.show_mid_window = true;
+    app.windows.show_right_window = true;
+    app.windows.show_keyer_window = true;
     app.keyer.window_open = true;
-    app.show_clock_window = true;
-    app.show_menu_window = true;
-    app.show_mem_window = true;
-    app.geometry_applied.fill(false);
+    app.windows.show_clock_window = true;
+    app.windows.show_menu_window = true;
+    app.windows.show_mem_window = true;
+    app.windows.geometry_applied.fill(false);
     save_settings(app);
 }
 

@@ -74,17 +74,11 @@ StationApp new_station_app(AppServices services) {
 }
 
 void load_current_from_active_vfo(StationApp& app) {
-    if (app.active_vfo == 0) {
-        app.frequency = app.frequency_a;
-        app.mode = app.mode_a;
-        app.filter = app.filter_a;
-        app.is_data_mode = app.is_data_mode_a;
-    } else {
-        app.frequency = app.frequency_b;
-        app.mode = app.mode_b;
-        app.filter = app.filter_b;
-        app.is_data_mode = app.is_data_mode_b;
-    }
+    const VfoState& vfo = app.active_vfo_state();
+    app.frequency = vfo.frequency;
+    app.mode = vfo.mode;
+    app.filter = vfo.filter;
+    app.is_data_mode = vfo.is_data_mode;
     app.frequency_text = frequency_text_of(app.frequency);
 }
 

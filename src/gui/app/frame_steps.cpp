@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "gui/app/station_app.hpp"
+#include "gui/app/window_rules.hpp"
 
 namespace talvane {
 
@@ -22,10 +23,6 @@ constexpr auto kReconnectDelay = 1500ms;
 bool guarded(CatEvent::Kind kind) {
     using K = CatEvent::Kind;
     return kind != K::Meter && kind != K::ScopeData && kind != K::LinkLost;
-}
-
-std::uint64_t& active_frequency(StationApp& app) {
-    return app.active_vfo == 0 ? app.frequency_a : app.frequency_b;
 }
 
 } // namespace
@@ -71,13 +68,13 @@ void push_full_state(StationApp& app) {
     using K = CatCommand::Kind;
     const CatCommand commands[] = {
         CatCommand::select_vfo(0),
-        CatCommand::set_frequency(app.frequency_a),
-        CatCommand::set_mode(app.filter_a, app.mode_a),
-        CatCommand::set_data_mode(app.is_data_mode_a),
+        CatCommand::set_frequency(app.vfo_a.frequency),
+        CatCommand::set_mode(app.vfo_a.filter, app.vfo_a.mode),
+        CatCommand::set_data_mode(app.vfo_a.is_data_mode),
         CatCommand::select_vfo(1),
-        CatCommand::set_frequency(app.frequency_b),
-        CatCommand::set_mode(app.filter_b, app.mode_b),
-        CatCommand::set_data_mode(app.is_data_mode_b),
+        CatCommand::set_frequency(app.vfo_b.frequency),
+        CatCommand::set_mode(app.vfo_b.filter, app.vfo_b.mode),
+        CatCommand::set_data_mode(app.vfo_b.is_data_mode),
         CatCommand::select_vfo(app.active_vfo),
         CatCommand::set_split(app.split_active),
         CatCommand::with_value(K::SetAfGain, app.af_gain),
@@ -111,22 +108,16 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
     using K = CatEvent::Kind;
     switch (e.kind) {
     case K::Frequency:
-        active_frequency(app) = e.frequency;
+        app.active_vfo_state().frequency = e.frequency;
         app.frequency = e.frequency;
         app.last_frequency_sent = e.frequency;
         app.frequency_text = frequency_text_of(e.frequency);
         frequency_applied = true;
         break;
     case K::ModeReport:
-        if (app.active_vfo == 0) {
-            app.mode_a = e.mode;
-            app.filter_a = e.filter;
-            app.is_data_mode_a = e.on;
-        } else {
-            app.mode_b = e.mode;
-            app.filter_b = e.filter;
-            app.is_data_mode_b = e.on;
-        }
+        app.active_vfo_state().mode = e.mode;
+        app.active_vfo_state().filter = e.filter;
+        app.active_vfo_state().is_data_mode = e.on;
         app.mode = e.mode;
         app.filter = e.filter;
         app.is_data_mode = e.on;
@@ -300,35 +291,22 @@ void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey
 
 RaiseRequest windows_to_raise(StationApp& app) {
     RaiseRequest raise;
-    if (app.focused_viewport == app.previous_focused_viewport) {
+    if (app.windows.focused_viewport == app.windows.previous_focused_viewport) {
         return raise;
     }
-    if (!app.focused_viewport) {
-        app.previous_focused_viewport.reset();
+    if (!app.windows.focused_viewport) {
+        app.windows.previous_focused_viewport.reset();
         return raise;
     }
-    if (*app.focused_viewport == "root") {
-        const std::pair<WindowKind, bool> order[] = {
-            {WindowKind::Vfo, app.show_vfo_window},
-            {WindowKind::Mid, app.show_mid_window},
-            {WindowKind::Right, app.show_right_window},
-            {WindowKind::Scope, app.scope.scope_show_window},
-            {WindowKind::Clock, app.show_clock_window},
-            {WindowKind::Menu, app.show_menu_window},
-            {WindowKind::Keyer, app.show_keyer_window},
-            {WindowKind::Mem, app.show_mem_window},
-            {WindowKind::Config, app.show_config_window},
-            {WindowKind::Wiki, app.show_wiki_window},
-            {WindowKind::Csv, app.show_csv_window},
-        };
-        for (const auto& [kind, shown] : order) {
-            if (shown) {
+    if (*app.windows.focused_viewport == "root") {
+        for (WindowKind kind : kWindowRaiseOrder) {
+            if (window_shown(app, kind)) {
                 raise.windows.push_back(kind);
             }
         }
         raise.focus_main = true;
     }
-    app.previous_focused_viewport = app.focused_viewport;
+    app.windows.previous_focused_viewport = app.windows.focused_viewport;
     return raise;
 }
 

@@ -173,37 +173,42 @@ std::vector<SettingEntry> build_table() {
                        kMaxStoredWaterfallWidth));
     t.push_back(number("scope_waterfall_height", TALVANE_FIELD(scope.scope_waterfall_height), 100u,
                        kMaxWaterfallRows));
-    t.push_back(flag("show_vfo_window", TALVANE_FIELD(show_vfo_window), true));
-    t.push_back(flag("show_mid_window", TALVANE_FIELD(show_mid_window), true));
-    t.push_back(flag("show_right_window", TALVANE_FIELD(show_right_window), true));
+    t.push_back(flag("show_vfo_window", TALVANE_FIELD(windows.show_vfo_window), true));
+    t.push_back(flag("show_mid_window", TALVANE_FIELD(windows.show_mid_window), true));
+    t.push_back(flag("show_right_window", TALVANE_FIELD(windows.show_right_window), true));
     // Also the call launcher's own flag, which the frame keeps equal to it.
-    SettingEntry keyer_shown = flag("show_keyer_window", TALVANE_FIELD(show_keyer_window), false);
+    SettingEntry keyer_shown =
+        flag("show_keyer_window", TALVANE_FIELD(windows.show_keyer_window), false);
     t.push_back(SettingEntry{keyer_shown.key,
                              [read = keyer_shown.read](StationApp& app, const std::string* s) {
                                  read(app, s);
-                                 app.keyer.window_open = app.show_keyer_window;
+                                 app.keyer.window_open = app.windows.show_keyer_window;
                              },
                              keyer_shown.write});
-    t.push_back(flag("show_clock_window", TALVANE_FIELD(show_clock_window), false));
-    t.push_back(flag("show_menu_window", TALVANE_FIELD(show_menu_window), false));
+    t.push_back(flag("show_clock_window", TALVANE_FIELD(windows.show_clock_window), false));
+    t.push_back(flag("show_menu_window", TALVANE_FIELD(windows.show_menu_window), false));
     // Window sizes, then positions, each in window order.
     for (std::size_t k = 0; k < kStoredWindowCount; ++k) {
-        const std::string prefix(kWindowKeyPrefixes[k]);
-        const WindowGeometry& d = kDefaultWindowGeometry[k];
+        const WindowInfo& window = window_registry()[k];
+        const std::string prefix(window.key_prefix);
+        const WindowGeometry& d = window.default_geometry;
         t.push_back(real(
-            prefix + "_window_width", [k](auto& app) -> auto& { return app.geometry[k].width; },
-            d.width));
+            prefix + "_window_width",
+            [k](auto& app) -> auto& { return app.windows.geometry[k].width; }, d.width));
         t.push_back(real(
-            prefix + "_window_height", [k](auto& app) -> auto& { return app.geometry[k].height; },
-            d.height));
+            prefix + "_window_height",
+            [k](auto& app) -> auto& { return app.windows.geometry[k].height; }, d.height));
     }
     for (std::size_t k = 0; k < kStoredWindowCount; ++k) {
-        const std::string prefix(kWindowKeyPrefixes[k]);
-        const WindowGeometry& d = kDefaultWindowGeometry[k];
+        const WindowInfo& window = window_registry()[k];
+        const std::string prefix(window.key_prefix);
+        const WindowGeometry& d = window.default_geometry;
         t.push_back(real(
-            prefix + "_window_x", [k](auto& app) -> auto& { return app.geometry[k].x; }, d.x));
+            prefix + "_window_x", [k](auto& app) -> auto& { return app.windows.geometry[k].x; },
+            d.x));
         t.push_back(real(
-            prefix + "_window_y", [k](auto& app) -> auto& { return app.geometry[k].y; }, d.y));
+            prefix + "_window_y", [k](auto& app) -> auto& { return app.windows.geometry[k].y; },
+            d.y));
     }
     t.push_back(flag("tx_lock", TALVANE_FIELD(tx_lock), false));
     t.push_back(number("usb_rx_level", TALVANE_FIELD(usb_rx_level), 128u));
@@ -214,18 +219,18 @@ std::vector<SettingEntry> build_table() {
     // Each VFO falls back to the current-value key read above; an unreadable mode text gives
     // USB, not that key's value.
     t.push_back(
-        number("frequency_a", TALVANE_FIELD(frequency_a), value_of(TALVANE_FIELD(frequency))));
+        number("frequency_a", TALVANE_FIELD(vfo_a.frequency), value_of(TALVANE_FIELD(frequency))));
     t.push_back(
-        number("frequency_b", TALVANE_FIELD(frequency_b), value_of(TALVANE_FIELD(frequency))));
-    t.push_back(choice("mode_a", TALVANE_FIELD(mode_a), mode_from_text, mode_text,
+        number("frequency_b", TALVANE_FIELD(vfo_b.frequency), value_of(TALVANE_FIELD(frequency))));
+    t.push_back(choice("mode_a", TALVANE_FIELD(vfo_a.mode), mode_from_text, mode_text,
                        value_of(TALVANE_FIELD(mode)), Mode::Usb));
-    t.push_back(choice("mode_b", TALVANE_FIELD(mode_b), mode_from_text, mode_text,
+    t.push_back(choice("mode_b", TALVANE_FIELD(vfo_b.mode), mode_from_text, mode_text,
                        value_of(TALVANE_FIELD(mode)), Mode::Usb));
-    t.push_back(number("filter_a", TALVANE_FIELD(filter_a), value_of(TALVANE_FIELD(filter))));
-    t.push_back(number("filter_b", TALVANE_FIELD(filter_b), value_of(TALVANE_FIELD(filter))));
-    t.push_back(flag("is_data_mode_a", TALVANE_FIELD(is_data_mode_a),
+    t.push_back(number("filter_a", TALVANE_FIELD(vfo_a.filter), value_of(TALVANE_FIELD(filter))));
+    t.push_back(number("filter_b", TALVANE_FIELD(vfo_b.filter), value_of(TALVANE_FIELD(filter))));
+    t.push_back(flag("is_data_mode_a", TALVANE_FIELD(vfo_a.is_data_mode),
                      value_of(TALVANE_FIELD(is_data_mode))));
-    t.push_back(flag("is_data_mode_b", TALVANE_FIELD(is_data_mode_b),
+    t.push_back(flag("is_data_mode_b", TALVANE_FIELD(vfo_b.is_data_mode),
                      value_of(TALVANE_FIELD(is_data_mode))));
 
     // Keys count slots from 0, the default labels from 1.

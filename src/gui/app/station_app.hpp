@@ -4,10 +4,12 @@
 //   AppServices        - what the core needs from the system (clock, ports, audio devices
 //                        and playback)
 //   StationApp         - the fields: link, port and model, radio state, levels, meters,
-//                        windows, texts and lists, memory editor form
+//                        windows, texts and lists, memory editor form (VfoState,
+//                        WindowLayout and MemoryForm group some of them)
 //   construction       - new_station_app (from the stored settings and files)
 //   connect/disconnect - one connection's channels, stop flag and link thread
 //   tuning             - set_frequency, tune_to, recall_memory, refresh_eibi_lists, ...
+//   schedule download  - start_eibi_download, drain_eibi_status
 //   saving             - the settings list and save_settings
 //   frame steps        - the non-drawing steps of the per-frame update
 #pragma once
@@ -30,6 +32,7 @@
 #include "gui/app/radio_model.hpp"
 #include "gui/app/theme.hpp"
 #include "gui/app/window_kind.hpp"
+#include "gui/app/window_registry.hpp"
 #include "gui/keyer/keyer_state.hpp"
 #include "gui/scope/scope_state.hpp"
 #include "platform/audio_devices.hpp"
@@ -60,6 +63,51 @@ struct AppServices {
 };
 
 // ---- StationApp --------------------------------------------------------------------------
+
+// One VFO's tuning, as the radio keeps it for each of its two VFOs.
+struct VfoState {
+    std::uint64_t frequency = 14'074'000;
+    Mode mode = Mode::Usb;
+    std::uint8_t filter = 1;
+    bool is_data_mode = false;
+
+    friend bool operator==(const VfoState&, const VfoState&) = default;
+};
+
+// Which floating windows are shown, where the stored ones stand and which window has the
+// keyboard focus.
+struct WindowLayout {
+    bool show_vfo_window = true;
+    bool show_mid_window = true;
+    bool show_right_window = true;
+    bool show_keyer_window = false; // the stored flag; the call launcher's own is keyer.window_open
+    bool show_clock_window = false;
+    bool show_menu_window = false;
+    bool show_config_window = false;
+    bool show_gains_window = false;
+    bool show_mem_window = false;
+    bool show_csv_window = false;
+    bool show_wiki_window = false;
+    std::array<WindowGeometry, kStoredWindowCount> geometry = default_window_geometry();
+    std::array<bool, kStoredWindowCount> geometry_applied{};
+    std::optional<std::string> focused_viewport;
+    std::optional<std::string> previous_focused_viewport;
+
+    WindowGeometry& geometry_of(WindowKind kind) { return geometry[index_of(kind)]; }
+};
+
+// The memory manager's editor form, and its pending fold of the memory groups.
+struct MemoryForm {
+    std::optional<std::int32_t> editing_id; // the memory being edited; none: a new one
+    std::string category = "📻 RADIODIFFUSION (SWL)";
+    std::string name;
+    std::string frequency_text;
+    Mode mode = Mode::Am;
+    bool is_data = false;
+    std::uint8_t filter = 1;
+    std::uint8_t preamp = 0;
+    std::uint8_t fold_request = 2; // 0 collapse all, 1 expand all, 2 nothing pending
+};
 
 struct StationApp {
     AppServices services;
@@ -92,17 +140,11 @@ struct StationApp {
     // Radio state: the current values are those of the active VFO.
     std::uint64_t frequency = 14'074'000;
     std::string frequency_text = "14.074000";
-    std::uint64_t frequency_a = 14'074'000;
-    std::uint64_t frequency_b = 14'074'000;
     Mode mode = Mode::Usb;
-    Mode mode_a = Mode::Usb;
-    Mode mode_b = Mode::Usb;
     std::uint8_t filter = 1;
-    std::uint8_t filter_a = 1;
-    std::uint8_t filter_b = 1;
     bool is_data_mode = false;
-    bool is_data_mode_a = false;
-    bool is_data_mode_b = false;
+    VfoState vfo_a;
+    VfoState vfo_b;
     std::uint8_t active_vfo = 0; // 0: VFO A, any other value: VFO B
     bool split_active = false;
     std::uint64_t vfo_step = 10;
@@ -136,21 +178,7 @@ struct StationApp {
     std::uint8_t meter_comp = 0;
 
     // Windows.
-    bool show_vfo_window = true;
-    bool show_mid_window = true;
-    bool show_right_window = true;
-    bool show_keyer_window = false;
-    bool show_clock_window = false;
-    bool show_menu_window = false;
-    bool show_config_window = false;
-    bool show_gains_window = false;
-    bool show_mem_window = false;
-    bool show_csv_window = false;
-    bool show_wiki_window = false;
-    std::array<WindowGeometry, kStoredWindowCount> geometry = kDefaultWindowGeometry;
-    std::array<bool, kStoredWindowCount> geometry_applied{};
-    std::optional<std::string> focused_viewport;
-    std::optional<std::string> previous_focused_viewport;
+    WindowLayout windows;
     bool vfo_hovered = false;
     std::array<float, 2> drag_accumulator{}; // knob angle (radians), drag remainder (points)
     std::uint8_t right_tab = 0;
@@ -169,19 +197,11 @@ struct StationApp {
     std::string eibi_csv_path = "eibi_backup.csv";
     std::string csv_status = "En attente...";
 
-    // Memory editor form.
-    std::optional<std::int32_t> editing_id;
-    std::string form_category = "📻 RADIODIFFUSION (SWL)";
-    std::string form_name;
-    std::string form_frequency_text;
-    Mode form_mode = Mode::Am;
-    bool form_is_data = false;
-    std::uint8_t form_filter = 1;
-    std::uint8_t form_preamp = 0;
-    std::uint8_t memory_fold_request = 2; // 0 collapse all, 1 expand all, 2 nothing pending
+    MemoryForm memory_form;
 
     Instant now() const { return services.clock->now(); }
-    WindowGeometry& geometry_of(WindowKind kind) { return geometry[index_of(kind)]; }
+    VfoState& active_vfo_state() { return active_vfo == 0 ? vfo_a : vfo_b; }
+    const VfoState& active_vfo_state() const { return active_vfo == 0 ? vfo_a : vfo_b; }
 };
 
 // ---- construction ------------------------------------------------------------------------
@@ -243,6 +263,19 @@ void rescan_serial_ports(StationApp& app);
 
 // The active VFO's values become the current ones (after active_vfo changed).
 void load_current_from_active_vfo(StationApp& app);
+
+// ---- schedule download -------------------------------------------------------------------
+
+// Starts the detached schedule download thread with a fresh status channel, whose receiver
+// goes into eibi_status_rx; `ui` is handed to the thread for its repaint requests. Nothing
+// happens while a download runs.
+void start_eibi_download(StationApp& app, UiContextHandle ui);
+
+// Takes every waiting text of a running schedule download into eibi_status_text; once the
+// download thread has ended (the channel reports Closed) eibi_status_rx is emptied, which
+// brings the download button back. After a successful import the EiBi lists are refreshed
+// once, so the new schedule shows at once.
+void drain_eibi_status(StationApp& app);
 
 // ---- saving ------------------------------------------------------------------------------
 

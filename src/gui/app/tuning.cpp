@@ -30,7 +30,7 @@ void set_frequency(StationApp& app, std::int64_t hz) {
         return;
     }
     app.frequency = clamped;
-    (app.active_vfo == 0 ? app.frequency_a : app.frequency_b) = clamped;
+    app.active_vfo_state().frequency = clamped;
     app.frequency_text = frequency_text_of(clamped);
     app.last_user_change = app.now();
     refresh_eibi_lists(app);
@@ -43,7 +43,7 @@ void tune_to(StationApp& app, std::uint64_t hz, Mode mode) {
     set_frequency(app, signed_hz);
     app.last_frequency_sent = app.frequency;
     app.mode = mode;
-    (app.active_vfo == 0 ? app.mode_a : app.mode_b) = mode;
+    app.active_vfo_state().mode = mode;
     app.last_user_change = app.now();
     send_command(app, CatCommand::set_frequency(app.frequency));
     send_command(app, CatCommand::set_mode(app.filter, app.mode));
@@ -55,17 +55,7 @@ void recall_memory(StationApp& app, std::uint64_t hz, Mode mode, bool is_data, s
                    std::uint8_t preamp) {
     app.frequency = hz;
     app.last_frequency_sent = hz;
-    if (app.active_vfo != 0) {
-        app.frequency_b = hz;
-        app.mode_b = mode;
-        app.filter_b = filter;
-        app.is_data_mode_b = is_data;
-    } else {
-        app.frequency_a = hz;
-        app.mode_a = mode;
-        app.filter_a = filter;
-        app.is_data_mode_a = is_data;
-    }
+    app.active_vfo_state() = VfoState{hz, mode, filter, is_data};
     app.frequency_text = frequency_text_of(hz);
     app.mode = mode;
     app.is_data_mode = is_data;

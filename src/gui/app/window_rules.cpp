@@ -4,42 +4,16 @@
 #include <cmath>
 #include <fmt/format.h>
 
-#include "main/program_version.hpp"
-
 namespace talvane {
 
 namespace {
 
 using namespace std::chrono_literals;
-using Size = std::pair<float, float>;
-
-const std::array<WindowInfo, 12> kWindows = {{
-    {WindowKind::Vfo, "🎛 Double VFO & Modes", Size{460, 548}, "vfo_window", "VFO"},
-    {WindowKind::Mid, "📊 Réception & Métrologie", Size{280, 545}, "mid_window", "Métrologie"},
-    {WindowKind::Right, "📋 Bandes, Mémoires & Base EiBi", Size{316, 488}, "right_window",
-     "Bandes/Mémoires"},
-    {WindowKind::Scope, "📈 Analyseur de Spectre & Waterfall", Size{604, 390}, "scope_window",
-     "Spectre/Waterfall"},
-    {WindowKind::Keyer, "🎙 Lanceur d'Appel / Balise", Size{717, 400}, "keyer_window", "Keyer"},
-    {WindowKind::Clock, "⏰ Horloge Station", Size{267, 140}, "clock_window", "Horloge"},
-    {WindowKind::Menu, "📂 Menu Principal & Outils", Size{240, 400}, std::nullopt, "Menu"},
-    {WindowKind::Mem, "📚 Gestionnaire des Mémoires SQL", Size{600, 400}, std::nullopt,
-     "Mémoires SQL"},
-    {WindowKind::Config, "Paramètres de Communication", Size{320, 300}, std::nullopt, "Config"},
-    {WindowKind::Wiki, "Mini-Wiki - Guide d'Utilisation v{}", Size{400, 300}, std::nullopt, "Wiki"},
-    {WindowKind::Csv, "Importateur / Exportateur CSV", Size{380, 320}, std::nullopt, "CSV"},
-    {WindowKind::Gains, "🎚 Réglages Gains & Niveaux", std::nullopt, std::nullopt, ""},
-}};
-
 constexpr std::array<std::uint64_t, 7> kStepLadder = {1,      10,      100,      1'000,
                                                       10'000, 100'000, 1'000'000};
 
-bool stored(WindowKind kind) {
-    return kind != WindowKind::Gains;
-}
-
 void capture_geometry(StationApp& app, WindowKind kind, const WindowObservation& seen) {
-    WindowGeometry& g = app.geometry_of(kind);
+    WindowGeometry& g = app.windows.geometry_of(kind);
     if (seen.outer_position) {
         g.x = seen.outer_position->first;
         g.y = seen.outer_position->second;
@@ -87,105 +61,34 @@ void arrow_keys(StationApp& app, const WindowInput& input) {
 
 } // namespace
 
-const WindowInfo& window_info(WindowKind kind) {
-    return kWindows[index_of(kind)];
-}
-
-std::string window_title(WindowKind kind) {
-    if (kind == WindowKind::Wiki) {
-        return fmt::format("Mini-Wiki - Guide d'Utilisation v{}", kVersionText);
-    }
-    return std::string(window_info(kind).title);
-}
-
 bool window_shown(const StationApp& app, WindowKind kind) {
-    switch (kind) {
-    case WindowKind::Vfo:
-        return app.show_vfo_window;
-    case WindowKind::Mid:
-        return app.show_mid_window;
-    case WindowKind::Right:
-        return app.show_right_window;
-    case WindowKind::Scope:
-        return app.scope.scope_show_window;
-    case WindowKind::Keyer:
-        return app.keyer.window_open;
-    case WindowKind::Clock:
-        return app.show_clock_window;
-    case WindowKind::Menu:
-        return app.show_menu_window;
-    case WindowKind::Mem:
-        return app.show_mem_window;
-    case WindowKind::Config:
-        return app.show_config_window;
-    case WindowKind::Wiki:
-        return app.show_wiki_window;
-    case WindowKind::Csv:
-        return app.show_csv_window;
-    case WindowKind::Gains:
-        return app.show_gains_window;
-    }
-    return false;
+    // The accessor only hands out the flag; reading it changes nothing.
+    return window_info(kind).show_flag(const_cast<StationApp&>(app));
 }
 
 void close_window(StationApp& app, WindowKind kind) {
-    switch (kind) {
-    case WindowKind::Vfo:
-        app.show_vfo_window = false;
-        break;
-    case WindowKind::Mid:
-        app.show_mid_window = false;
-        break;
-    case WindowKind::Right:
-        app.show_right_window = false;
-        break;
-    case WindowKind::Scope:
-        app.scope.scope_show_window = false;
-        break;
-    case WindowKind::Keyer:
-        app.keyer.window_open = false;
-        app.show_keyer_window = false;
-        break;
-    case WindowKind::Clock:
-        app.show_clock_window = false;
-        break;
-    case WindowKind::Menu:
-        app.show_menu_window = false;
-        break;
-    case WindowKind::Mem:
-        app.show_mem_window = false;
-        break;
-    case WindowKind::Config:
-        app.show_config_window = false;
-        break;
-    case WindowKind::Wiki:
-        app.show_wiki_window = false;
-        break;
-    case WindowKind::Csv:
-        app.show_csv_window = false;
-        break;
-    case WindowKind::Gains:
-        app.show_gains_window = false;
-        break;
+    window_info(kind).show_flag(app) = false;
+    if (kind == WindowKind::Keyer) {
+        app.windows.show_keyer_window = false;
     }
 }
 
 std::optional<WindowGeometry> pending_placement(const StationApp& app, WindowKind kind) {
-    if (!stored(kind) || app.geometry_applied[index_of(kind)]) {
+    if (!stores_geometry(kind) || app.windows.geometry_applied[index_of(kind)]) {
         return std::nullopt;
     }
-    return app.geometry[index_of(kind)];
+    return app.windows.geometry[index_of(kind)];
 }
 
 std::optional<std::string> observe_window(StationApp& app, WindowKind kind,
                                           const WindowObservation& seen, bool main_closing) {
-    if (!stored(kind)) {
+    if (!stores_geometry(kind)) {
         return std::nullopt;
     }
     const WindowInfo& info = window_info(kind);
-    app.geometry_applied[index_of(kind)] = true;
+    app.windows.geometry_applied[index_of(kind)] = true;
     if (info.focus_name && seen.focused) {
-        app.focused_viewport = std::string(*info.focus_name);
+        app.windows.focused_viewport = std::string(*info.focus_name);
     }
     if (main_closing) {
         capture_geometry(app, kind, seen);
@@ -193,7 +96,7 @@ std::optional<std::string> observe_window(StationApp& app, WindowKind kind,
     if (!seen.inner_size) {
         return std::nullopt;
     }
-    WindowGeometry& g = app.geometry_of(kind);
+    WindowGeometry& g = app.windows.geometry_of(kind);
     const auto [width, height] = *seen.inner_size;
     if (std::fabs(width - g.width) > 2.0f || std::fabs(height - g.height) > 2.0f) {
         g.width = width;
@@ -207,9 +110,9 @@ void finish_window(StationApp& app, WindowKind kind, const WindowObservation& se
     if (!seen.close_requested) {
         return;
     }
-    if (stored(kind)) {
+    if (stores_geometry(kind)) {
         capture_geometry(app, kind, seen);
-        app.geometry_applied[index_of(kind)] = false;
+        app.windows.geometry_applied[index_of(kind)] = false;
     }
     close_window(app, kind);
 }

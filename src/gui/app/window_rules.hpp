@@ -1,6 +1,6 @@
-// What every floating window shares, apart from its drawing: its title, minimum size, focus
-// name and resize word; how its stored geometry follows the native window; the wheel and
-// arrow-key tuning of the dual-VFO and scope windows.
+// What every floating window shares, apart from its drawing: whether it is shown, how its stored
+// geometry follows the native window; the wheel and arrow-key tuning of the dual-VFO and scope
+// windows.
 #pragma once
 
 #include <optional>
@@ -9,23 +9,11 @@
 #include <vector>
 
 #include "gui/app/station_app.hpp"
+#include "gui/app/window_registry.hpp"
 
 namespace talvane {
 
-struct WindowInfo {
-    WindowKind kind;
-    std::string_view title;
-    std::optional<std::pair<float, float>> min_size;
-    std::optional<std::string_view> focus_name;
-    std::string_view resize_word;
-};
-
-const WindowInfo& window_info(WindowKind kind);
-
-// The native title (the mini-wiki's carries the program version).
-std::string window_title(WindowKind kind);
-
-// Whether a window is shown this frame, and hiding it.
+// Whether a window is shown this frame, and hiding it (the call launcher's stored flag too).
 bool window_shown(const StationApp& app, WindowKind kind);
 void close_window(StationApp& app, WindowKind kind);
 

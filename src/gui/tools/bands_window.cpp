@@ -8,14 +8,11 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
-#include <system_error>
-#include <thread>
 
 #include <fmt/format.h>
 #include <imgui.h>
 
 #include "database/eibi.hpp"
-#include "database/eibi_download.hpp"
 #include "database/settings.hpp"
 #include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
@@ -286,7 +283,7 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
 // --- probable stations --------------------------------------------------------------------
 
 void draw_station_search_button(std::string_view name, std::uint64_t hz,
-                                const RightWindowHooks& hooks) {
+                                const BandsWindowHooks& hooks) {
     const bool clicked = tools::button("ℹ");
     tools::item_tooltip("Rechercher la station sur Google");
     if (clicked) {
@@ -303,7 +300,7 @@ void draw_station_search_button(std::string_view name, std::uint64_t hz,
 // The search button in the column right of a row, centred on the row's height; then the
 // cursor goes below the whole row.
 void finish_row_with_search(const RowRect& r, float available, std::string_view name,
-                            std::uint64_t hz, const RightWindowHooks& hooks) {
+                            std::uint64_t hz, const BandsWindowHooks& hooks) {
     const float width = tools::button_width("ℹ");
     const float height = ImGui::GetFrameHeight();
     ImGui::SetCursorScreenPos(ImVec2(std::max(r.max.x, r.min.x + available - width),
@@ -313,7 +310,7 @@ void finish_row_with_search(const RowRect& r, float available, std::string_view 
     ImGui::Dummy(ImVec2(std::max(available, 1.0f), kRowHeight));
 }
 
-bool draw_nearby_memory_row(const Memory& memory, const RightWindowHooks& hooks) {
+bool draw_nearby_memory_row(const Memory& memory, const BandsWindowHooks& hooks) {
     const float available = ImGui::GetContentRegionAvail().x;
     const RowRect r = sense_row(available - kSearchColumn);
     if (r.hovered) {
@@ -329,7 +326,7 @@ bool draw_nearby_memory_row(const Memory& memory, const RightWindowHooks& hooks)
     return r.clicked;
 }
 
-bool draw_nearby_station_row(const EibiRow& row, bool on_air, const RightWindowHooks& hooks) {
+bool draw_nearby_station_row(const EibiRow& row, bool on_air, const BandsWindowHooks& hooks) {
     const float available = ImGui::GetContentRegionAvail().x;
     const RowRect r = sense_row(available - kSearchColumn);
     if (on_air) {
@@ -346,7 +343,7 @@ bool draw_nearby_station_row(const EibiRow& row, bool on_air, const RightWindowH
     return r.clicked;
 }
 
-void draw_probable_stations(StationApp& app, const RightWindowHooks& hooks) {
+void draw_probable_stations(StationApp& app, const BandsWindowHooks& hooks) {
     const UtcTime now = utc_time_of(hooks.utc_seconds ? hooks.utc_seconds() : system_utc_seconds());
     text_colored(FontFace::Bold, kBodyFontSize, kSkyBlue,
                  fmt::format("STATIONS PROBABLES (UTC {:02}:{:02})", now.hour, now.minute));
@@ -396,46 +393,13 @@ void draw_probable_stations(StationApp& app, const RightWindowHooks& hooks) {
 
 } // namespace
 
-void drain_eibi_status(StationApp& app) {
-    if (!app.eibi_status_rx) {
-        return;
-    }
-    bool imported = false;
-    std::string text;
-    for (;;) {
-        const RecvStatus status = app.eibi_status_rx->try_recv(text);
-        if (status == RecvStatus::Value) {
-            imported |= text.starts_with("Succès !");
-            app.eibi_status_text = std::move(text);
-            continue;
-        }
-        if (status == RecvStatus::Closed) {
-            app.eibi_status_rx.reset();
-        }
-        break;
-    }
-    // The lists would otherwise show the old schedule until the next tuning.
-    if (imported) {
-        refresh_eibi_lists(app);
-    }
-}
-
 void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui) {
     if (app.eibi_status_rx) {
         draw_spinner(ui);
         return;
     }
-    if (!tools::button("📥 Télécharger")) {
-        return;
-    }
-    auto [sender, receiver] = make_channel<std::string>();
-    app.eibi_status_rx = std::move(receiver);
-    app.eibi_status_text.clear();
-    try {
-        std::thread(download_eibi_schedule, std::move(sender), ui).detach();
-    } catch (const std::system_error&) {
-        // No thread: the sender is gone with it, the channel reports Closed and the button
-        // comes back in the next frame.
+    if (tools::button("📥 Télécharger")) {
+        start_eibi_download(app, ui);
     }
 }
 
@@ -443,7 +407,7 @@ std::string station_search_url(std::string_view engine, std::string_view name, s
     return fmt::format("{}/search?q={}", engine, encode_url_query(station_search_text(name, hz)));
 }
 
-void draw_right_window(StationApp& app, UiContextHandle ui, const RightWindowHooks& hooks) {
+void draw_bands_window(StationApp& app, UiContextHandle ui, const BandsWindowHooks& hooks) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     drain_eibi_status(app);
     ImGui::BeginGroup();

@@ -14,7 +14,7 @@ namespace talvane::gui {
 
 // What the window asks of the system; an empty member takes the system's own (the UTC system
 // clock, the browser through open_url). Tests put a fixed time and a recorder here.
-struct RightWindowHooks {
+struct BandsWindowHooks {
     std::function<std::int64_t()> utc_seconds;            // seconds since 1970-01-01 UTC
     std::function<void(const std::string& url)> open_url; // the web search of a station
 };
@@ -22,16 +22,10 @@ struct RightWindowHooks {
 // The whole content for this frame, at the cursor of the current ImGui window. `ui` is
 // handed to the schedule download thread (its repaint requests) and asked for the repaints
 // that animate the spinner while a download runs.
-void draw_right_window(StationApp& app, UiContextHandle ui, const RightWindowHooks& hooks = {});
+void draw_bands_window(StationApp& app, UiContextHandle ui, const BandsWindowHooks& hooks = {});
 
-// Takes every waiting text of a running schedule download into eibi_status_text; once the
-// download thread has ended (the channel reports Closed) eibi_status_rx is emptied, which
-// brings the download button back. After a successful import the EiBi lists are refreshed
-// once, so the new schedule shows at once.
-void drain_eibi_status(StationApp& app);
-
-// "📥 Télécharger", or the spinner while a download runs. A click starts the detached
-// download thread with a fresh status channel, whose receiver goes into eibi_status_rx.
+// "📥 Télécharger", or the spinner while a download runs; a click starts the download
+// (start_eibi_download).
 void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui);
 
 // The web search of a station: `engine` (scheme and host) + "/search?q=" + the form-encoded

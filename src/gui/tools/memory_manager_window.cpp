@@ -69,22 +69,22 @@ void row_label(const char* text) {
     ImGui::SameLine();
 }
 
-void draw_category_block(StationApp& app) {
+void draw_category_block(const std::vector<Memory>& memories, MemoryForm& form) {
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Catégorie / Bande :");
-    tools::input_text("##form_category", app.form_category, kFieldWidth);
-    if (!app.memories.empty()) {
+    tools::input_text("##form_category", form.category, kFieldWidth);
+    if (!memories.empty()) {
         ImGui::SameLine();
         ImGui::SetNextItemWidth(kExistingComboWidth);
         // The caption carries its own arrow.
         if (ImGui::BeginCombo("##existing_categories", imgui_text("Existantes ▾").c_str(),
                               ImGuiComboFlags_NoArrowButton)) {
-            const std::vector<std::string> categories = sorted_categories(app.memories);
+            const std::vector<std::string> categories = sorted_categories(memories);
             for (std::size_t i = 0; i < categories.size(); ++i) {
                 ImGui::PushID(static_cast<int>(i));
                 if (draw_selectable(imgui_text(categories[i]).c_str(),
-                                    categories[i] == app.form_category)) {
-                    app.form_category = categories[i];
+                                    categories[i] == form.category)) {
+                    form.category = categories[i];
                 }
                 ImGui::PopID();
             }
@@ -96,34 +96,34 @@ void draw_category_block(StationApp& app) {
             ImGui::SameLine();
         }
         if (ImGui::Button(kQuickCategories[i].button)) {
-            app.form_category = kQuickCategories[i].category;
+            form.category = kQuickCategories[i].category;
         }
     }
     ImGui::EndGroup();
 }
 
-void draw_name_block(StationApp& app) {
+void draw_name_block(MemoryForm& form) {
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Description / Nom :");
-    tools::input_text("##form_name", app.form_name, kFieldWidth);
+    tools::input_text("##form_name", form.name, kFieldWidth);
     ImGui::EndGroup();
 }
 
-void draw_frequency_and_mode(StationApp& app) {
+void draw_frequency_and_mode(MemoryForm& form) {
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Fréquence (MHz) :");
-    tools::input_text("##form_frequency", app.form_frequency_text, kFrequencyFieldWidth);
+    tools::input_text("##form_frequency", form.frequency_text, kFrequencyFieldWidth);
     ImGui::EndGroup();
     ImGui::SameLine(0, 10);
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Mode :");
     ImGui::SetNextItemWidth(kModeComboWidth);
-    const std::string closed(mode_mixed_case_text(app.form_mode));
+    const std::string closed(mode_mixed_case_text(form.mode));
     if (ImGui::BeginCombo("##form_mode", closed.c_str())) {
         for (Mode mode : all_modes) {
             const std::string entry(mode_text(mode));
-            if (draw_selectable(entry.c_str(), app.form_mode == mode)) {
-                app.form_mode = mode;
+            if (draw_selectable(entry.c_str(), form.mode == mode)) {
+                form.mode = mode;
             }
         }
         ImGui::EndCombo();
@@ -131,8 +131,8 @@ void draw_frequency_and_mode(StationApp& app) {
     ImGui::EndGroup();
 }
 
-void draw_switches(StationApp& app) {
-    ImGui::Checkbox("Mode DATA (D)", &app.form_is_data);
+void draw_switches(MemoryForm& form) {
+    ImGui::Checkbox("Mode DATA (D)", &form.is_data);
     ImGui::SameLine(0, 10);
     row_label("Filtre :");
     const char* filters[] = {"FIL1", "FIL2", "FIL3"};
@@ -140,8 +140,8 @@ void draw_switches(StationApp& app) {
         if (f > 1) {
             ImGui::SameLine();
         }
-        if (ImGui::RadioButton(filters[f - 1], app.form_filter == f)) {
-            app.form_filter = f;
+        if (ImGui::RadioButton(filters[f - 1], form.filter == f)) {
+            form.filter = f;
         }
     }
     ImGui::SameLine(0, 10);
@@ -151,54 +151,58 @@ void draw_switches(StationApp& app) {
         if (p > 0) {
             ImGui::SameLine();
         }
-        if (ImGui::RadioButton(preamps[p], app.form_preamp == p)) {
-            app.form_preamp = p;
+        if (ImGui::RadioButton(preamps[p], form.preamp == p)) {
+            form.preamp = p;
         }
     }
 }
 
-void clear_entry(StationApp& app) {
-    app.form_name.clear();
-    app.form_frequency_text.clear();
+void clear_entry(MemoryForm& form) {
+    form.name.clear();
+    form.frequency_text.clear();
 }
 
 void draw_form_buttons(StationApp& app) {
-    const bool editing = app.editing_id.has_value();
-    const bool valid = memory_form_valid(app.form_category, app.form_name, app.form_frequency_text);
+    const bool editing = app.memory_form.editing_id.has_value();
+    const bool valid = memory_form_valid(app.memory_form.category, app.memory_form.name,
+                                         app.memory_form.frequency_text);
     ImGui::BeginDisabled(!valid);
     const bool save =
         tools::button(editing ? "Enregistrer les Modifications" : "➕ Ajouter à la Base");
     ImGui::EndDisabled();
     if (save && valid) {
-        const std::uint64_t hz = mhz_to_hz(*parse_form_frequency(app.form_frequency_text));
+        const std::uint64_t hz = mhz_to_hz(*parse_form_frequency(app.memory_form.frequency_text));
         // A failed write simply does not show in the list read back below.
         if (editing) {
-            (void)update_memory(*app.editing_id, app.form_category, app.form_name, hz,
-                                app.form_mode, app.form_is_data, app.form_filter, app.form_preamp);
-            app.editing_id.reset();
+            (void)update_memory(*app.memory_form.editing_id, app.memory_form.category,
+                                app.memory_form.name, hz, app.memory_form.mode,
+                                app.memory_form.is_data, app.memory_form.filter,
+                                app.memory_form.preamp);
+            app.memory_form.editing_id.reset();
         } else {
-            (void)add_memory(app.form_category, app.form_name, hz, app.form_mode, app.form_is_data,
-                             app.form_filter, app.form_preamp);
+            (void)add_memory(app.memory_form.category, app.memory_form.name, hz,
+                             app.memory_form.mode, app.memory_form.is_data, app.memory_form.filter,
+                             app.memory_form.preamp);
         }
         app.memories = init_db();
-        clear_entry(app);
+        clear_entry(app.memory_form);
     }
 
     ImGui::SameLine();
     if (ImGui::Button("Capturer l'état actuel")) {
-        app.form_frequency_text = form_mhz_text(app.frequency);
-        app.form_mode = app.mode;
-        app.form_is_data = app.is_data_mode;
-        app.form_filter = app.filter;
-        app.form_preamp = app.preamp;
+        app.memory_form.frequency_text = form_mhz_text(app.frequency);
+        app.memory_form.mode = app.mode;
+        app.memory_form.is_data = app.is_data_mode;
+        app.memory_form.filter = app.filter;
+        app.memory_form.preamp = app.preamp;
     }
     tools::item_tooltip("Remplit le formulaire avec l'état en direct.");
 
-    if (app.editing_id) {
+    if (app.memory_form.editing_id) {
         ImGui::SameLine();
         if (ImGui::Button("Annuler")) {
-            app.editing_id.reset();
-            clear_entry(app);
+            app.memory_form.editing_id.reset();
+            clear_entry(app.memory_form);
         }
     }
 }
@@ -270,15 +274,15 @@ void draw_memory_row(const StationApp& app, const Memory& memory, const Palette&
 void draw_memory_editor(StationApp& app) {
     const Palette colours = palette(app.selected_theme);
     text_colored(FontFace::Bold, kBodyFontSize, colours.title,
-                 app.editing_id ? "Modifier la mémoire" : "➕ Ajouter une mémoire");
+                 app.memory_form.editing_id ? "Modifier la mémoire" : "➕ Ajouter une mémoire");
     vertical_gap(5);
-    draw_category_block(app);
+    draw_category_block(app.memories, app.memory_form);
     ImGui::SameLine(0, 10);
-    draw_name_block(app);
+    draw_name_block(app.memory_form);
     vertical_gap(5);
-    draw_frequency_and_mode(app);
+    draw_frequency_and_mode(app.memory_form);
     vertical_gap(5);
-    draw_switches(app);
+    draw_switches(app.memory_form);
     vertical_gap(10);
     draw_form_buttons(app);
 }
@@ -293,9 +297,9 @@ void draw_memory_list(StationApp& app) {
     ListAction action;
     for (const std::string& category : categories) {
         ImGui::PushID(category.c_str());
-        if (app.memory_fold_request == 1) {
+        if (app.memory_form.fold_request == 1) {
             ImGui::SetNextItemOpen(true);
-        } else if (app.memory_fold_request == 0) {
+        } else if (app.memory_form.fold_request == 0) {
             ImGui::SetNextItemOpen(false);
         }
         // An empty label leaves ImGui only the triangle; the category follows it in bold.
@@ -318,14 +322,14 @@ void draw_memory_list(StationApp& app) {
     }
     if (action.edit) {
         const Memory& m = *action.edit;
-        app.editing_id = m.id;
-        app.form_category = m.category;
-        app.form_name = m.name;
-        app.form_frequency_text = form_mhz_text(m.frequency);
-        app.form_mode = m.mode;
-        app.form_is_data = m.is_data;
-        app.form_filter = m.filter;
-        app.form_preamp = m.preamp;
+        app.memory_form.editing_id = m.id;
+        app.memory_form.category = m.category;
+        app.memory_form.name = m.name;
+        app.memory_form.frequency_text = form_mhz_text(m.frequency);
+        app.memory_form.mode = m.mode;
+        app.memory_form.is_data = m.is_data;
+        app.memory_form.filter = m.filter;
+        app.memory_form.preamp = m.preamp;
     }
     if (action.recall) {
         const Memory& m = *action.recall;
@@ -333,7 +337,7 @@ void draw_memory_list(StationApp& app) {
     }
 }
 
-void draw_mem_window(StationApp& app) {
+void draw_memory_manager(StationApp& app) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     {
         FramedGroup frame(tools::standard_group_style());
@@ -356,11 +360,11 @@ void draw_mem_window(StationApp& app) {
         std::max(right - unfold_width - spacing - fold_width, heading_right + spacing);
     ImGui::SetCursorScreenPos(ImVec2(fold_x, ImGui::GetCursorScreenPos().y));
     if (tools::button("➖ Tout Replier")) {
-        app.memory_fold_request = 0;
+        app.memory_form.fold_request = 0;
     }
     ImGui::SameLine();
     if (tools::button("➕ Tout Déplier")) {
-        app.memory_fold_request = 1;
+        app.memory_form.fold_request = 1;
     }
 
     {
@@ -369,7 +373,7 @@ void draw_mem_window(StationApp& app) {
             draw_memory_list(app);
         }
     }
-    app.memory_fold_request = 2;
+    app.memory_form.fold_request = 2;
 }
 
 } // namespace talvane::gui

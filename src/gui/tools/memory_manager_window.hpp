@@ -9,7 +9,7 @@ namespace talvane::gui {
 // The whole content for this frame, at the cursor of the current ImGui window. Every change
 // is written to memories.db and the list read back with init_db, so what shows is what is
 // stored. Each group's open state is kept by ImGui in this window for the run.
-void draw_mem_window(StationApp& app);
+void draw_memory_manager(StationApp& app);
 
 // The parts of the window, top to bottom.
 void draw_memory_editor(StationApp& app);

@@ -153,7 +153,7 @@ void reapply_imported_settings(StationApp& app) {
     }
     rebuild_waterfall(scope);
     // The windows take their imported sizes and places in the next frame.
-    app.geometry_applied.fill(false);
+    app.windows.geometry_applied.fill(false);
 
     // The current values come from the active VFO; the frequency as a tuning step does, kept
     // within the model's range and followed by the EiBi lists.

@@ -12,13 +12,6 @@ namespace talvane::gui {
 
 namespace {
 
-// The drawing order of the floating windows.
-constexpr WindowKind kDrawOrder[] = {
-    WindowKind::Wiki,  WindowKind::Config, WindowKind::Mem,   WindowKind::Csv,
-    WindowKind::Gains, WindowKind::Keyer,  WindowKind::Menu,  WindowKind::Vfo,
-    WindowKind::Mid,   WindowKind::Right,  WindowKind::Scope, WindowKind::Clock,
-};
-
 std::vector<SpaceKey> space_events(const ViewportFrame& frame) {
     std::vector<SpaceKey> events;
     for (const KeyEvent& e : frame.keys) {
@@ -36,9 +29,9 @@ void update_frame(StationApp& app, WindowHost& host) {
     const ViewportFrame& main = host.main_frame();
     const bool main_closing = host.quit_requested();
 
-    app.focused_viewport.reset();
+    app.windows.focused_viewport.reset();
     if (main.focused) {
-        app.focused_viewport = "root";
+        app.windows.focused_viewport = "root";
     }
     push_frequency(app, *ui);
     handle_reconnect_deadline(app, ui);
@@ -52,20 +45,19 @@ void update_frame(StationApp& app, WindowHost& host) {
     draw_main_window(app, ui);
 
     if (!app.first_frame_done) {
-        if (app.show_keyer_window) {
+        if (app.windows.show_keyer_window) {
             app.keyer.window_open = true;
         }
         app.first_frame_done = true;
     }
-    app.show_keyer_window = app.keyer.window_open;
+    app.windows.show_keyer_window = app.keyer.window_open;
     if (app.services.audio != nullptr) {
         // The call launcher lists the sound cards in every frame it is shown.
         app.services.audio->keep_open(app.keyer.window_open);
     }
-    for (WindowKind kind : kDrawOrder) {
+    for (WindowKind kind : kWindowDrawOrder) {
         if (window_shown(app, kind)) {
-            show_window_viewport(kind, host, ui, app, visuals,
-                                 main_closing && kind != WindowKind::Gains);
+            show_window_viewport(kind, host, ui, app, visuals, main_closing);
         }
     }
 

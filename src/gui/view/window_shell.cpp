@@ -50,13 +50,6 @@ WindowInput window_input(const ViewportFrame& frame) {
 
 } // namespace
 
-std::string viewport_id(WindowKind kind) {
-    if (kind == WindowKind::Gains) {
-        return "gains";
-    }
-    return std::string(kWindowKeyPrefixes[index_of(kind)]) + "_viewport";
-}
-
 void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHandle& ui,
                           StationApp& app, const ThemeVisuals& visuals, bool main_closing) {
     const WindowInfo& info = window_info(kind);
@@ -66,8 +59,8 @@ void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHand
     if (info.min_size) {
         request.min_inner_size = ImVec2(info.min_size->first, info.min_size->second);
     }
-    if (kind == WindowKind::Gains) {
-        request.inner_size = ImVec2(320, 540);
+    if (!stores_geometry(kind)) {
+        request.inner_size = ImVec2(info.default_geometry.width, info.default_geometry.height);
     } else if (auto placement = pending_placement(app, kind)) {
         request.position = ImVec2(placement->x, placement->y);
         request.inner_size = ImVec2(placement->width, placement->height);
@@ -97,10 +90,8 @@ void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHand
         const WindowInput input = window_input(frame);
         ImGui::End();
 
-        if (kind == WindowKind::Vfo) {
-            tune_vfo_window(app, *ui, input);
-        } else if (kind == WindowKind::Scope) {
-            tune_scope_window(app, *ui, input);
+        if (info.tune != nullptr) {
+            info.tune(app, *ui, input);
         }
         finish_window(app, kind, seen);
     });

@@ -8,9 +8,6 @@
 
 namespace talvane::gui {
 
-// The identity of a window's native viewport (fixed across frames and runs).
-std::string viewport_id(WindowKind kind);
-
 void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHandle& ui,
                           StationApp& app, const ThemeVisuals& visuals, bool main_closing);
 

@@ -81,14 +81,14 @@ std::uint64_t seconds_now() {
     return seconds_since_epoch(std::chrono::system_clock::now());
 }
 
-void draw_clock_window(StationApp& app) {
-    draw_clock_window_at(app, seconds_now());
+void draw_clock_window(Theme theme) {
+    draw_clock_window_at(theme, seconds_now());
 }
 
-void draw_clock_window_at(const StationApp& app, std::uint64_t seconds) {
+void draw_clock_window_at(Theme theme, std::uint64_t seconds) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     const StationTimes times = station_times(seconds);
-    const ClockColours colours = clock_colours(app.selected_theme);
+    const ClockColours colours = clock_colours(theme);
 
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 8.0f);
     ImGui::BeginGroup();

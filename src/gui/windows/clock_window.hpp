@@ -4,17 +4,17 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/app/station_app.hpp"
 #include "gui/app/station_clock.hpp"
+#include "gui/app/theme.hpp"
 
 namespace talvane::gui {
 
-// The content of the window for this frame, from one reading of the system clock.
-void draw_clock_window(StationApp& app);
+// The content of the window for this frame in the colours of `theme`, from one reading of the
+// system clock.
+void draw_clock_window(Theme theme);
 
-// The same for a given number of seconds since 1970-01-01 00:00:00 UTC. Reads
-// `selected_theme` only.
-void draw_clock_window_at(const StationApp& app, std::uint64_t seconds);
+// The same for a given number of seconds since 1970-01-01 00:00:00 UTC.
+void draw_clock_window_at(Theme theme, std::uint64_t seconds);
 
 // The system clock as whole seconds since the epoch; 0 while it is set before 1970.
 std::uint64_t seconds_now();

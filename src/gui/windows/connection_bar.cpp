@@ -192,8 +192,8 @@ float status_line_keeps(const StationApp& app) {
 void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     BarRow row;
     row.place(130, kBarRowHeight);
-    if (draw_styled_button("📂 Menu Principal", app.show_menu_window, 130, kBarRowHeight)) {
-        app.show_menu_window = !app.show_menu_window;
+    if (draw_styled_button("📂 Menu Principal", app.windows.show_menu_window, 130, kBarRowHeight)) {
+        app.windows.show_menu_window = !app.windows.show_menu_window;
     }
     row.separator();
     row.label(FontFace::Regular, kBodyFontSize, rgb(96, 96, 96), fmt::format("v{}", kVersionText));

@@ -155,7 +155,7 @@ void draw_gains_window(StationApp& app) {
 
     vertical_gap(12);
     if (ImGui::Button("Fermer", ImVec2(ImGui::GetContentRegionAvail().x, 0.0f))) {
-        app.show_gains_window = false;
+        app.windows.show_gains_window = false;
     }
 }
 

@@ -9,6 +9,7 @@
 
 #include <imgui.h>
 
+#include "gui/app/window_registry.hpp"
 #include "gui/windows/widgets.hpp"
 #include "platform/gui/desktop.hpp"
 #include "platform/text_utf8.hpp"
@@ -18,19 +19,6 @@ namespace talvane::gui {
 namespace {
 
 constexpr Color kHeading = rgb(100, 200, 255);
-
-struct FlagEntry {
-    const char* label;
-    bool StationApp::*flag;
-};
-
-constexpr FlagEntry kToolEntries[] = {
-    {"⚙ Configuration COM", &StationApp::show_config_window},
-    {"📕 Gérer les Mémoires SQL", &StationApp::show_mem_window},
-    {"🎚 Réglages Gains", &StationApp::show_gains_window},
-    {"📥 Import/Export CSV", &StationApp::show_csv_window},
-    {"ℹ Mini-Wiki / Info", &StationApp::show_wiki_window},
-};
 
 struct GuideEntry {
     const char* label;
@@ -55,8 +43,10 @@ void section_break(const char* title) {
     vertical_gap(4);
 }
 
-void flag_check_box(const char* label, bool& flag) {
-    ImGui::Checkbox(imgui_text(label).c_str(), &flag);
+// One window's check box, on the window's own show flag.
+void window_check_box(StationApp& app, WindowKind kind) {
+    const WindowInfo& info = window_info(kind);
+    ImGui::Checkbox(imgui_text(info.menu_label).c_str(), &info.show_flag(app));
 }
 
 } // namespace
@@ -87,17 +77,14 @@ void draw_menu_window(StationApp& app) {
 
     heading("⚙ Outils & Gestion");
     vertical_gap(4);
-    for (const FlagEntry& entry : kToolEntries) {
-        flag_check_box(entry.label, app.*entry.flag);
+    for (WindowKind kind : kMenuToolWindows) {
+        window_check_box(app, kind);
     }
 
     section_break("💻 Bureau Flottant");
-    flag_check_box("🎛 Double VFO & Modes", app.show_vfo_window);
-    flag_check_box("📊 Réception & Métrologie", app.show_mid_window);
-    flag_check_box("📋 Mémoires & Base EiBi", app.show_right_window);
-    flag_check_box("📈 Spectre & Waterfall", app.scope.scope_show_window);
-    flag_check_box("🎙 Lanceur d'Appel", app.keyer.window_open);
-    flag_check_box("⏰ Horloge UTC / CET", app.show_clock_window);
+    for (WindowKind kind : kMenuDeskWindows) {
+        window_check_box(app, kind);
+    }
 
     section_break("🎨 Style & Thème d'IHM");
     for (Theme theme : all_themes) {

@@ -249,7 +249,7 @@ void draw_reception_group(StationApp& app) {
             choice_row("Filtre:", {{{"FIL1", 1}, {"FIL2", 2}, {"FIL3", 3}}}, app.filter, three)) {
         stamp(app);
         app.filter = *n;
-        (app.active_vfo != 0 ? app.filter_b : app.filter_a) = *n;
+        app.active_vfo_state().filter = *n;
         send_command(app, CatCommand::set_mode(*n, app.mode));
         send_command(app, CatCommand::set_data_mode(app.is_data_mode));
     }
@@ -289,7 +289,7 @@ void draw_gains_toggle(bool& show_gains_window) {
     }
 }
 
-void draw_mid_window(StationApp& app) {
+void draw_reception_window(StationApp& app) {
     // Sizes not given otherwise are the body size, whatever the host's default font.
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     ImGui::BeginGroup();
@@ -306,7 +306,7 @@ void draw_mid_window(StationApp& app) {
     vertical_gap(10);
     {
         FramedGroup frame;
-        draw_gains_toggle(app.show_gains_window);
+        draw_gains_toggle(app.windows.show_gains_window);
     }
     ImGui::EndGroup();
 }

@@ -13,7 +13,7 @@ namespace talvane::gui {
 
 // The whole content of the window for this frame, as wide as the current ImGui window's
 // available width.
-void draw_mid_window(StationApp& app);
+void draw_reception_window(StationApp& app);
 
 // The "FILTRES & RÉCEPTION" group (without its frame): filter, preamplifier and AGC rows and
 // the four on/off switches. A click stamps last_user_change, changes the field and sends its

@@ -65,25 +65,23 @@ private:
 struct VfoView {
     const char* name;
     const char* activate_id;
-    std::uint64_t frequency;
-    Mode mode;
-    std::uint8_t filter;
+    const VfoState& vfo;
     bool active;
 };
 
 // One VFO's framed row; true when its "Activer" button was clicked.
-bool draw_vfo_block(const VfoView& vfo) {
+bool draw_vfo_block(const VfoView& view) {
     FrameStyle style;
     style.inner_margin = ImVec2(8.0f, 6.0f);
     style.rounding = 4.0f;
     style.border_width = 1.0f;
-    style.border = vfo.active ? rgb(0, 230, 118) : rgb(45, 45, 50);
-    style.fill = vfo.active ? rgb(33, 33, 38) : rgb(18, 18, 22);
+    style.border = view.active ? rgb(0, 230, 118) : rgb(45, 45, 50);
+    style.fill = view.active ? rgb(33, 33, 38) : rgb(18, 18, 22);
     FramedGroup frame(style);
 
-    const std::string frequency = format_frequency(vfo.frequency) + " MHz";
-    const std::string mode = fmt::format("[{} / FIL{}]", mode_text(vfo.mode), vfo.filter);
-    const ImVec2 name_size = text_size(FontFace::Bold, 12, vfo.name);
+    const std::string frequency = format_frequency(view.vfo.frequency) + " MHz";
+    const std::string mode = fmt::format("[{} / FIL{}]", mode_text(view.vfo.mode), view.vfo.filter);
+    const ImVec2 name_size = text_size(FontFace::Bold, 12, view.name);
     const ImVec2 frequency_size = text_size(FontFace::MonoBold, 13, frequency);
     const ImVec2 mode_size = text_size(FontFace::Regular, 10, mode);
     const ImVec2 actif_size = text_size(FontFace::Bold, 10, "actif");
@@ -101,10 +99,10 @@ bool draw_vfo_block(const VfoView& vfo) {
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
 
     place(12.0f);
-    draw_small_led(vfo.active);
+    draw_small_led(view.active);
     x = ImGui::GetItemRectMax().x + 2.0f;
     place(name_size.y);
-    text_colored(FontFace::Bold, 12, vfo.active ? kWhite : kGrey, vfo.name);
+    text_colored(FontFace::Bold, 12, view.active ? kWhite : kGrey, view.name);
     x = ImGui::GetItemRectMax().x + 6.0f;
     place(frequency_size.y);
     text_colored(FontFace::MonoBold, 13, kWhite, frequency);
@@ -114,7 +112,7 @@ bool draw_vfo_block(const VfoView& vfo) {
     x = ImGui::GetItemRectMax().x + spacing;
 
     bool clicked = false;
-    if (vfo.active) {
+    if (view.active) {
         x = std::max(x, right - actif_size.x);
         place(actif_size.y);
         text_colored(FontFace::Bold, 10, kActiveGreen, "actif");
@@ -122,7 +120,7 @@ bool draw_vfo_block(const VfoView& vfo) {
         const float width = ImGui::CalcTextSize("Activer").x + ImGui::GetStyle().FramePadding.x * 2;
         x = std::max(x, right - width);
         place(button_height);
-        clicked = ImGui::Button(vfo.activate_id, ImVec2(width, button_height));
+        clicked = ImGui::Button(view.activate_id, ImVec2(width, button_height));
     }
     // The block spans the whole width, whatever the row holds.
     ImGui::SetCursorScreenPos(origin);
@@ -277,17 +275,8 @@ void draw_vfo_operations(StationApp& app) {
     ImGui::SameLine(0, 6);
     if (draw_styled_button("A = B", false, width, 22)) {
         stamp(app);
-        if (app.active_vfo == 0) {
-            app.frequency_b = app.frequency_a;
-            app.mode_b = app.mode_a;
-            app.filter_b = app.filter_a;
-            app.is_data_mode_b = app.is_data_mode_a;
-        } else {
-            app.frequency_a = app.frequency_b;
-            app.mode_a = app.mode_b;
-            app.filter_a = app.filter_b;
-            app.is_data_mode_a = app.is_data_mode_b;
-        }
+        // The other VFO takes the active one's tuning.
+        (app.active_vfo == 0 ? app.vfo_b : app.vfo_a) = app.active_vfo_state();
         send_command(app, CatCommand::equalize_vfo());
     }
     ImGui::SameLine(0, 6);
@@ -305,7 +294,7 @@ void draw_mode_buttons(StationApp& app) {
         if (draw_styled_button(label, app.mode == value, width, 20)) {
             stamp(app);
             app.mode = value;
-            (app.active_vfo == 0 ? app.mode_a : app.mode_b) = value;
+            app.active_vfo_state().mode = value;
             send_command(app, CatCommand::set_mode(app.filter, app.mode));
             send_command(app, CatCommand::set_data_mode(app.is_data_mode));
         }
@@ -323,7 +312,7 @@ void draw_mode_buttons(StationApp& app) {
     if (draw_styled_button("DATA (D)", app.is_data_mode, width, 20)) {
         stamp(app);
         app.is_data_mode = !app.is_data_mode;
-        bool& vfo_flag = app.active_vfo == 0 ? app.is_data_mode_a : app.is_data_mode_b;
+        bool& vfo_flag = app.active_vfo_state().is_data_mode;
         vfo_flag = !vfo_flag;
         send_command(app, CatCommand::set_data_mode(app.is_data_mode));
     }
@@ -428,13 +417,11 @@ void draw_vfo_window(StationApp& app) {
         text_colored(FontFace::Bold, kBodyFontSize, panel_label_colour(kHeading),
                      "ETAT DOUBLE VFO");
         vertical_gap(5);
-        if (draw_vfo_block({"VFO A", "Activer##vfo_a", app.frequency_a, app.mode_a, app.filter_a,
-                            app.active_vfo == 0})) {
+        if (draw_vfo_block({"VFO A", "Activer##vfo_a", app.vfo_a, app.active_vfo == 0})) {
             activate = 0;
         }
         vertical_gap(4);
-        if (draw_vfo_block({"VFO B", "Activer##vfo_b", app.frequency_b, app.mode_b, app.filter_b,
-                            app.active_vfo != 0})) {
+        if (draw_vfo_block({"VFO B", "Activer##vfo_b", app.vfo_b, app.active_vfo != 0})) {
             activate = 1;
         }
         vertical_gap(8);
