@@ -194,7 +194,7 @@ void draw_form_buttons(StationApp& app) {
         app.memory_form.mode = app.mode;
         app.memory_form.is_data = app.is_data_mode;
         app.memory_form.filter = app.filter;
-        app.memory_form.preamp = app.preamp;
+        app.memory_form.preamp = app.levels.preamp;
     }
     tools::item_tooltip("Remplit le formulaire avec l'état en direct.");
 

@@ -212,7 +212,7 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     } else {
         buttons = {{BarButton::Plain, " Déconnecter ", plain_button_width(" Déconnecter ")},
                    {BarButton::Styled, "Recentrer 🚨", 90}};
-        if (app.synced) {
+        if (app.link.synced) {
             buttons.push_back({BarButton::Styled, "Éteindre", 85, true});
         } else {
             buttons.push_back({BarButton::Styled, "Allumer", 85});
@@ -245,7 +245,7 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     case 2:
         if (state == LinkState::Offline) {
             press_power_on(app, ui);
-        } else if (app.synced) {
+        } else if (app.link.synced) {
             press_power_off(app);
         } else {
             press_power_on_while_waiting(app);

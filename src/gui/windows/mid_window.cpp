@@ -43,7 +43,7 @@ constexpr float kSegmentGap = 1.5f;
 constexpr float kMeterTextSize = 11.0f;
 
 void stamp(StationApp& app) {
-    app.last_user_change = app.now();
+    app.link.last_user_change = app.now();
 }
 
 // A component from a float, clamped to 0..255 and truncated.
@@ -254,17 +254,17 @@ void draw_reception_group(StationApp& app) {
         send_command(app, CatCommand::set_data_mode(app.is_data_mode));
     }
     vertical_gap(6);
-    if (const auto v =
-            choice_row("P.AMP:", {{{"OFF", 0}, {"AMP1", 1}, {"AMP2", 2}}}, app.preamp, three)) {
+    if (const auto v = choice_row("P.AMP:", {{{"OFF", 0}, {"AMP1", 1}, {"AMP2", 2}}},
+                                  app.levels.preamp, three)) {
         stamp(app);
-        app.preamp = *v;
+        app.levels.preamp = *v;
         send_command(app, CatCommand::with_value(Kind::SetPreamp, *v));
     }
     vertical_gap(6);
     if (const auto v =
-            choice_row("AGC:", {{{"FAST", 1}, {"MID", 2}, {"SLOW", 3}}}, app.agc, three)) {
+            choice_row("AGC:", {{{"FAST", 1}, {"MID", 2}, {"SLOW", 3}}}, app.levels.agc, three)) {
         stamp(app);
-        app.agc = *v;
+        app.levels.agc = *v;
         send_command(app, CatCommand::with_value(Kind::SetAgc, *v));
     }
 
@@ -272,13 +272,14 @@ void draw_reception_group(StationApp& app) {
     draw_separator(6);
     vertical_gap(8);
 
-    toggle_button(app, "NOISE BLANKER", app.noise_blanker, Kind::SetNoiseBlanker, two);
+    toggle_button(app, "NOISE BLANKER", app.switches.noise_blanker, Kind::SetNoiseBlanker, two);
     ImGui::SameLine();
-    toggle_button(app, "NOISE REDUCTION", app.noise_reduction, Kind::SetNoiseReduction, two);
+    toggle_button(app, "NOISE REDUCTION", app.switches.noise_reduction, Kind::SetNoiseReduction,
+                  two);
     vertical_gap(6);
-    toggle_button(app, "ATT 20dB", app.attenuator, Kind::SetAttenuator, two);
+    toggle_button(app, "ATT 20dB", app.switches.attenuator, Kind::SetAttenuator, two);
     ImGui::SameLine();
-    toggle_button(app, "TUNER INT.", app.tuner, Kind::SetTuner, two);
+    toggle_button(app, "TUNER INT.", app.switches.tuner, Kind::SetTuner, two);
     ImGui::PopStyleVar();
 }
 
@@ -300,8 +301,8 @@ void draw_reception_window(StationApp& app) {
     vertical_gap(10);
     {
         FramedGroup frame;
-        draw_meters_section(app.transmitting, app.meter_s, app.meter_po, app.meter_swr,
-                            app.meter_alc, app.meter_comp);
+        draw_meters_section(app.transmitting, app.meters.s, app.meters.po, app.meters.swr,
+                            app.meters.alc, app.meters.comp);
     }
     vertical_gap(10);
     {

@@ -16,7 +16,7 @@ namespace talvane::gui {
 void draw_reception_window(StationApp& app);
 
 // The "FILTRES & RÉCEPTION" group (without its frame): filter, preamplifier and AGC rows and
-// the four on/off switches. A click stamps last_user_change, changes the field and sends its
+// the four on/off switches. A click stamps link.last_user_change, changes the field and sends its
 // command while the link is synchronised.
 void draw_reception_group(StationApp& app);
 
