@@ -183,9 +183,9 @@ void draw_bands_tab(StationApp& app) {
 
 // --- memory groups tab --------------------------------------------------------------------
 
-bool draw_memory_group_row(const StationApp& app, const Memory& memory) {
+bool draw_memory_group_row(std::uint64_t tuned_frequency, const Memory& memory) {
     const RowRect r = sense_row(ImGui::GetContentRegionAvail().x);
-    if (within_hz(memory.frequency, app.frequency, 1000)) {
+    if (within_hz(memory.frequency, tuned_frequency, 1000)) {
         fill(r, kNearFill);
     } else if (r.hovered) {
         hover_fill(r, kTabListHover);
@@ -209,7 +209,7 @@ void draw_memory_groups_tab(StationApp& app) {
         const std::vector<Memory> group = filter_by_category(app.memories, category);
         for (std::size_t i = 0; i < group.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            if (draw_memory_group_row(app, group[i])) {
+            if (draw_memory_group_row(app.frequency, group[i])) {
                 chosen = group[i];
             }
             ImGui::PopID();

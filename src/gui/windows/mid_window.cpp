@@ -214,23 +214,22 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     }
 }
 
-void draw_meters_section(bool transmitting, std::uint8_t meter_s, std::uint8_t meter_po,
-                         std::uint8_t meter_swr, std::uint8_t meter_alc, std::uint8_t meter_comp) {
+void draw_meters_section(bool transmitting, const RadioMeters& meters) {
     text_colored(FontFace::Bold, kBodyFontSize, kHeading, "MÉTROLOGIE");
     vertical_gap(6);
     if (!transmitting) {
-        draw_bar_meter(MeterKind::S, "Indicateur Signal (S-Meter / RX)", meter_s, kSFullScale,
-                       s_meter_colour(meter_s));
+        draw_bar_meter(MeterKind::S, "Indicateur Signal (S-Meter / RX)", meters.s, kSFullScale,
+                       s_meter_colour(meters.s));
         return;
     }
-    draw_bar_meter(MeterKind::Po, "Puissance Émission (PO)", meter_po, kPoFullScale, kPoColour);
+    draw_bar_meter(MeterKind::Po, "Puissance Émission (PO)", meters.po, kPoFullScale, kPoColour);
     vertical_gap(6);
-    draw_bar_meter(MeterKind::Swr, "Rapport d'Ondes Stationnaires (SWR)", meter_swr, kSwrFullScale,
+    draw_bar_meter(MeterKind::Swr, "Rapport d'Ondes Stationnaires (SWR)", meters.swr, kSwrFullScale,
                    kSwrColour);
     vertical_gap(6);
-    draw_bar_meter(MeterKind::Alc, "Contrôle ALC", meter_alc, kAlcFullScale, kAlcColour);
+    draw_bar_meter(MeterKind::Alc, "Contrôle ALC", meters.alc, kAlcFullScale, kAlcColour);
     vertical_gap(6);
-    draw_bar_meter(MeterKind::Comp, "Taux de Compression (COMP)", meter_comp, kCompFullScale,
+    draw_bar_meter(MeterKind::Comp, "Taux de Compression (COMP)", meters.comp, kCompFullScale,
                    kCompColour);
 }
 
@@ -301,8 +300,7 @@ void draw_reception_window(StationApp& app) {
     vertical_gap(10);
     {
         FramedGroup frame;
-        draw_meters_section(app.transmitting, app.meters.s, app.meters.po, app.meters.swr,
-                            app.meters.alc, app.meters.comp);
+        draw_meters_section(app.transmitting, app.meters);
     }
     vertical_gap(10);
     {

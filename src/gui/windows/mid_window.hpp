@@ -22,8 +22,7 @@ void draw_reception_group(StationApp& app);
 
 // The metering group (without its frame): the S-meter while receiving, power, SWR, ALC and
 // compression while transmitting.
-void draw_meters_section(bool transmitting, std::uint8_t meter_s, std::uint8_t meter_po,
-                         std::uint8_t meter_swr, std::uint8_t meter_alc, std::uint8_t meter_comp);
+void draw_meters_section(bool transmitting, const RadioMeters& meters);
 
 // Which meter a bar shows; each has its own value text.
 enum class MeterKind { S, Po, Swr, Alc, Comp };
