@@ -65,7 +65,7 @@ std::optional<RunFigures> run_once(double seconds, bool scope, pid_t server) {
     }
     gui::WindowHost& h = *host.value();
     StationApp app = new_station_app(AppServices::system());
-    app.port_name = radio.slave_path();
+    app.connection.port_name = radio.slave_path();
     app.scope.scope_show_window = scope;
     app.scope.scope_enabled = scope;
     if (!connect(app, h.ui_context())) {

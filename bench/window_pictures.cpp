@@ -57,8 +57,8 @@ int main(int argc, char** argv) {
     app.windows.show_config_window = app.windows.show_wiki_window = app.windows.show_csv_window =
         true;
     app.windows.show_gains_window = true;
-    app.meter_s = 120;
-    app.meter_swr = 40;
+    app.meters.s = 120;
+    app.meters.swr = 40;
     for (int n = 0; n < 60; ++n) {
         std::vector<std::uint8_t> line(475);
         for (std::size_t i = 0; i < line.size(); ++i) {

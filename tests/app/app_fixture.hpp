@@ -73,10 +73,10 @@ struct TestLink {
     static TestLink attach(StationApp& app, bool synced) {
         auto [command_tx, command_rx] = make_channel<CatCommand>();
         auto [event_tx, event_rx] = make_channel<CatEvent>();
-        app.command_tx = std::move(command_tx);
-        app.event_rx = std::move(event_rx);
-        app.connected = true;
-        app.synced = synced;
+        app.link.command_tx = std::move(command_tx);
+        app.link.event_rx = std::move(event_rx);
+        app.link.connected = true;
+        app.link.synced = synced;
         return TestLink{std::move(command_rx), std::move(event_tx)};
     }
 

@@ -95,7 +95,7 @@ TEST_P(BeaconSilent, KeysForTheDurationAndListensForTheIntervalOverAndOver) {
         EXPECT_EQ(b.phase(), BeaconPhase::Transmitting);
         EXPECT_TRUE(b.app.transmitting);
         EXPECT_EQ(b.app.is_data_mode, c.datamode);
-        EXPECT_EQ(b.app.last_user_change, b.app.now());
+        EXPECT_EQ(b.app.link.last_user_change, b.app.now());
         EXPECT_EQ(b.app.keyer.phase_started, b.app.now());
         EXPECT_EQ(b.app.keyer.phase_length, 5s);
         EXPECT_EQ(b.app.keyer.audio_output, nullptr) << "a silent transmit phase";
@@ -106,7 +106,7 @@ TEST_P(BeaconSilent, KeysForTheDurationAndListensForTheIntervalOverAndOver) {
         EXPECT_EQ(b.phase(), BeaconPhase::Listening);
         EXPECT_FALSE(b.app.transmitting);
         EXPECT_EQ(b.app.is_data_mode, c.datamode);
-        EXPECT_EQ(b.app.last_user_change, b.app.now());
+        EXPECT_EQ(b.app.link.last_user_change, b.app.now());
         EXPECT_EQ(b.app.keyer.phase_length, 10s);
 
         EXPECT_EQ(b.after(10s - 1ms), Commands{}) << "still listening";
@@ -159,7 +159,7 @@ TEST_P(BeaconStop, SendsPttOffThenDataModeOffAndResets) {
     EXPECT_EQ(b.app.keyer.audio_output, nullptr) << "the sound stops at once";
     EXPECT_FALSE(b.app.transmitting);
     EXPECT_FALSE(b.app.is_data_mode);
-    EXPECT_EQ(b.app.last_user_change, b.app.now());
+    EXPECT_EQ(b.app.link.last_user_change, b.app.now());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BeaconStop,
@@ -195,7 +195,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BeaconTakeOver,
 
 TEST(BeaconTakeOver, ALatePttReportWithin500msIsDroppedALaterOneStopsTheLoop) {
     Beacon b;
-    b.app.synced = true; // radio reports arrive only on a live link
+    b.app.link.synced = true; // radio reports arrive only on a live link
     b.start();
     b.step();
     (void)b.sent();
@@ -217,7 +217,7 @@ TEST(BeaconTakeOver, ALatePttReportWithin500msIsDroppedALaterOneStopsTheLoop) {
 
 TEST(BeaconOffline, RunsItsPhasesAndSendsNothing) {
     Beacon b;
-    b.app.connected = false;
+    b.app.link.connected = false;
     b.start();
     EXPECT_EQ(b.step(), Commands{});
     EXPECT_EQ(b.phase(), BeaconPhase::Transmitting);

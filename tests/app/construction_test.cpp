@@ -22,17 +22,17 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     EXPECT_EQ(app.vfo_a.frequency, 14'074'000u);
     EXPECT_EQ(app.vfo_b.frequency, 14'074'000u);
     EXPECT_EQ(app.frequency_text, "14.074000");
-    EXPECT_EQ(app.last_frequency_sent, app.frequency);
+    EXPECT_EQ(app.link.last_frequency_sent, app.frequency);
     EXPECT_EQ(app.mode, Mode::Usb);
     EXPECT_EQ(app.filter, 1);
-    EXPECT_EQ(app.selected_radio, RadioModel::Ic7300);
-    EXPECT_EQ(app.baud_rate, 115200u);
-    EXPECT_EQ(app.port_name, "/dev/ttyUSB0"); // no port listed
+    EXPECT_EQ(app.connection.selected_radio, RadioModel::Ic7300);
+    EXPECT_EQ(app.connection.baud_rate, 115200u);
+    EXPECT_EQ(app.connection.port_name, "/dev/ttyUSB0"); // no port listed
     EXPECT_EQ(app.selected_theme, Theme::Dark);
     EXPECT_EQ(app.vfo_step, 10u);
-    EXPECT_EQ(app.af_gain, 60);
-    EXPECT_EQ(app.rf_gain, 255);
-    EXPECT_EQ(app.agc, 2);
+    EXPECT_EQ(app.levels.af_gain, 60);
+    EXPECT_EQ(app.levels.rf_gain, 255);
+    EXPECT_EQ(app.levels.agc, 2);
     EXPECT_TRUE(app.windows.show_vfo_window && app.windows.show_mid_window &&
                 app.windows.show_right_window);
     EXPECT_FALSE(app.windows.show_keyer_window || app.windows.show_clock_window ||
@@ -46,11 +46,11 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     EXPECT_EQ(app.keyer.slots[0].label, "Slot Mémoire #1");
     EXPECT_EQ(app.keyer.keyer_chosen_device, "Sélection automatique");
     EXPECT_EQ(app.status_text, "Prêt (memories.db actif)");
-    EXPECT_EQ(app.csv_status, "En attente...");
+    EXPECT_EQ(app.csv.status, "En attente...");
     EXPECT_EQ(app.memories.size(), 23u);
-    EXPECT_FALSE(app.connected);
-    EXPECT_FALSE(app.command_tx.has_value());
-    EXPECT_EQ(app.last_user_change, f.clock.now());
+    EXPECT_FALSE(app.link.connected);
+    EXPECT_FALSE(app.link.command_tx.has_value());
+    EXPECT_EQ(app.link.last_user_change, f.clock.now());
     EXPECT_EQ(app.wiki_text, default_wiki_text());
     EXPECT_TRUE(std::filesystem::exists("info.txt"));
     EXPECT_TRUE(std::filesystem::exists("memories.db"));
@@ -83,19 +83,19 @@ TEST(Construction, FirstListedPortIsTheDefaultAndAStoredEmptyPortStaysEmpty) {
         AppFixture f;
         f.ports = {"/dev/ttyACM0", "/dev/ttyUSB3"};
         StationApp app = f.build();
-        EXPECT_EQ(app.port_name, "/dev/ttyACM0");
-        EXPECT_EQ(app.available_ports, f.ports);
+        EXPECT_EQ(app.connection.port_name, "/dev/ttyACM0");
+        EXPECT_EQ(app.connection.available_ports, f.ports);
     }
     {
         AppFixture f;
         f.ports = {"/dev/ttyACM0"};
         StationApp app = f.build({{"port_name", ""}});
-        EXPECT_EQ(app.port_name, "");
+        EXPECT_EQ(app.connection.port_name, "");
     }
     {
         AppFixture f;
         StationApp app = f.build({{"port_name", "COM3 "}});
-        EXPECT_EQ(app.port_name, "COM3 "); // taken exactly as stored
+        EXPECT_EQ(app.connection.port_name, "COM3 "); // taken exactly as stored
     }
 }
 
@@ -113,7 +113,7 @@ class UnsignedKeyRule : public ::testing::TestWithParam<LevelCase> {};
 TEST_P(UnsignedKeyRule, AfGainAcceptsOnlyPlainDigitsThatFit) {
     AppFixture f;
     StationApp app = f.build({{"af_gain", GetParam().stored}});
-    EXPECT_EQ(app.af_gain, GetParam().expected) << "stored \"" << GetParam().stored << "\"";
+    EXPECT_EQ(app.levels.af_gain, GetParam().expected) << "stored \"" << GetParam().stored << "\"";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnsignedKeyRule,
@@ -171,8 +171,8 @@ TEST(Construction, BooleansAreTrueOnlyForExactlyOne) {
     EXPECT_FALSE(app.windows.show_mid_window);
     EXPECT_TRUE(app.windows.show_right_window); // missing: default
     EXPECT_TRUE(app.windows.show_clock_window);
-    EXPECT_FALSE(app.attenuator);
-    EXPECT_FALSE(app.tuner);
+    EXPECT_FALSE(app.switches.attenuator);
+    EXPECT_FALSE(app.switches.tuner);
     EXPECT_TRUE(app.tx_lock);
 }
 
@@ -207,7 +207,7 @@ TEST(Construction, AnyActiveVfoOtherThanZeroSelectsVfoB) {
     EXPECT_EQ(app.active_vfo, 2);
     EXPECT_EQ(app.frequency, 21'000'000u);
     EXPECT_EQ(app.mode, Mode::Lsb);
-    EXPECT_EQ(app.last_frequency_sent, 21'000'000u);
+    EXPECT_EQ(app.link.last_frequency_sent, 21'000'000u);
 
     AppFixture g;
     StationApp unreadable = g.build({{"frequency_a", "7000000"}, {"active_vfo", "B"}});
@@ -234,8 +234,8 @@ TEST(Construction, BaudRateDefaultFollowsTheModelOnlyWhenMissing) {
     for (const Case& c : cases) {
         AppFixture f;
         StationApp app = f.build(c.stored);
-        EXPECT_EQ(app.selected_radio, c.model);
-        EXPECT_EQ(app.baud_rate, c.baud);
+        EXPECT_EQ(app.connection.selected_radio, c.model);
+        EXPECT_EQ(app.connection.baud_rate, c.baud);
     }
 }
 

@@ -16,7 +16,7 @@ TEST(FramePush, SendsAtMostEveryFiftyMillisecondsAndTheLastValueOnce) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    app.last_send_time = f.clock.now();
+    app.link.last_send_time = f.clock.now();
 
     set_frequency(app, 14'074'010);
     push_frequency(app, *f.ui); // 0 ms since the last send: held back
@@ -32,7 +32,7 @@ TEST(FramePush, SendsAtMostEveryFiftyMillisecondsAndTheLastValueOnce) {
     f.clock.advance(1ms);
     push_frequency(app, *f.ui);
     EXPECT_EQ(link.drain(), std::vector{CatCommand::set_frequency(14'074'020)});
-    EXPECT_EQ(app.last_frequency_sent, 14'074'020u);
+    EXPECT_EQ(app.link.last_frequency_sent, 14'074'020u);
 
     f.clock.advance(100ms);
     push_frequency(app, *f.ui); // nothing changed since
@@ -59,15 +59,15 @@ TEST(EventIntake, FirstEventSynchronisesAndPushesTheWholeStateBeforeApplyingIt) 
                               {"af_gain", "77"},
                               {"scope_span", "100000"},
                               {"scope_enabled", "1"}});
-    app.reconnect_retries = 2;
+    app.link.reconnect_retries = 2;
     TestLink link = TestLink::attach(app, false);
     f.clock.advance(1s);
     link.events.send(CatEvent::meter_reading(0x02, 120));
     apply_cat_events(app, *f.ui);
 
-    EXPECT_TRUE(app.synced);
-    EXPECT_EQ(app.reconnect_retries, 0u);
-    EXPECT_EQ(app.meter_s, 120);
+    EXPECT_TRUE(app.link.synced);
+    EXPECT_EQ(app.link.reconnect_retries, 0u);
+    EXPECT_EQ(app.meters.s, 120);
     const std::vector<CatCommand> expected = {
         CatCommand::select_vfo(0),
         CatCommand::set_frequency(7'050'000),
@@ -110,8 +110,8 @@ TEST(EventIntake, ALinkTextFirstDoesNotSynchronise) {
     TestLink link = TestLink::attach(app, false);
     link.events.send(CatEvent::link_lost("Liaison série perdue : Input/output error"));
     apply_cat_events(app, *f.ui);
-    EXPECT_FALSE(app.synced);
-    EXPECT_FALSE(app.connected);
+    EXPECT_FALSE(app.link.synced);
+    EXPECT_FALSE(app.link.connected);
     EXPECT_EQ(app.status_text, "Liaison série perdue : Input/output error");
     EXPECT_EQ(link.drain(), std::vector{CatCommand::quit()}); // no state push, only the Quit
 }
@@ -133,11 +133,11 @@ TEST(EventIntake, TheLocalEditGuardHoldsBackReportsButNotMetersScopeOrLinkTexts)
         link.events.send(CatEvent::scope_data(std::vector<std::uint8_t>(475, 80)));
         apply_cat_events(app, *f.ui);
         EXPECT_EQ(app.frequency == 14'100'000, c.frequency_applied) << c.after_edit.count();
-        EXPECT_EQ(app.meter_po, 90);
+        EXPECT_EQ(app.meters.po, 90);
         EXPECT_EQ(app.scope.line_history.size(), 1u);
         if (c.frequency_applied) {
             EXPECT_EQ(app.vfo_a.frequency, 14'100'000u);
-            EXPECT_EQ(app.last_frequency_sent, 14'100'000u);
+            EXPECT_EQ(app.link.last_frequency_sent, 14'100'000u);
             EXPECT_EQ(app.frequency_text, "14.100000");
         }
     }
@@ -171,7 +171,7 @@ TEST(EventIntake, TwoLinkTextsInOneFrameShowTheSecondAndDisconnectOnce) {
     link.events.send(CatEvent::link_lost("second"));
     apply_cat_events(app, *f.ui);
     EXPECT_EQ(app.status_text, "second");
-    EXPECT_FALSE(app.connected);
+    EXPECT_FALSE(app.link.connected);
     EXPECT_EQ(link.drain(), std::vector{CatCommand::quit()}); // one disconnect, one Quit
 }
 
@@ -182,7 +182,7 @@ TEST(Reconnection, RetriesReconnectTwiceThenShowTheText) {
     int master = -1;
     std::string slave = test::open_silent_pty(master);
     StationApp app = f.build({{"port_name", slave}});
-    app.reconnect_retries = 2;
+    app.link.reconnect_retries = 2;
     ASSERT_TRUE(connect(app, f.ui).ok());
 
     for (int loss = 0; loss < 3; ++loss) {
@@ -191,18 +191,18 @@ TEST(Reconnection, RetriesReconnectTwiceThenShowTheText) {
         apply_cat_events(app, *f.ui);
         if (loss < 2) {
             EXPECT_EQ(app.status_text, "Réaffectation USB... Reconnexion dans 1.5s");
-            ASSERT_TRUE(app.reconnect_deadline.has_value());
+            ASSERT_TRUE(app.link.reconnect_deadline.has_value());
             f.clock.advance(1499ms);
             handle_reconnect_deadline(app, f.ui);
-            EXPECT_FALSE(app.connected);
+            EXPECT_FALSE(app.link.connected);
             f.clock.advance(1ms);
             handle_reconnect_deadline(app, f.ui);
-            EXPECT_TRUE(app.connected) << "reconnection " << loss + 1;
-            EXPECT_FALSE(app.reconnect_deadline.has_value());
+            EXPECT_TRUE(app.link.connected) << "reconnection " << loss + 1;
+            EXPECT_FALSE(app.link.reconnect_deadline.has_value());
         } else {
             EXPECT_EQ(app.status_text, kWatchdogText);
-            EXPECT_FALSE(app.reconnect_deadline.has_value());
-            EXPECT_FALSE(app.connected);
+            EXPECT_FALSE(app.link.reconnect_deadline.has_value());
+            EXPECT_FALSE(app.link.connected);
         }
     }
     test::close_pty(master);
@@ -211,16 +211,16 @@ TEST(Reconnection, RetriesReconnectTwiceThenShowTheText) {
 TEST(Reconnection, AFailedReconnectionShowsItsTextAndStopsRetrying) {
     AppFixture f;
     StationApp app = f.build({{"port_name", "/nonexistent/tty"}});
-    app.reconnect_retries = 1;
-    app.reconnect_deadline = f.clock.now();
+    app.link.reconnect_retries = 1;
+    app.link.reconnect_deadline = f.clock.now();
     ::testing::internal::CaptureStderr();
     handle_reconnect_deadline(app, f.ui);
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(app.status_text,
               "Échec reconnexion automatique : Erreur d'ouverture: No such file or directory");
     EXPECT_EQ(err, app.status_text + "\n");
-    EXPECT_EQ(app.reconnect_retries, 0u);
-    EXPECT_FALSE(app.connected);
+    EXPECT_EQ(app.link.reconnect_retries, 0u);
+    EXPECT_FALSE(app.link.connected);
 }
 
 struct SpaceCase {

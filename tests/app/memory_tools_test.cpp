@@ -199,12 +199,12 @@ TEST_P(ReapplySettings, ReadsWithTheStartUpRules) {
     const ReapplyCase& c = GetParam();
     AppFixture f;
     StationApp app = f.build();
-    app.baud_rate = 9600;
+    app.connection.baud_rate = 9600;
     app.frequency = 7'000'000;
     app.tx_lock = !c.tx_lock; // so that the import has to change it
     ASSERT_TRUE(upsert_settings(c.stored).ok());
     reapply_imported_settings(app);
-    EXPECT_EQ(app.baud_rate, c.baud_rate);
+    EXPECT_EQ(app.connection.baud_rate, c.baud_rate);
     EXPECT_EQ(app.frequency, c.frequency);
     EXPECT_EQ(app.tx_lock, c.tx_lock);
 }
@@ -244,13 +244,13 @@ TEST(ReapplySettings, TheWholeStateFollowsTheImportAndTheExitSaveKeepsIt) {
     StationApp app = f.build();
     StationApp wanted = f.build();
     wanted.selected_theme = Theme::Light;
-    wanted.port_name = " /dev/ttyACM0 ";
+    wanted.connection.port_name = " /dev/ttyACM0 ";
     wanted.vfo_a.frequency = 7'074'000;
     wanted.vfo_b.frequency = 10'136'000;
     wanted.active_vfo = 1;
     wanted.vfo_b.mode = Mode::Cw;
     load_current_from_active_vfo(wanted);
-    wanted.af_gain = 12;
+    wanted.levels.af_gain = 12;
     wanted.scope.scope_waterfall_palette = 3;
     wanted.scope.scope_waterfall_offset = 30.5f;
     wanted.scope.scope_waterfall_height = 250;
@@ -304,7 +304,7 @@ TEST(ReapplySettings, KeysTheTableLacksTakeTheirDefaults) {
     AppFixture f;
     StationApp app = f.build();
     const std::vector<SettingsPair> defaults = settings_pairs(app);
-    app.port_name = "/dev/ttyUSB3";
+    app.connection.port_name = "/dev/ttyUSB3";
     app.tx_lock = true;
     app.windows.geometry_of(WindowKind::Vfo).x = 5;
     reapply_imported_settings(app); // nothing stored: what a start would give
@@ -316,18 +316,18 @@ TEST(ReapplySettings, KeysTheTableLacksTakeTheirDefaults) {
 TEST(ImportSettingsBackup, KeysTheFileLacksKeepTheirRunningValues) {
     AppFixture f;
     StationApp app = f.build();
-    app.port_name = "/dev/ttyUSB3";
-    app.af_gain = 17;
+    app.connection.port_name = "/dev/ttyUSB3";
+    app.levels.af_gain = 17;
     test::write_file("partial.csv", "key;value\nselected_theme;Light\naf_gain;40\n");
     ASSERT_TRUE(import_settings_backup(app, "partial.csv").ok());
     EXPECT_EQ(app.selected_theme, Theme::Light);
-    EXPECT_EQ(app.af_gain, 40);
-    EXPECT_EQ(app.port_name, "/dev/ttyUSB3");
+    EXPECT_EQ(app.levels.af_gain, 40);
+    EXPECT_EQ(app.connection.port_name, "/dev/ttyUSB3");
 
-    app.port_name = "/dev/ttyUSB4";
+    app.connection.port_name = "/dev/ttyUSB4";
     EXPECT_FALSE(import_settings_backup(app, "missing.csv").ok());
-    EXPECT_EQ(app.port_name, "/dev/ttyUSB4");
-    EXPECT_EQ(app.af_gain, 40);
+    EXPECT_EQ(app.connection.port_name, "/dev/ttyUSB4");
+    EXPECT_EQ(app.levels.af_gain, 40);
 }
 
 TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
@@ -340,8 +340,8 @@ TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
     reapply_imported_settings(app);
     EXPECT_EQ(app.frequency, 7'101'000u);
     EXPECT_EQ(app.vfo_a.frequency, 7'101'000u);
-    ASSERT_EQ(app.eibi_nearby.size(), 1u);
-    EXPECT_EQ(app.eibi_nearby[0].station, "Radio Sept");
+    ASSERT_EQ(app.eibi.nearby.size(), 1u);
+    EXPECT_EQ(app.eibi.nearby[0].station, "Radio Sept");
 }
 
 // A radio online is told the imported state at once; one still waiting, or none, is not.
@@ -364,7 +364,7 @@ TEST(ReapplySettings, ARadioOnlineIsSentTheImportedState) {
              {"SetFrequency(3650000)", "SetMode(filter 1, LSB)", "SetAfGain(33)"}) {
             EXPECT_NE(std::find(sent.begin(), sent.end(), expected), sent.end()) << expected;
         }
-        EXPECT_EQ(app.last_frequency_sent, 3'650'000u);
+        EXPECT_EQ(app.link.last_frequency_sent, 3'650'000u);
     }
 }
 

@@ -108,21 +108,23 @@ struct Station {
         return false;
     }
     void synchronise() {
-        require(pump_until([&] { return app->synced; }, 8s), "the link synchronises");
+        require(pump_until([&] { return app->link.synced; }, 8s), "the link synchronises");
     }
     void connect_now() {
         require(connect(*app, f.ui).ok(), "connect");
         synchronise();
     }
-    void space(bool pressed) { handle_space_ptt(*app, *f.ui, {SpaceKey{pressed}}, app->synced); }
+    void space(bool pressed) {
+        handle_space_ptt(*app, *f.ui, {SpaceKey{pressed}}, app->link.synced);
+    }
     // The link has written the key-up: it polls the transmit meters.
     void on_air() {
-        require(pump_until([&] { return app->meter_po == kPowerReading; }, 3s),
+        require(pump_until([&] { return app->meters.po == kPowerReading; }, 3s),
                 "the radio transmits");
     }
     void lose_the_radio() {
         radio->set_powered(false);
-        require(pump_until([&] { return !app->connected; }, 6s), "the watchdog gives up");
+        require(pump_until([&] { return !app->link.connected; }, 6s), "the watchdog gives up");
     }
     // Reads of the radio's log for the next connection start here. A new link writes nothing
     // in its first 150 ms, and the old one's last bytes are read long before that.

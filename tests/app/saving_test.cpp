@@ -54,7 +54,7 @@ TEST(Saving, WritesEachValueInItsStoredTextForm) {
     app.windows.geometry_of(WindowKind::Vfo).x = -8;
     app.scope.scope_waterfall_gain = 1.0f;
     app.scope.scope_waterfall_offset = 25.5f;
-    app.selected_radio = RadioModel::Ic9700;
+    app.connection.selected_radio = RadioModel::Ic9700;
     app.selected_theme = Theme::MediumDark;
     app.vfo_b.mode = Mode::Fm;
     app.tx_lock = true;
@@ -83,10 +83,10 @@ TEST(Saving, WritesEachValueInItsStoredTextForm) {
 TEST(Saving, SaveThenConstructGivesTheSameState) {
     AppFixture f;
     StationApp app = f.build();
-    app.selected_radio = RadioModel::Ic705;
-    app.port_name = "/dev/pts/7";
-    app.proxy_port_name = "  /dev/pts/9 ";
-    app.baud_rate = 19200;
+    app.connection.selected_radio = RadioModel::Ic705;
+    app.connection.port_name = "/dev/pts/7";
+    app.connection.proxy_port_name = "  /dev/pts/9 ";
+    app.connection.baud_rate = 19200;
     app.vfo_a.frequency = 7'074'000;
     app.vfo_b.frequency = 145'500'000;
     app.vfo_b.mode = Mode::Fm;
@@ -96,10 +96,10 @@ TEST(Saving, SaveThenConstructGivesTheSameState) {
     load_current_from_active_vfo(app);
     app.split_active = true;
     app.vfo_step = 1000;
-    app.af_gain = 1;
-    app.rf_power = 33;
-    app.usb_tx_level = 200;
-    app.attenuator = true;
+    app.levels.af_gain = 1;
+    app.levels.rf_power = 33;
+    app.levels.usb_tx_level = 200;
+    app.switches.attenuator = true;
     app.windows.show_mid_window = false;
     app.windows.show_clock_window = true;
     app.windows.geometry_of(WindowKind::Scope) = {612.5f, 401.25f, -8, 1080.75f};

@@ -29,7 +29,7 @@ TEST(SetFrequency, ClampsToTheModelRange) {
     for (const Case& c : cases) {
         AppFixture f;
         StationApp app = f.build();
-        app.selected_radio = c.model;
+        app.connection.selected_radio = c.model;
         set_frequency(app, c.asked);
         EXPECT_EQ(app.frequency, c.tuned) << c.asked;
         EXPECT_EQ(app.vfo_a.frequency, c.tuned);
@@ -41,12 +41,12 @@ TEST(SetFrequency, TheSameFrequencyChangesNothing) {
     AppFixture f;
     StationApp app = f.build();
     f.clock.advance(std::chrono::seconds(5));
-    const Instant before = app.last_user_change;
+    const Instant before = app.link.last_user_change;
     set_frequency(app, 14'074'000);
-    EXPECT_EQ(app.last_user_change, before);
+    EXPECT_EQ(app.link.last_user_change, before);
 
     set_frequency(app, 14'074'010);
-    EXPECT_EQ(app.last_user_change, f.clock.now());
+    EXPECT_EQ(app.link.last_user_change, f.clock.now());
 }
 
 TEST(SetFrequency, RefreshesTheEibiLists) {
@@ -55,14 +55,14 @@ TEST(SetFrequency, RefreshesTheEibiLists) {
     test::write_file("eibi.csv", "frequency;station;time;language;target\n"
                                  "7101000;Radio Test;0000-2400;F;Eu\n");
     ASSERT_TRUE(import_eibi_csv("eibi.csv").ok());
-    EXPECT_TRUE(app.eibi_nearby.empty());
+    EXPECT_TRUE(app.eibi.nearby.empty());
     set_frequency(app, 7'100'000);
-    ASSERT_EQ(app.eibi_nearby.size(), 1u);
-    EXPECT_EQ(app.eibi_nearby[0].station, "Radio Test");
-    ASSERT_EQ(app.eibi_results.size(), 1u);
+    ASSERT_EQ(app.eibi.nearby.size(), 1u);
+    EXPECT_EQ(app.eibi.nearby[0].station, "Radio Test");
+    ASSERT_EQ(app.eibi.results.size(), 1u);
     set_frequency(app, 7'096'000);
-    EXPECT_TRUE(app.eibi_nearby.empty());
-    EXPECT_EQ(app.eibi_results.size(), 1u);
+    EXPECT_TRUE(app.eibi.nearby.empty());
+    EXPECT_EQ(app.eibi.results.size(), 1u);
 }
 
 TEST(TuneTo, SendsFrequencyModeAndDataOnceAndRecordsTheClampedValue) {
@@ -73,7 +73,7 @@ TEST(TuneTo, SendsFrequencyModeAndDataOnceAndRecordsTheClampedValue) {
     app.is_data_mode = true;
     tune_to(app, 146'000'000, Mode::Fm);
     EXPECT_EQ(app.frequency, 74'800'000u);
-    EXPECT_EQ(app.last_frequency_sent, 74'800'000u);
+    EXPECT_EQ(app.link.last_frequency_sent, 74'800'000u);
     EXPECT_EQ(app.mode, Mode::Fm);
     EXPECT_EQ(app.vfo_a.mode, Mode::Fm);
     EXPECT_EQ(link.drain(),
@@ -104,7 +104,7 @@ TEST(RecallMemory, WritesTheActiveVfoWithoutClampAndSendsFourCommands) {
     EXPECT_EQ(app.vfo_b.mode, Mode::Cw);
     EXPECT_EQ(app.vfo_b.filter, 3);
     EXPECT_TRUE(app.vfo_b.is_data_mode);
-    EXPECT_EQ(app.preamp, 2);
+    EXPECT_EQ(app.levels.preamp, 2);
     EXPECT_EQ(app.frequency_text, "0.000010");
     EXPECT_EQ(link.drain(),
               (std::vector{CatCommand::set_frequency(10), CatCommand::set_mode(3, Mode::Cw),
@@ -118,13 +118,13 @@ TEST(RescanPorts, KeepsTheOldListWhenTheSystemListFails) {
     StationApp app = f.build();
     f.ports = {"/dev/ttyUSB0", "/dev/ttyACM1"};
     rescan_serial_ports(app);
-    EXPECT_EQ(app.available_ports, f.ports);
+    EXPECT_EQ(app.connection.available_ports, f.ports);
     app.services.list_ports = []() -> Result<std::vector<std::string>> {
         return make_error("no sysfs");
     };
     rescan_serial_ports(app);
-    EXPECT_EQ(app.available_ports.size(), 2u);
-    EXPECT_EQ(app.port_name, "/dev/ttyUSB0");
+    EXPECT_EQ(app.connection.available_ports.size(), 2u);
+    EXPECT_EQ(app.connection.port_name, "/dev/ttyUSB0");
 }
 
 } // namespace

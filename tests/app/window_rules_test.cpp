@@ -163,7 +163,7 @@ TEST(VfoTuning, WheelAndArrowsTuneOnlyWhileHoveredAndSynchronised) {
     tune_vfo_window(app, *f.ui, keys);
     EXPECT_EQ(app.frequency, 14'093'000u);
 
-    app.synced = false;
+    app.link.synced = false;
     tune_vfo_window(app, *f.ui, wheel);
     EXPECT_EQ(app.frequency, 14'093'000u);
 }

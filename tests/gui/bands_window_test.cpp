@@ -146,7 +146,7 @@ class BandsTab : public ::testing::TestWithParam<TabCase> {};
 TEST_P(BandsTab, StarsTheTabAndSelectsTheBandsThatHoldTheFrequency) {
     const TabCase& c = GetParam();
     RightScene s;
-    s.app.selected_radio = c.model;
+    s.app.connection.selected_radio = c.model;
     s.app.frequency = c.hz;
     s.settle();
     EXPECT_EQ(s.bands_tab_label(), c.label);
@@ -186,7 +186,7 @@ class BandClick : public ::testing::TestWithParam<BandClickCase> {};
 TEST_P(BandClick, TunesAndSendsFrequencyModeAndDataWhenSynced) {
     const BandClickCase& c = GetParam();
     RightScene s;
-    s.app.selected_radio = c.model;
+    s.app.connection.selected_radio = c.model;
     s.app.filter = 2;
     TestLink link = TestLink::attach(s.app, true);
     ASSERT_TRUE(s.click_text(c.label));
@@ -286,7 +286,7 @@ TEST(MemoryGroups, AClickRecallsTheMemory) {
     TestLink link = TestLink::attach(s.app, true);
     ASSERT_TRUE(s.click_text("Balise"));
     EXPECT_EQ(s.app.frequency, 10'136'000u);
-    EXPECT_EQ(s.app.preamp, 2);
+    EXPECT_EQ(s.app.levels.preamp, 2);
     EXPECT_EQ(link.drain(),
               (std::vector{CatCommand::set_frequency(10'136'000),
                            CatCommand::set_mode(3, Mode::Usb), CatCommand::set_data_mode(true),
@@ -411,18 +411,18 @@ TEST(EibiSearch, TypingAloneKeepsTheResultsAndEnterSearches) {
     s.app.right_tab = 2;
     store_schedule("7100000;Radio Sept;0000-2400;F;EU\n14080000;Radio Quatorze;0000-2400;F;EU\n");
     refresh_eibi_lists(s.app); // empty query: ±100 kHz around 14,074,000
-    ASSERT_EQ(s.app.eibi_results.size(), 1u);
+    ASSERT_EQ(s.app.eibi.results.size(), 1u);
     ASSERT_TRUE(s.click_text("Fréq / Station"));
     s.h.type_text("7100");
     s.h.frames(2, s.draw());
-    EXPECT_EQ(s.app.eibi_query, "7100");
-    ASSERT_EQ(s.app.eibi_results.size(), 1u);
-    EXPECT_EQ(s.app.eibi_results[0].station, "Radio Quatorze");
+    EXPECT_EQ(s.app.eibi.query, "7100");
+    ASSERT_EQ(s.app.eibi.results.size(), 1u);
+    EXPECT_EQ(s.app.eibi.results[0].station, "Radio Quatorze");
     EXPECT_EQ(s.count("Radio Quatorze"), 1u);
 
     s.h.press_key(SDL_SCANCODE_RETURN, s.draw());
-    ASSERT_EQ(s.app.eibi_results.size(), 1u);
-    EXPECT_EQ(s.app.eibi_results[0].station, "Radio Sept");
+    ASSERT_EQ(s.app.eibi.results.size(), 1u);
+    EXPECT_EQ(s.app.eibi.results[0].station, "Radio Sept");
     s.settle();
     EXPECT_EQ(s.count("Radio Sept"), 1u);
     EXPECT_EQ(s.count("07.100"), 1u);
@@ -432,9 +432,9 @@ TEST(EibiSearch, TheButtonSearchesAndARowClickTunesInAm) {
     RightScene s;
     s.app.right_tab = 2;
     store_schedule("9400000;Radio Bulgaria;0000-2400;F;EU\n");
-    s.app.eibi_query = "bulg";
+    s.app.eibi.query = "bulg";
     ASSERT_TRUE(s.click_text("🔍"));
-    ASSERT_EQ(s.app.eibi_results.size(), 1u);
+    ASSERT_EQ(s.app.eibi.results.size(), 1u);
     TestLink link = TestLink::attach(s.app, true);
     s.app.mode = Mode::Usb;
     ASSERT_TRUE(s.click_text("Radio Bulgaria"));
@@ -469,36 +469,36 @@ TEST(EibiDownload, TheSpinnerStandsInForTheButtonUntilTheImportEnds) {
     const auto button = s.first_run("📥 Télécharger");
     ASSERT_TRUE(button.has_value());
     s.h.click(button->rect.center(), s.draw());
-    ASSERT_TRUE(s.app.eibi_status_rx.has_value());
+    ASSERT_TRUE(s.app.eibi.status_rx.has_value());
 
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (s.app.eibi_status_text.empty() && std::chrono::steady_clock::now() < deadline) {
+    while (s.app.eibi.status_text.empty() && std::chrono::steady_clock::now() < deadline) {
         s.h.frame(s.draw());
         std::this_thread::sleep_for(5ms);
     }
     s.h.frame(s.draw());
-    EXPECT_EQ(s.app.eibi_status_text, "Téléchargement de la base EiBi (A26)...");
+    EXPECT_EQ(s.app.eibi.status_text, "Téléchargement de la base EiBi (A26)...");
     EXPECT_EQ(s.count("Téléchargement de la base EiBi (A26)..."), 1u);
     EXPECT_EQ(s.count("📥 Télécharger"), 0u);
     const ImU32 ink = ImGui::GetColorU32(ImGuiCol_Text);
     const Rect spot{ImVec2(button->rect.min.x - 12, button->rect.min.y - 8),
                     ImVec2(button->rect.min.x + 30, button->rect.max.y + 8)};
     EXPECT_TRUE(s.h.color_bounds(ink, spot).has_value()) << "a spinner where the button was";
-    EXPECT_TRUE(s.app.eibi_nearby.empty());
+    EXPECT_TRUE(s.app.eibi.nearby.empty());
 
     release = true;
-    while (s.app.eibi_status_rx && std::chrono::steady_clock::now() < deadline) {
+    while (s.app.eibi.status_rx && std::chrono::steady_clock::now() < deadline) {
         s.h.frame(s.draw());
         std::this_thread::sleep_for(5ms);
     }
-    ASSERT_FALSE(s.app.eibi_status_rx.has_value()) << "the download did not end";
-    EXPECT_EQ(s.app.eibi_status_text, "Succès ! 2 stations enregistrées.");
+    ASSERT_FALSE(s.app.eibi.status_rx.has_value()) << "the download did not end";
+    EXPECT_EQ(s.app.eibi.status_text, "Succès ! 2 stations enregistrées.");
     s.settle();
     EXPECT_EQ(s.count("📥 Télécharger"), 1u);
     EXPECT_EQ(s.count("Succès ! 2 stations enregistrées."), 1u);
     // The new schedule shows at once, without retuning.
-    ASSERT_EQ(s.app.eibi_nearby.size(), 1u);
-    EXPECT_EQ(s.app.eibi_nearby[0].station, "Nouvelle Station");
+    ASSERT_EQ(s.app.eibi.nearby.size(), 1u);
+    EXPECT_EQ(s.app.eibi.nearby[0].station, "Nouvelle Station");
     EXPECT_EQ(s.count("Nouvelle Station"), 2u); // the search list and the probable stations
 }
 
@@ -512,14 +512,14 @@ TEST(EibiDownload, AFailedDownloadBringsTheButtonBackWithItsText) {
     refresh_eibi_lists(s.app);
     ASSERT_TRUE(s.click_text("📥 Télécharger"));
     const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (s.app.eibi_status_rx && std::chrono::steady_clock::now() < deadline) {
+    while (s.app.eibi.status_rx && std::chrono::steady_clock::now() < deadline) {
         s.h.frame(s.draw());
         std::this_thread::sleep_for(5ms);
     }
-    ASSERT_FALSE(s.app.eibi_status_rx.has_value());
-    EXPECT_TRUE(s.app.eibi_status_text.starts_with("Erreur réseau : ")) << s.app.eibi_status_text;
-    ASSERT_EQ(s.app.eibi_nearby.size(), 1u);
-    EXPECT_EQ(s.app.eibi_nearby[0].station, "Ancienne");
+    ASSERT_FALSE(s.app.eibi.status_rx.has_value());
+    EXPECT_TRUE(s.app.eibi.status_text.starts_with("Erreur réseau : ")) << s.app.eibi.status_text;
+    ASSERT_EQ(s.app.eibi.nearby.size(), 1u);
+    EXPECT_EQ(s.app.eibi.nearby[0].station, "Ancienne");
 }
 
 } // namespace

@@ -76,10 +76,10 @@ TEST(ConfigModel, ChangingTheModelSetsItsDefaultBaudRateAndReChoosingKeepsIt) {
         {"Icom IC-7100", 57600, RadioModel::Ic7100, 19200},
     };
     for (const ModelStep& step : steps) {
-        s.app.baud_rate = step.baud_before;
+        s.app.connection.baud_rate = step.baud_before;
         ASSERT_TRUE(s.choose("Modèle Radio :", step.entry)) << step.entry;
-        EXPECT_EQ(s.app.selected_radio, step.model) << step.entry;
-        EXPECT_EQ(s.app.baud_rate, step.baud_after) << step.entry;
+        EXPECT_EQ(s.app.connection.selected_radio, step.model) << step.entry;
+        EXPECT_EQ(s.app.connection.baud_rate, step.baud_after) << step.entry;
         s.frame();
         EXPECT_EQ(s.h.texts_equal(step.entry).size(), 1u) << "closed, showing the choice";
     }
@@ -95,8 +95,9 @@ TEST(ConfigBaud, OffersTheSixRatesAndStoresTheChoice) {
         EXPECT_TRUE(s.last_run(std::to_string(rate)).has_value()) << rate;
     }
     ASSERT_TRUE(s.click_text("38400"));
-    EXPECT_EQ(s.app.baud_rate, 38400u);
-    EXPECT_EQ(s.app.selected_radio, RadioModel::Ic7300) << "the baud rate leaves the model alone";
+    EXPECT_EQ(s.app.connection.baud_rate, 38400u);
+    EXPECT_EQ(s.app.connection.selected_radio, RadioModel::Ic7300)
+        << "the baud rate leaves the model alone";
 }
 
 // --- ports --------------------------------------------------------------------------------
@@ -111,8 +112,9 @@ class ConfigPortLists : public ::testing::TestWithParam<PortListCase> {};
 TEST_P(ConfigPortLists, ListTheSystemsPortsOrSayThereIsNone) {
     const PortListCase& c = GetParam();
     ConfigScene s;
-    s.app.available_ports = c.ports;
-    s.app.port_name = "/dev/ttyS9"; // not in any list, so every entry text is the list's own
+    s.app.connection.available_ports = c.ports;
+    s.app.connection.port_name =
+        "/dev/ttyS9"; // not in any list, so every entry text is the list's own
     s.frame();
     const std::size_t closed = s.text_count();
 
@@ -142,20 +144,20 @@ TEST(ConfigPorts, ChoosingAnEntryCopiesItAndRefreshRescans) {
     ConfigScene s;
     s.fx.ports = {"/dev/ttyUSB0", "/dev/ttyACM0"};
     ASSERT_TRUE(s.click_text("Rafraîchir"));
-    EXPECT_EQ(s.app.available_ports, s.fx.ports);
+    EXPECT_EQ(s.app.connection.available_ports, s.fx.ports);
 
     ASSERT_TRUE(s.choose("Port Série :", "/dev/ttyACM0"));
-    EXPECT_EQ(s.app.port_name, "/dev/ttyACM0");
+    EXPECT_EQ(s.app.connection.port_name, "/dev/ttyACM0");
     ASSERT_TRUE(s.choose("Port COM Virtuel :", "/dev/ttyUSB0"));
-    EXPECT_EQ(s.app.proxy_port_name, "/dev/ttyUSB0");
+    EXPECT_EQ(s.app.connection.proxy_port_name, "/dev/ttyUSB0");
     ASSERT_TRUE(s.choose("Port COM Virtuel :", "Désactivé"));
-    EXPECT_EQ(s.app.proxy_port_name, "");
+    EXPECT_EQ(s.app.connection.proxy_port_name, "");
 }
 
 struct TypedCase {
     const char* name;
     const char* label;
-    std::string StationApp::*field;
+    std::string ConnectionSettings::*field;
     const char* typed;
     const char* caption; // a text expected afterwards…
     std::size_t count;   // …this many times (the closed bridge box, the field)
@@ -166,15 +168,15 @@ class ConfigTyped : public ::testing::TestWithParam<TypedCase> {};
 TEST_P(ConfigTyped, TextFieldsEditTheNamesDirectly) {
     const TypedCase& c = GetParam();
     ConfigScene s;
-    s.app.port_name.clear();
-    s.app.proxy_port_name.clear();
+    s.app.connection.port_name.clear();
+    s.app.connection.proxy_port_name.clear();
     s.frame();
     // The field lies right of its label.
     s.click_at(s.field_right_of(c.label));
     s.h.type_text(c.typed);
     s.frame();
     s.frame();
-    EXPECT_EQ(s.app.*c.field, c.typed);
+    EXPECT_EQ(s.app.connection.*c.field, c.typed);
     EXPECT_EQ(s.h.texts_equal(c.caption).size(), c.count) << c.caption;
 }
 
@@ -182,11 +184,12 @@ INSTANTIATE_TEST_SUITE_P(
     Table, ConfigTyped,
     ::testing::Values(
         // The radio port shows in its closed box and in the field.
-        TypedCase{"Pty", "Port Manuel :", &StationApp::port_name, "/dev/pts/5", "/dev/pts/5", 2},
-        TypedCase{"Bridge", "Port Virtuel Manuel :", &StationApp::proxy_port_name, "/dev/pts/7",
-                  "/dev/pts/7", 2},
+        TypedCase{"Pty", "Port Manuel :", &ConnectionSettings::port_name, "/dev/pts/5",
+                  "/dev/pts/5", 2},
+        TypedCase{"Bridge", "Port Virtuel Manuel :", &ConnectionSettings::proxy_port_name,
+                  "/dev/pts/7", "/dev/pts/7", 2},
         // Blanks draw nothing in the field; the closed box says there is no bridge.
-        TypedCase{"Blanks", "Port Virtuel Manuel :", &StationApp::proxy_port_name, "   ",
+        TypedCase{"Blanks", "Port Virtuel Manuel :", &ConnectionSettings::proxy_port_name, "   ",
                   "Désactivé", 1}),
     test::ByLabel());
 
@@ -206,9 +209,9 @@ TEST_P(ConfigLock, ConnectedGreysEverythingAndWarns) {
     const bool connected = GetParam();
     ConfigScene s;
     TestLink link = TestLink::attach(s.app, true);
-    s.app.connected = connected;
+    s.app.link.connected = connected;
     s.fx.ports = {"/dev/ttyACM3"};
-    s.app.available_ports.clear();
+    s.app.connection.available_ports.clear();
     s.frame();
 
     const auto label = s.last_run("Modèle Radio :");
@@ -223,7 +226,7 @@ TEST_P(ConfigLock, ConnectedGreysEverythingAndWarns) {
     }
 
     ASSERT_TRUE(s.click_text("Rafraîchir"));
-    EXPECT_EQ(s.app.available_ports.empty(), connected);
+    EXPECT_EQ(s.app.connection.available_ports.empty(), connected);
     s.open_list("Modèle Radio :");
     EXPECT_EQ(s.last_run("Icom IC-705").has_value(), !connected) << "the list opens";
     s.close_lists();
@@ -231,7 +234,7 @@ TEST_P(ConfigLock, ConnectedGreysEverythingAndWarns) {
     s.click_at(s.field_right_of("Port Manuel :", 140)); // past the text's end
     s.h.type_text("X");
     s.frame();
-    EXPECT_EQ(s.app.port_name, connected ? "/dev/ttyUSB0" : "/dev/ttyUSB0X");
+    EXPECT_EQ(s.app.connection.port_name, connected ? "/dev/ttyUSB0" : "/dev/ttyUSB0X");
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ConfigLock, ::testing::Bool(), [](const auto& param_info) {

@@ -93,7 +93,7 @@ class ConnectionBarLongPort : public ::testing::TestWithParam<LongPortCase> {};
 
 // Where each button's label stands, for a port name.
 std::vector<Rect> button_places(const LongPortCase& c, const std::string& port, BarFixture& b) {
-    b.app.port_name = port;
+    b.app.connection.port_name = port;
     b.h.frame(b.draw());
     std::vector<Rect> places;
     for (const char* label : c.buttons) {
@@ -186,7 +186,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(ConnectionBar, ConnectIsReachableWithALongPortName) {
     BarFixture b;
-    b.app.port_name = kLongPort;
+    b.app.connection.port_name = kLongPort;
     ::testing::internal::CaptureStderr();
     b.click_text("Connecter le Transceiver");
     const std::string err = ::testing::internal::GetCapturedStderr();
@@ -203,14 +203,14 @@ TEST(ConnectionBar, MenuButtonTogglesTheMenuWindow) {
 
 TEST(ConnectionBar, AFailedConnectionIsShownInTheStatusLineAndOnStandardError) {
     BarFixture b;
-    b.app.port_name = "/nonexistent/ttyUSB7";
+    b.app.connection.port_name = "/nonexistent/ttyUSB7";
     ::testing::internal::CaptureStderr();
     b.click_text("Connecter le Transceiver");
     const std::string err = ::testing::internal::GetCapturedStderr();
     const std::string expected = "Erreur : Erreur d'ouverture: No such file or directory";
     EXPECT_EQ(err, expected + "\n");
     EXPECT_EQ(b.app.status_text, expected);
-    EXPECT_FALSE(b.app.connected);
+    EXPECT_FALSE(b.app.link.connected);
     b.h.frame(b.draw());
     bool shown = false;
     for (const DrawnText& t : b.h.texts()) {
@@ -221,12 +221,12 @@ TEST(ConnectionBar, AFailedConnectionIsShownInTheStatusLineAndOnStandardError) {
 
 TEST(ConnectionBar, PowerOnOfflineArmsTheRetriesEvenWhenTheConnectionFails) {
     BarFixture b;
-    b.app.port_name = "/nonexistent/ttyUSB7";
+    b.app.connection.port_name = "/nonexistent/ttyUSB7";
     ::testing::internal::CaptureStderr();
     b.click_text("Allumer");
     (void)::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(b.app.reconnect_retries, 2u);
-    EXPECT_FALSE(b.app.connected);
+    EXPECT_EQ(b.app.link.reconnect_retries, 2u);
+    EXPECT_FALSE(b.app.link.connected);
 }
 
 TEST(ConnectionBar, PowerOnArmsTheRetriesAndPowerOffSendsOffThenQuits) {
@@ -234,14 +234,14 @@ TEST(ConnectionBar, PowerOnArmsTheRetriesAndPowerOffSendsOffThenQuits) {
         BarFixture b;
         TestLink link = TestLink::attach(b.app, false);
         b.click_text("Allumer");
-        EXPECT_EQ(b.app.reconnect_retries, 2u);
+        EXPECT_EQ(b.app.link.reconnect_retries, 2u);
         EXPECT_EQ(link.drain(), std::vector{CatCommand::set_power(true)});
     }
     {
         BarFixture b;
         TestLink link = TestLink::attach(b.app, true);
         b.click_text("Éteindre");
-        EXPECT_FALSE(b.app.connected);
+        EXPECT_FALSE(b.app.link.connected);
         EXPECT_EQ(link.drain(), (std::vector{CatCommand::set_power(false), CatCommand::quit()}));
     }
 }

@@ -73,7 +73,7 @@ TEST(CsvWindow, ExportingTheMemoriesWritesTheDefaultFile) {
 
 TEST(CsvWindow, ImportingAMissingFileShowsTheSystemMessageAndKeepsTheMemories) {
     CsvScene s;
-    s.app.memories_csv_path = "absent.csv";
+    s.app.csv.memories_path = "absent.csv";
     const std::vector<Memory> before = s.app.memories;
     ASSERT_TRUE(s.click("Importer", Memories));
     EXPECT_EQ(s.status_line(), "Statut : Erreur : " + std::generic_category().message(ENOENT));
@@ -83,16 +83,16 @@ TEST(CsvWindow, ImportingAMissingFileShowsTheSystemMessageAndKeepsTheMemories) {
 
 TEST(CsvWindow, ASettingsImportAppliesTheLinkSettingsAtOnce) {
     CsvScene s;
-    s.app.baud_rate = 115200;
+    s.app.connection.baud_rate = 115200;
     s.app.tx_lock = false;
     test::write_file(s.fx.dir.path() / "settings_backup.csv",
                      "key;value\nbaud_rate;19200\ntx_lock;1\nport_name;/dev/ttyACM1\n"
                      "frequency;7100000\nfrequency_a;7100000\n");
     ASSERT_TRUE(s.click("Importer", Settings));
     EXPECT_EQ(s.status_line(), "Statut : Réglages importés !");
-    EXPECT_EQ(s.app.baud_rate, 19200u);
+    EXPECT_EQ(s.app.connection.baud_rate, 19200u);
     EXPECT_TRUE(s.app.tx_lock);
-    EXPECT_EQ(s.app.port_name, "/dev/ttyACM1");
+    EXPECT_EQ(s.app.connection.port_name, "/dev/ttyACM1");
     EXPECT_EQ(s.app.frequency, 7'100'000u);
 }
 
@@ -145,20 +145,20 @@ TEST(CsvWindow, AMemoriesImportOfAHeaderAloneRestoresTheDefaults) {
 
 TEST(CsvWindow, AnEibiImportRefreshesTheLists) {
     CsvScene s;
-    s.app.eibi_csv_path = "sked.csv";
+    s.app.csv.eibi_path = "sked.csv";
     test::write_file(s.fx.dir.path() / "sked.csv", "frequency;station;time;language;target\n"
                                                    "14075000;Radio Voisine;0000-2400;F;EU\n");
-    ASSERT_TRUE(s.app.eibi_nearby.empty());
+    ASSERT_TRUE(s.app.eibi.nearby.empty());
     ASSERT_TRUE(s.click("Importer", Eibi));
     EXPECT_EQ(s.status_line(), "Statut : EiBi importée !");
-    ASSERT_EQ(s.app.eibi_nearby.size(), 1u);
-    EXPECT_EQ(s.app.eibi_nearby[0].station, "Radio Voisine");
-    ASSERT_EQ(s.app.eibi_results.size(), 1u);
+    ASSERT_EQ(s.app.eibi.nearby.size(), 1u);
+    EXPECT_EQ(s.app.eibi.nearby[0].station, "Radio Voisine");
+    ASSERT_EQ(s.app.eibi.results.size(), 1u);
 }
 
 TEST(CsvWindow, AFileThatCannotBeCreatedShowsTheSystemMessage) {
     CsvScene s;
-    s.app.settings_csv_path = "missing-folder/settings.csv";
+    s.app.csv.settings_path = "missing-folder/settings.csv";
     ASSERT_TRUE(s.click("Exporter", Settings));
     EXPECT_EQ(s.status_line(), "Statut : Erreur : " + std::generic_category().message(ENOENT));
     EXPECT_FALSE(std::filesystem::exists("missing-folder"));

@@ -253,25 +253,25 @@ struct GainsScene : WindowScene<draw_gains_window> {
 
 struct SliderCase {
     const char* label;
-    std::uint8_t StationApp::*field;
+    std::uint8_t RadioLevels::*field;
     Kind kind;
     Color colour;
 };
 
 const SliderCase kSliderCases[] = {
-    {"Volume / AF Gain", &StationApp::af_gain, Kind::SetAfGain, kBlue},
-    {"Gain Réception RF", &StationApp::rf_gain, Kind::SetRfGain, kBlue},
-    {"Squelch", &StationApp::squelch, Kind::SetSquelch, kBlue},
-    {"Niveau Noise Blanker (NB)", &StationApp::noise_blanker_level, Kind::SetNoiseBlankerLevel,
+    {"Volume / AF Gain", &RadioLevels::af_gain, Kind::SetAfGain, kBlue},
+    {"Gain Réception RF", &RadioLevels::rf_gain, Kind::SetRfGain, kBlue},
+    {"Squelch", &RadioLevels::squelch, Kind::SetSquelch, kBlue},
+    {"Niveau Noise Blanker (NB)", &RadioLevels::noise_blanker_level, Kind::SetNoiseBlankerLevel,
      kBlue},
-    {"Niveau Noise Reduction (NR)", &StationApp::noise_reduction_level,
+    {"Niveau Noise Reduction (NR)", &RadioLevels::noise_reduction_level,
      Kind::SetNoiseReductionLevel, kBlue},
-    {"Gain Microphone", &StationApp::mic_gain, Kind::SetMicGain, kBlue},
-    {"Niveau Compresseur", &StationApp::comp_level, Kind::SetCompLevel, kBlue},
-    {"Niveau Moniteur", &StationApp::monitor_level, Kind::SetMonitorLevel, kBlue},
-    {"Puissance Émission RF", &StationApp::rf_power, Kind::SetRfPower, kRed},
-    {"Volume Carte Son USB (RX)", &StationApp::usb_rx_level, Kind::SetUsbRxLevel, kBlue},
-    {"Modulation Carte Son USB (TX)", &StationApp::usb_tx_level, Kind::SetUsbTxLevel, kRed},
+    {"Gain Microphone", &RadioLevels::mic_gain, Kind::SetMicGain, kBlue},
+    {"Niveau Compresseur", &RadioLevels::comp_level, Kind::SetCompLevel, kBlue},
+    {"Niveau Moniteur", &RadioLevels::monitor_level, Kind::SetMonitorLevel, kBlue},
+    {"Puissance Émission RF", &RadioLevels::rf_power, Kind::SetRfPower, kRed},
+    {"Volume Carte Son USB (RX)", &RadioLevels::usb_rx_level, Kind::SetUsbRxLevel, kBlue},
+    {"Modulation Carte Son USB (TX)", &RadioLevels::usb_tx_level, Kind::SetUsbTxLevel, kRed},
 };
 
 class GainsSlider : public ::testing::TestWithParam<SliderCase> {};
@@ -281,7 +281,7 @@ TEST_P(GainsSlider, SetsItsLevelAndSendsItsCommandWhileConnectedEvenBeforeSync) 
     GainsScene s;
     TestLink link = TestLink::attach(s.app, false); // connected, no event yet
     for (const SliderCase& other : kSliderCases) {
-        s.app.*other.field = 0;
+        s.app.levels.*other.field = 0;
     }
     s.fx.clock.advance(std::chrono::seconds(4));
     s.frame();
@@ -289,8 +289,8 @@ TEST_P(GainsSlider, SetsItsLevelAndSendsItsCommandWhileConnectedEvenBeforeSync) 
     const auto at = s.on_track(c.label, 0.5f);
     ASSERT_TRUE(at.has_value()) << c.label;
     s.h.click(*at, s.draw());
-    EXPECT_EQ(s.app.*c.field, 128);
-    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    EXPECT_EQ(s.app.levels.*c.field, 128);
+    EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     EXPECT_EQ(described(link.drain()), described({CatCommand::with_value(c.kind, 128)}));
     s.frame();
     const auto shown = s.h.texts_equal("50 %");
@@ -323,29 +323,29 @@ TEST(GainsWindow, ShowsTheElevenSlidersInOrderAndEvenlySpaced) {
 TEST(GainsWindow, ClickingAtTheValueHeldSendsNothingAndKeepsTheStamp) {
     GainsScene s;
     TestLink link = TestLink::attach(s.app, true);
-    s.app.rf_gain = 255;
-    const Instant before = s.app.last_user_change;
+    s.app.levels.rf_gain = 255;
+    const Instant before = s.app.link.last_user_change;
     s.fx.clock.advance(std::chrono::seconds(2));
     s.frame();
     const auto at = s.on_track("Gain Réception RF", 1.0f);
     ASSERT_TRUE(at.has_value());
     s.h.click(*at, s.draw());
-    EXPECT_EQ(s.app.rf_gain, 255);
-    EXPECT_EQ(s.app.last_user_change, before);
+    EXPECT_EQ(s.app.levels.rf_gain, 255);
+    EXPECT_EQ(s.app.link.last_user_change, before);
     EXPECT_TRUE(link.drain().empty());
 }
 
 TEST(GainsWindow, WithoutALinkASliderOnlyChangesTheLevel) {
     GainsScene s;
-    s.app.af_gain = 60;
+    s.app.levels.af_gain = 60;
     s.fx.clock.advance(std::chrono::seconds(2));
     s.frame();
     const auto at = s.on_track("Volume / AF Gain", 0.0f);
     ASSERT_TRUE(at.has_value());
     s.h.click(*at, s.draw());
-    EXPECT_EQ(s.app.af_gain, 0);
-    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
-    EXPECT_FALSE(s.app.command_tx.has_value());
+    EXPECT_EQ(s.app.levels.af_gain, 0);
+    EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
+    EXPECT_FALSE(s.app.link.command_tx.has_value());
 }
 
 TEST(GainsWindow, FermerClosesTheWindow) {

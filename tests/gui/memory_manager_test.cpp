@@ -245,7 +245,7 @@ TEST(MemoryEditor, CaptureTakesTheLiveStateAndKeepsTheName) {
     s.app.mode = Mode::Cw;
     s.app.is_data_mode = true;
     s.app.filter = 3;
-    s.app.preamp = 2;
+    s.app.levels.preamp = 2;
     s.app.memory_form.name = "Garde";
     ASSERT_TRUE(s.click_text("Capturer l'état actuel"));
     EXPECT_EQ(s.app.memory_form.frequency_text, "14.074000");

@@ -179,7 +179,7 @@ TEST(ButtonWidths, ShareTheRowAndNeverFallBelowTen) {
 
 TEST(MidMeters, BarLightsItsSegmentsInTheirBandColours) {
     MidScene s;
-    s.app.meter_s = 151; // 15.04 of 24: the green band and one amber segment lit
+    s.app.meters.s = 151; // 15.04 of 24: the green band and one amber segment lit
     s.frame();
     const auto bar = s.bar_under("Indicateur Signal (S-Meter / RX)");
     ASSERT_TRUE(bar.has_value());
@@ -213,11 +213,11 @@ TEST(MidMeters, BarLightsItsSegmentsInTheirBandColours) {
 
 TEST(MidMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheSameFrame) {
     MidScene s;
-    s.app.meter_s = 200;
-    s.app.meter_po = 107;
-    s.app.meter_swr = 60;
-    s.app.meter_alc = 63;
-    s.app.meter_comp = 210;
+    s.app.meters.s = 200;
+    s.app.meters.po = 107;
+    s.app.meters.swr = 60;
+    s.app.meters.alc = 63;
+    s.app.meters.comp = 210;
     s.frame();
     ASSERT_NE(s.first_text("Indicateur Signal (S-Meter / RX)"), nullptr);
     const DrawnText* s_value = s.first_text("S9 +40dB");
@@ -290,7 +290,7 @@ TEST_P(MidFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
     const FilterCase& c = GetParam();
     MidScene s;
     TestLink link = TestLink::attach(s.app, c.synced);
-    s.app.connected = c.connected;
+    s.app.link.connected = c.connected;
     s.app.active_vfo = c.active_vfo;
     s.app.filter = s.app.vfo_a.filter = s.app.vfo_b.filter = 1;
     s.app.mode = Mode::Lsb;
@@ -301,7 +301,7 @@ TEST_P(MidFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
     EXPECT_EQ(s.app.filter, 2);
     EXPECT_EQ(s.app.vfo_b.filter, c.active_vfo != 0 ? 2 : 1);
     EXPECT_EQ(s.app.vfo_a.filter, c.active_vfo != 0 ? 1 : 2);
-    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     const bool sends = c.connected && c.synced;
     const std::vector<CatCommand> expected = {CatCommand::set_mode(2, Mode::Lsb),
                                               CatCommand::set_data_mode(true)};
@@ -320,7 +320,7 @@ INSTANTIATE_TEST_SUITE_P(Table, MidFilter,
 
 struct ChoiceCase {
     const char* caption;
-    std::uint8_t StationApp::*field;
+    std::uint8_t RadioLevels::*field;
     std::uint8_t value;
     Kind kind;
 };
@@ -335,13 +335,13 @@ TEST_P(MidChoice, EveryClickSetsTheValueAndSendsItEvenWhenAlreadySelected) {
     const ChoiceCase& c = GetParam();
     MidScene s;
     TestLink link = TestLink::attach(s.app, true);
-    s.app.preamp = 1;
-    s.app.agc = 2;
+    s.app.levels.preamp = 1;
+    s.app.levels.agc = 2;
     for (int round = 0; round < 2; ++round) {
         s.fx.clock.advance(std::chrono::seconds(1));
         s.click_text(c.caption);
-        EXPECT_EQ(s.app.*c.field, c.value);
-        EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+        EXPECT_EQ(s.app.levels.*c.field, c.value);
+        EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     }
     const CatCommand sent = CatCommand::with_value(c.kind, c.value);
     EXPECT_EQ(described(link.drain()), described({sent, sent}));
@@ -351,17 +351,17 @@ TEST_P(MidChoice, EveryClickSetsTheValueAndSendsItEvenWhenAlreadySelected) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, MidChoice,
-    ::testing::Values(ChoiceCase{"AMP1", &StationApp::preamp, 1, Kind::SetPreamp},
-                      ChoiceCase{"OFF", &StationApp::preamp, 0, Kind::SetPreamp},
-                      ChoiceCase{"AMP2", &StationApp::preamp, 2, Kind::SetPreamp},
-                      ChoiceCase{"FAST", &StationApp::agc, 1, Kind::SetAgc},
-                      ChoiceCase{"MID", &StationApp::agc, 2, Kind::SetAgc},
-                      ChoiceCase{"SLOW", &StationApp::agc, 3, Kind::SetAgc}),
+    ::testing::Values(ChoiceCase{"AMP1", &RadioLevels::preamp, 1, Kind::SetPreamp},
+                      ChoiceCase{"OFF", &RadioLevels::preamp, 0, Kind::SetPreamp},
+                      ChoiceCase{"AMP2", &RadioLevels::preamp, 2, Kind::SetPreamp},
+                      ChoiceCase{"FAST", &RadioLevels::agc, 1, Kind::SetAgc},
+                      ChoiceCase{"MID", &RadioLevels::agc, 2, Kind::SetAgc},
+                      ChoiceCase{"SLOW", &RadioLevels::agc, 3, Kind::SetAgc}),
     test::ByLabel());
 
 struct ToggleCase {
     const char* caption;
-    bool StationApp::*field;
+    bool RadioSwitches::*field;
     Kind kind;
 };
 
@@ -376,11 +376,11 @@ TEST_P(MidToggle, InvertsTheSwitchAndSendsTheNewValue) {
     MidScene s;
     TestLink link = TestLink::attach(s.app, true);
     s.click_text(c.caption);
-    EXPECT_TRUE(s.app.*c.field);
+    EXPECT_TRUE(s.app.switches.*c.field);
     s.frame();
     EXPECT_EQ(s.h.texts_equal(c.caption).size(), 2u) << "selected while on";
     s.click_text(c.caption);
-    EXPECT_FALSE(s.app.*c.field);
+    EXPECT_FALSE(s.app.switches.*c.field);
     EXPECT_EQ(described(link.drain()), described({CatCommand::with_flag(c.kind, true),
                                                   CatCommand::with_flag(c.kind, false)}));
 }
@@ -388,19 +388,19 @@ TEST_P(MidToggle, InvertsTheSwitchAndSendsTheNewValue) {
 INSTANTIATE_TEST_SUITE_P(
     Table, MidToggle,
     ::testing::Values(
-        ToggleCase{"NOISE BLANKER", &StationApp::noise_blanker, Kind::SetNoiseBlanker},
-        ToggleCase{"NOISE REDUCTION", &StationApp::noise_reduction, Kind::SetNoiseReduction},
-        ToggleCase{"ATT 20dB", &StationApp::attenuator, Kind::SetAttenuator},
-        ToggleCase{"TUNER INT.", &StationApp::tuner, Kind::SetTuner}),
+        ToggleCase{"NOISE BLANKER", &RadioSwitches::noise_blanker, Kind::SetNoiseBlanker},
+        ToggleCase{"NOISE REDUCTION", &RadioSwitches::noise_reduction, Kind::SetNoiseReduction},
+        ToggleCase{"ATT 20dB", &RadioSwitches::attenuator, Kind::SetAttenuator},
+        ToggleCase{"TUNER INT.", &RadioSwitches::tuner, Kind::SetTuner}),
     test::ByLabel());
 
 TEST(MidSwitches, ChangeTheFieldWithoutALinkAndSendNothing) {
     MidScene s;
     s.click_text("NOISE BLANKER");
     s.click_text("SLOW");
-    EXPECT_TRUE(s.app.noise_blanker);
-    EXPECT_EQ(s.app.agc, 3);
-    EXPECT_FALSE(s.app.command_tx.has_value());
+    EXPECT_TRUE(s.app.switches.noise_blanker);
+    EXPECT_EQ(s.app.levels.agc, 3);
+    EXPECT_FALSE(s.app.link.command_tx.has_value());
 }
 
 TEST(MidLayout, RowsShareTheGroupWidthWithSixPointGaps) {
@@ -436,7 +436,7 @@ TEST(MidLayout, RowsShareTheGroupWidthWithSixPointGaps) {
 TEST(MidGainsToggle, OpensAndClosesTheGainsWindowAndSendsNothing) {
     MidScene s;
     TestLink link = TestLink::attach(s.app, true);
-    const Instant before = s.app.last_user_change;
+    const Instant before = s.app.link.last_user_change;
     s.click_text("REGLAGES GAINS & PUISSANCE");
     EXPECT_TRUE(s.app.windows.show_gains_window);
     s.frame();
@@ -444,7 +444,7 @@ TEST(MidGainsToggle, OpensAndClosesTheGainsWindowAndSendsNothing) {
     s.click_text("REGLAGES GAINS & PUISSANCE");
     EXPECT_FALSE(s.app.windows.show_gains_window);
     EXPECT_TRUE(link.drain().empty());
-    EXPECT_EQ(s.app.last_user_change, before);
+    EXPECT_EQ(s.app.link.last_user_change, before);
 }
 
 } // namespace

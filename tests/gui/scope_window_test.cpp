@@ -462,7 +462,7 @@ TEST_P(SpanChooser, SendsTheNewSpanOnceAndNothingForTheSameOne) {
     const SpanChoiceCase& c = GetParam();
     ScopeScene s;
     auto link = test::TestLink::attach(s.app, true);
-    const Instant before = s.app.last_user_change;
+    const Instant before = s.app.link.last_user_change;
     s.f.clock.advance(5s);
     s.frame();
     s.open(s.last_text_centre("±25 kHz"));
@@ -472,10 +472,10 @@ TEST_P(SpanChooser, SendsTheNewSpanOnceAndNothingForTheSameOne) {
     if (c.sent) {
         ASSERT_EQ(sent.size(), 1u);
         EXPECT_EQ(sent[0], CatCommand::set_scope_span(c.span));
-        EXPECT_EQ(s.app.last_user_change, s.f.clock.now());
+        EXPECT_EQ(s.app.link.last_user_change, s.f.clock.now());
     } else {
         EXPECT_TRUE(sent.empty()) << describe(sent[0]);
-        EXPECT_EQ(s.app.last_user_change, before);
+        EXPECT_EQ(s.app.link.last_user_change, before);
     }
 }
 
@@ -502,14 +502,14 @@ TEST_P(StreamButton, FlipsTheStreamAndTellsTheRadioWhenConnected) {
     const StreamCase& c = GetParam();
     ScopeScene s;
     auto link = test::TestLink::attach(s.app, false);
-    s.app.connected = c.connected;
+    s.app.link.connected = c.connected;
     s.f.clock.advance(2s);
     s.frame();
     ASSERT_EQ(s.h.texts_equal("ACTIVER LE FLUX").size(), 1u);
 
     s.click(s.last_text_centre("ACTIVER LE FLUX"));
     EXPECT_TRUE(s.app.scope.scope_enabled);
-    EXPECT_EQ(s.app.last_user_change, s.f.clock.now());
+    EXPECT_EQ(s.app.link.last_user_change, s.f.clock.now());
     s.frame();
     EXPECT_FALSE(s.h.texts_equal("DÉSACTIVER LE FLUX").empty());
     EXPECT_TRUE(s.h.texts_equal("ACTIVER LE FLUX").empty());

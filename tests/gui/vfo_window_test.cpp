@@ -276,7 +276,7 @@ class VfoKnob : public ::testing::TestWithParam<KnobCase> {};
 TEST_P(VfoKnob, TunesByEveryWholeFivePoints) {
     const KnobCase& c = GetParam();
     VfoScene s;
-    s.app.selected_radio = RadioModel::Ic705;
+    s.app.connection.selected_radio = RadioModel::Ic705;
     s.app.frequency = s.app.vfo_a.frequency = c.start;
     s.app.vfo_step = c.step;
     s.frame();
@@ -395,7 +395,7 @@ TEST_P(VfoModeButton, SetsTheModeAndSendsModeThenDataWhenSynced) {
     const LinkCase& c = GetParam();
     VfoScene s;
     TestLink link = TestLink::attach(s.app, c.synced);
-    s.app.connected = c.connected;
+    s.app.link.connected = c.connected;
     s.app.active_vfo = 1;
     s.app.filter = s.app.vfo_b.filter = 2;
     s.app.is_data_mode = s.app.vfo_b.is_data_mode = true;
@@ -407,7 +407,7 @@ TEST_P(VfoModeButton, SetsTheModeAndSendsModeThenDataWhenSynced) {
     EXPECT_EQ(s.app.vfo_a.mode, Mode::Usb);
     EXPECT_EQ(s.app.filter, 2);
     EXPECT_TRUE(s.app.is_data_mode);
-    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     const std::vector<CatCommand> expected = {CatCommand::set_mode(2, Mode::Cw),
                                               CatCommand::set_data_mode(true)};
     EXPECT_EQ(described(link.drain()), described(c.sends ? expected : std::vector<CatCommand>{}));
@@ -522,7 +522,7 @@ TEST(VfoBlocks, ShowFrequencyModeAndTheActivateButtonOnTheOtherVfo) {
     EXPECT_EQ(s.app.frequency, 7'100'000u);
     EXPECT_EQ(s.app.mode, Mode::Lsb);
     EXPECT_EQ(s.app.frequency_text, "7.100000");
-    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     EXPECT_EQ(described(link.drain()), described({CatCommand::select_vfo(1)}));
     s.frame();
     ASSERT_EQ(s.h.texts_equal("actif").size(), 1u);
@@ -569,7 +569,7 @@ TEST(VfoPtt, LatchTogglesLocallyAndSendsNothing) {
     s.fx.clock.advance(std::chrono::seconds(1));
     s.click_text("OFF"); // second line of "LOCK\nOFF"
     EXPECT_TRUE(s.app.tx_lock);
-    EXPECT_EQ(s.app.last_user_change, s.fx.clock.now());
+    EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     s.frame();
     EXPECT_EQ(s.h.texts_equal("ON").size(), 2u);
     EXPECT_EQ(s.h.texts_equal("LOCK").size(), 2u);

@@ -25,8 +25,8 @@ constexpr const char* kHint =
     "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)";
 
 // Building the app writes the default info.txt.
-struct WikiScene : WindowScene<draw_wiki_window> {
-    WikiScene() : WindowScene(ImVec2(560, 540)) {}
+struct WikiScene : StationWindowScene {
+    WikiScene() : StationWindowScene(ImVec2(560, 540)) {}
 
     void press_reload() {
         frame();
@@ -35,6 +35,9 @@ struct WikiScene : WindowScene<draw_wiki_window> {
         h.click(button.front().rect.center(), draw());
     }
     fs::path info() const { return fx.dir.path() / kWikiFile; }
+
+protected:
+    void content() override { draw_wiki_window(app.wiki_text); }
 };
 
 struct ReloadCase {

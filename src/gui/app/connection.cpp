@@ -23,26 +23,26 @@ Status connect(StationApp& app, UiContextHandle ui) {
     auto [command_tx, command_rx] = make_channel<CatCommand>();
     auto [event_tx, event_rx] = make_channel<CatEvent>();
     Sender<CatCommand> bridge_command_tx = command_tx;
-    app.command_tx = std::move(command_tx);
-    app.event_rx = std::move(event_rx);
-    app.stop_flag = StopFlag();
+    app.link.command_tx = std::move(command_tx);
+    app.link.event_rx = std::move(event_rx);
+    app.link.stop_flag = StopFlag();
 
-    const RadioModelInfo model = radio_model_info(app.selected_radio);
+    const RadioModelInfo model = radio_model_info(app.connection.selected_radio);
     CatLinkConfig config;
-    config.port_name = app.port_name;
-    config.baud_rate = app.baud_rate;
+    config.port_name = app.connection.port_name;
+    config.baud_rate = app.connection.baud_rate;
     config.radio_address = model.civ_address;
     config.tuning_ceiling = model.highest_frequency;
-    config.bridge_port_name = bridge_port_from_setting(app.proxy_port_name);
+    config.bridge_port_name = bridge_port_from_setting(app.connection.proxy_port_name);
 
     Status started =
         start_cat_link(std::move(config), std::move(bridge_command_tx), std::move(event_tx),
-                       std::move(command_rx), app.stop_flag, std::move(ui));
+                       std::move(command_rx), app.link.stop_flag, std::move(ui));
     if (!started) {
         return started;
     }
-    app.connected = true;
-    app.synced = false;
+    app.link.connected = true;
+    app.link.synced = false;
     app.windows.show_config_window = false;
     // A transmit state left from before this connection (the TX button pressed offline) would
     // key the radio in the full push; only a beacon in its transmit phase keys it on purpose.
@@ -53,20 +53,20 @@ Status connect(StationApp& app, UiContextHandle ui) {
 }
 
 void disconnect(StationApp& app) {
-    if (app.command_tx) {
+    if (app.link.command_tx) {
         if (app.transmitting) {
-            app.command_tx->send(CatCommand::set_ptt(false));
+            app.link.command_tx->send(CatCommand::set_ptt(false));
         }
-        app.command_tx->send(CatCommand::quit());
+        app.link.command_tx->send(CatCommand::quit());
     }
-    app.stop_flag.set();
-    app.connected = false;
-    app.synced = false;
+    app.link.stop_flag.set();
+    app.link.connected = false;
+    app.link.synced = false;
     // The transmission ends with its connection, a TX LOCK latch included (the preference
     // stays): the next session's full push must release the radio, never key it again.
     app.transmitting = false;
-    app.command_tx.reset();
-    app.event_rx.reset();
+    app.link.command_tx.reset();
+    app.link.event_rx.reset();
 }
 
 void disconnect_at_exit(StationApp& app) {
@@ -98,28 +98,28 @@ void press_connect(StationApp& app, UiContextHandle ui) {
 }
 
 void press_power_on(StationApp& app, UiContextHandle ui) {
-    app.reconnect_retries = 2;
+    app.link.reconnect_retries = 2;
     Status result = connect(app, std::move(ui));
     if (!result) {
         report_manual_failure(app, result);
         return;
     }
     app.status_text = kReadyStatus;
-    if (app.command_tx) {
-        app.command_tx->send(CatCommand::set_power(true));
+    if (app.link.command_tx) {
+        app.link.command_tx->send(CatCommand::set_power(true));
     }
 }
 
 void press_power_on_while_waiting(StationApp& app) {
-    app.reconnect_retries = 2;
-    if (app.command_tx) {
-        app.command_tx->send(CatCommand::set_power(true));
+    app.link.reconnect_retries = 2;
+    if (app.link.command_tx) {
+        app.link.command_tx->send(CatCommand::set_power(true));
     }
 }
 
 void press_power_off(StationApp& app) {
-    if (app.command_tx) {
-        app.command_tx->send(CatCommand::set_power(false));
+    if (app.link.command_tx) {
+        app.link.command_tx->send(CatCommand::set_power(false));
     }
     // Leaves the link thread time to write the command before it is told to stop.
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
@@ -142,24 +142,24 @@ void reset_window_layout(StationApp& app) {
 }
 
 LinkState link_state(const StationApp& app) {
-    if (!app.connected) {
+    if (!app.link.connected) {
         return LinkState::Offline;
     }
-    return app.synced ? LinkState::Online : LinkState::WaitingForRadio;
+    return app.link.synced ? LinkState::Online : LinkState::WaitingForRadio;
 }
 
 std::string link_state_text(const StationApp& app) {
     switch (link_state(app)) {
     case LinkState::Online:
         return fmt::format("ONLINE ({} : {} @ {} bauds)",
-                           radio_model_info(app.selected_radio).display_text, app.port_name,
-                           app.baud_rate);
+                           radio_model_info(app.connection.selected_radio).display_text,
+                           app.connection.port_name, app.connection.baud_rate);
     case LinkState::WaitingForRadio:
-        return fmt::format("ONLINE ({} Connecté - Poste OFF)", app.port_name);
+        return fmt::format("ONLINE ({} Connecté - Poste OFF)", app.connection.port_name);
     case LinkState::Offline:
         break;
     }
-    return fmt::format("OFFLINE (Prêt sur {})", app.port_name);
+    return fmt::format("OFFLINE (Prêt sur {})", app.connection.port_name);
 }
 
 } // namespace talvane

@@ -44,7 +44,7 @@ StationApp new_station_app(AppServices services) {
 
     if (app.services.list_ports) {
         if (auto ports = app.services.list_ports()) {
-            app.available_ports = std::move(ports).value();
+            app.connection.available_ports = std::move(ports).value();
         }
     }
     app.memories = init_db();
@@ -54,11 +54,11 @@ StationApp new_station_app(AppServices services) {
     read_settings(app, load_settings());
 
     load_current_from_active_vfo(app);
-    app.last_frequency_sent = app.frequency;
+    app.link.last_frequency_sent = app.frequency;
 
-    app.eibi_query.clear();
-    app.eibi_results = search_eibi("", app.frequency);
-    app.eibi_nearby = load_eibi_near(app.frequency);
+    app.eibi.query.clear();
+    app.eibi.results = search_eibi("", app.frequency);
+    app.eibi.nearby = load_eibi_near(app.frequency);
 
     // The routing status line describes the stored sound-card choice.
     refresh_audio_status(app.keyer, *app.services.audio);
@@ -67,9 +67,9 @@ StationApp new_station_app(AppServices services) {
     read_waterfall_history(app.scope);
 
     app.wiki_text = load_wiki_text();
-    app.last_send_time = app.now();
-    app.stop_flag = StopFlag();
-    app.last_user_change = app.now();
+    app.link.last_send_time = app.now();
+    app.link.stop_flag = StopFlag();
+    app.link.last_user_change = app.now();
     return app;
 }
 

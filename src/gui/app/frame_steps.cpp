@@ -28,41 +28,41 @@ bool guarded(CatEvent::Kind kind) {
 } // namespace
 
 void push_frequency(StationApp& app, UiContext& ui) {
-    if (!app.connected || !app.synced || app.frequency == app.last_frequency_sent) {
+    if (!app.link.connected || !app.link.synced || app.frequency == app.link.last_frequency_sent) {
         return;
     }
     const Instant now = app.now();
-    if (now - app.last_send_time < kFrequencyPushInterval) {
+    if (now - app.link.last_send_time < kFrequencyPushInterval) {
         ui.request_repaint_after(10ms);
         return;
     }
-    if (app.command_tx) {
-        app.command_tx->send(CatCommand::set_frequency(app.frequency));
+    if (app.link.command_tx) {
+        app.link.command_tx->send(CatCommand::set_frequency(app.frequency));
     }
-    app.last_frequency_sent = app.frequency;
-    app.last_send_time = now;
+    app.link.last_frequency_sent = app.frequency;
+    app.link.last_send_time = now;
 }
 
 void handle_reconnect_deadline(StationApp& app, UiContextHandle ui) {
-    if (!app.reconnect_deadline) {
+    if (!app.link.reconnect_deadline) {
         return;
     }
-    if (app.now() < *app.reconnect_deadline) {
+    if (app.now() < *app.link.reconnect_deadline) {
         ui->request_repaint_after(100ms);
         return;
     }
-    app.reconnect_deadline.reset();
+    app.link.reconnect_deadline.reset();
     Status result = connect(app, ui);
     if (!result) {
         const std::string text = fmt::format("Échec reconnexion automatique : {}", result.error());
         std::fprintf(stderr, "%s\n", text.c_str());
         app.status_text = text;
-        app.reconnect_retries = 0;
+        app.link.reconnect_retries = 0;
     }
 }
 
 void push_full_state(StationApp& app) {
-    if (!app.command_tx) {
+    if (!app.link.command_tx) {
         return;
     }
     using K = CatCommand::Kind;
@@ -77,29 +77,29 @@ void push_full_state(StationApp& app) {
         CatCommand::set_data_mode(app.vfo_b.is_data_mode),
         CatCommand::select_vfo(app.active_vfo),
         CatCommand::set_split(app.split_active),
-        CatCommand::with_value(K::SetAfGain, app.af_gain),
-        CatCommand::with_value(K::SetRfGain, app.rf_gain),
-        CatCommand::with_value(K::SetSquelch, app.squelch),
-        CatCommand::with_value(K::SetMicGain, app.mic_gain),
-        CatCommand::with_value(K::SetRfPower, app.rf_power),
-        CatCommand::with_value(K::SetCompLevel, app.comp_level),
-        CatCommand::with_value(K::SetMonitorLevel, app.monitor_level),
-        CatCommand::with_value(K::SetPreamp, app.preamp),
-        CatCommand::with_flag(K::SetAttenuator, app.attenuator),
-        CatCommand::with_value(K::SetAgc, app.agc),
-        CatCommand::with_flag(K::SetTuner, app.tuner),
-        CatCommand::with_flag(K::SetNoiseBlanker, app.noise_blanker),
-        CatCommand::with_flag(K::SetNoiseReduction, app.noise_reduction),
-        CatCommand::with_value(K::SetNoiseBlankerLevel, app.noise_blanker_level),
-        CatCommand::with_value(K::SetNoiseReductionLevel, app.noise_reduction_level),
+        CatCommand::with_value(K::SetAfGain, app.levels.af_gain),
+        CatCommand::with_value(K::SetRfGain, app.levels.rf_gain),
+        CatCommand::with_value(K::SetSquelch, app.levels.squelch),
+        CatCommand::with_value(K::SetMicGain, app.levels.mic_gain),
+        CatCommand::with_value(K::SetRfPower, app.levels.rf_power),
+        CatCommand::with_value(K::SetCompLevel, app.levels.comp_level),
+        CatCommand::with_value(K::SetMonitorLevel, app.levels.monitor_level),
+        CatCommand::with_value(K::SetPreamp, app.levels.preamp),
+        CatCommand::with_flag(K::SetAttenuator, app.switches.attenuator),
+        CatCommand::with_value(K::SetAgc, app.levels.agc),
+        CatCommand::with_flag(K::SetTuner, app.switches.tuner),
+        CatCommand::with_flag(K::SetNoiseBlanker, app.switches.noise_blanker),
+        CatCommand::with_flag(K::SetNoiseReduction, app.switches.noise_reduction),
+        CatCommand::with_value(K::SetNoiseBlankerLevel, app.levels.noise_blanker_level),
+        CatCommand::with_value(K::SetNoiseReductionLevel, app.levels.noise_reduction_level),
         CatCommand::set_scope_enabled(app.scope.scope_enabled),
         CatCommand::set_scope_span(app.scope.scope_span),
-        CatCommand::with_value(K::SetUsbRxLevel, app.usb_rx_level),
-        CatCommand::with_value(K::SetUsbTxLevel, app.usb_tx_level),
+        CatCommand::with_value(K::SetUsbRxLevel, app.levels.usb_rx_level),
+        CatCommand::with_value(K::SetUsbTxLevel, app.levels.usb_tx_level),
         CatCommand::set_ptt(app.transmitting),
     };
     for (const CatCommand& command : commands) {
-        app.command_tx->send(command);
+        app.link.command_tx->send(command);
     }
 }
 
@@ -110,7 +110,7 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
     case K::Frequency:
         app.active_vfo_state().frequency = e.frequency;
         app.frequency = e.frequency;
-        app.last_frequency_sent = e.frequency;
+        app.link.last_frequency_sent = e.frequency;
         app.frequency_text = frequency_text_of(e.frequency);
         frequency_applied = true;
         break;
@@ -132,19 +132,19 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
     case K::Meter:
         switch (e.meter) {
         case 0x02:
-            app.meter_s = e.value;
+            app.meters.s = e.value;
             break;
         case 0x11:
-            app.meter_po = e.value;
+            app.meters.po = e.value;
             break;
         case 0x12:
-            app.meter_swr = e.value;
+            app.meters.swr = e.value;
             break;
         case 0x13:
-            app.meter_alc = e.value;
+            app.meters.alc = e.value;
             break;
         case 0x14:
-            app.meter_comp = e.value;
+            app.meters.comp = e.value;
             break;
         default:
             break;
@@ -154,49 +154,49 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
         app.transmitting = e.on;
         break;
     case K::AfGain:
-        app.af_gain = e.value;
+        app.levels.af_gain = e.value;
         break;
     case K::RfGain:
-        app.rf_gain = e.value;
+        app.levels.rf_gain = e.value;
         break;
     case K::Squelch:
-        app.squelch = e.value;
+        app.levels.squelch = e.value;
         break;
     case K::RfPower:
-        app.rf_power = e.value;
+        app.levels.rf_power = e.value;
         break;
     case K::MicGain:
-        app.mic_gain = e.value;
+        app.levels.mic_gain = e.value;
         break;
     case K::CompLevel:
-        app.comp_level = e.value;
+        app.levels.comp_level = e.value;
         break;
     case K::MonitorLevel:
-        app.monitor_level = e.value;
+        app.levels.monitor_level = e.value;
         break;
     case K::Preamp:
-        app.preamp = e.value;
+        app.levels.preamp = e.value;
         break;
     case K::Attenuator:
-        app.attenuator = e.on;
+        app.switches.attenuator = e.on;
         break;
     case K::Agc:
-        app.agc = e.value;
+        app.levels.agc = e.value;
         break;
     case K::Tuner:
-        app.tuner = e.on;
+        app.switches.tuner = e.on;
         break;
     case K::NoiseBlanker:
-        app.noise_blanker = e.on;
+        app.switches.noise_blanker = e.on;
         break;
     case K::NoiseReduction:
-        app.noise_reduction = e.on;
+        app.switches.noise_reduction = e.on;
         break;
     case K::NoiseBlankerLevel:
-        app.noise_blanker_level = e.value;
+        app.levels.noise_blanker_level = e.value;
         break;
     case K::NoiseReductionLevel:
-        app.noise_reduction_level = e.value;
+        app.levels.noise_reduction_level = e.value;
         break;
     case K::ScopeData:
         push_scope_line(app.scope, e.line);
@@ -205,10 +205,10 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
         app.scope.scope_span = e.span;
         break;
     case K::UsbRxLevel:
-        app.usb_rx_level = e.value;
+        app.levels.usb_rx_level = e.value;
         break;
     case K::UsbTxLevel:
-        app.usb_tx_level = e.value;
+        app.levels.usb_tx_level = e.value;
         break;
     case K::LinkLost:
         link_text = e.text;
@@ -217,7 +217,7 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
 }
 
 void apply_cat_events(StationApp& app, UiContext& ui) {
-    if (!app.event_rx) {
+    if (!app.link.event_rx) {
         return;
     }
     bool event_received = false;
@@ -225,25 +225,25 @@ void apply_cat_events(StationApp& app, UiContext& ui) {
     std::optional<std::string> link_text;
 
     CatEvent event;
-    while (app.event_rx && app.event_rx->try_recv(event) == RecvStatus::Value) {
+    while (app.link.event_rx && app.link.event_rx->try_recv(event) == RecvStatus::Value) {
         event_received = true;
-        if (event.kind != CatEvent::Kind::LinkLost && !app.synced) {
-            app.synced = true;
-            app.reconnect_retries = 0;
+        if (event.kind != CatEvent::Kind::LinkLost && !app.link.synced) {
+            app.link.synced = true;
+            app.link.reconnect_retries = 0;
             push_full_state(app);
         }
-        if (guarded(event.kind) && app.now() - app.last_user_change < kLocalEditGuard) {
+        if (guarded(event.kind) && app.now() - app.link.last_user_change < kLocalEditGuard) {
             continue;
         }
         apply_cat_event(app, event, frequency_applied, link_text);
     }
 
     if (link_text) {
-        if (app.reconnect_retries > 0) {
-            --app.reconnect_retries;
+        if (app.link.reconnect_retries > 0) {
+            --app.link.reconnect_retries;
             disconnect(app);
             app.status_text = "Réaffectation USB... Reconnexion dans 1.5s";
-            app.reconnect_deadline = app.now() + kReconnectDelay;
+            app.link.reconnect_deadline = app.now() + kReconnectDelay;
         } else {
             disconnect(app);
             app.status_text = *link_text;
@@ -263,7 +263,7 @@ void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey
         return;
     }
     auto key = [&](bool on) {
-        app.last_user_change = app.now();
+        app.link.last_user_change = app.now();
         app.transmitting = on;
         send_command_when_connected(app, CatCommand::set_ptt(on));
         ui.request_repaint();

@@ -10,12 +10,12 @@
 namespace talvane {
 
 void start_eibi_download(StationApp& app, UiContextHandle ui) {
-    if (app.eibi_status_rx) {
+    if (app.eibi.status_rx) {
         return;
     }
     auto [sender, receiver] = make_channel<std::string>();
-    app.eibi_status_rx = std::move(receiver);
-    app.eibi_status_text.clear();
+    app.eibi.status_rx = std::move(receiver);
+    app.eibi.status_text.clear();
     try {
         std::thread(download_eibi_schedule, std::move(sender), std::move(ui)).detach();
     } catch (const std::system_error&) {
@@ -25,20 +25,20 @@ void start_eibi_download(StationApp& app, UiContextHandle ui) {
 }
 
 void drain_eibi_status(StationApp& app) {
-    if (!app.eibi_status_rx) {
+    if (!app.eibi.status_rx) {
         return;
     }
     bool imported = false;
     std::string text;
     for (;;) {
-        const RecvStatus status = app.eibi_status_rx->try_recv(text);
+        const RecvStatus status = app.eibi.status_rx->try_recv(text);
         if (status == RecvStatus::Value) {
             imported |= text.starts_with("Succès !");
-            app.eibi_status_text = std::move(text);
+            app.eibi.status_text = std::move(text);
             continue;
         }
         if (status == RecvStatus::Closed) {
-            app.eibi_status_rx.reset();
+            app.eibi.status_rx.reset();
         }
         break;
     }

@@ -121,22 +121,22 @@ std::string_view radio_text(RadioModel model) {
 std::vector<SettingEntry> build_table() {
     std::vector<SettingEntry> t;
     t.reserve(197);
-    t.push_back(choice("selected_radio", TALVANE_FIELD(selected_radio),
+    t.push_back(choice("selected_radio", TALVANE_FIELD(connection.selected_radio),
                        radio_model_from_settings_text, radio_text, RadioModel::Ic7300,
                        RadioModel::Ic7300));
     t.push_back(choice("selected_theme", TALVANE_FIELD(selected_theme), theme_from_settings_text,
                        theme_settings_text, Theme::Dark, Theme::Dark));
-    t.push_back(text("port_name", TALVANE_FIELD(port_name), [](const StationApp& app) {
-        return app.available_ports.empty() ? std::string(kDefaultPortName)
-                                           : app.available_ports.front();
+    t.push_back(text("port_name", TALVANE_FIELD(connection.port_name), [](const StationApp& app) {
+        return app.connection.available_ports.empty() ? std::string(kDefaultPortName)
+                                                      : app.connection.available_ports.front();
     }));
     // Missing: the model's own rate; present but unreadable: 115200 whatever the model.
     t.push_back(entry(
-        "baud_rate", TALVANE_FIELD(baud_rate),
+        "baud_rate", TALVANE_FIELD(connection.baud_rate),
         [](const std::string& text) { return parse_unsigned<std::uint32_t>(text); },
         [](std::uint32_t value) { return fmt::format("{}", value); },
         [](const StationApp& app) {
-            return radio_model_info(app.selected_radio).default_baud_rate;
+            return radio_model_info(app.connection.selected_radio).default_baud_rate;
         },
         115200u));
     // The current values: the fallbacks of the per-VFO keys further down.
@@ -146,21 +146,21 @@ std::vector<SettingEntry> build_table() {
     t.push_back(number("filter", TALVANE_FIELD(filter), 1u));
     t.push_back(flag("is_data_mode", TALVANE_FIELD(is_data_mode), false));
     t.push_back(number("vfo_step", TALVANE_FIELD(vfo_step), 10u));
-    t.push_back(number("af_gain", TALVANE_FIELD(af_gain), 60u));
-    t.push_back(number("rf_gain", TALVANE_FIELD(rf_gain), 255u));
-    t.push_back(number("squelch", TALVANE_FIELD(squelch), 0u));
-    t.push_back(number("mic_gain", TALVANE_FIELD(mic_gain), 128u));
-    t.push_back(number("rf_power", TALVANE_FIELD(rf_power), 255u));
-    t.push_back(number("comp_level", TALVANE_FIELD(comp_level), 128u));
-    t.push_back(number("monitor_level", TALVANE_FIELD(monitor_level), 128u));
-    t.push_back(number("preamp", TALVANE_FIELD(preamp), 0u));
-    t.push_back(flag("attenuator", TALVANE_FIELD(attenuator), false));
-    t.push_back(number("agc", TALVANE_FIELD(agc), 2u));
-    t.push_back(flag("tuner", TALVANE_FIELD(tuner), false));
-    t.push_back(flag("noise_blanker", TALVANE_FIELD(noise_blanker), false));
-    t.push_back(flag("noise_reduction", TALVANE_FIELD(noise_reduction), false));
-    t.push_back(number("noise_blanker_level", TALVANE_FIELD(noise_blanker_level), 128u));
-    t.push_back(number("noise_reduction_level", TALVANE_FIELD(noise_reduction_level), 128u));
+    t.push_back(number("af_gain", TALVANE_FIELD(levels.af_gain), 60u));
+    t.push_back(number("rf_gain", TALVANE_FIELD(levels.rf_gain), 255u));
+    t.push_back(number("squelch", TALVANE_FIELD(levels.squelch), 0u));
+    t.push_back(number("mic_gain", TALVANE_FIELD(levels.mic_gain), 128u));
+    t.push_back(number("rf_power", TALVANE_FIELD(levels.rf_power), 255u));
+    t.push_back(number("comp_level", TALVANE_FIELD(levels.comp_level), 128u));
+    t.push_back(number("monitor_level", TALVANE_FIELD(levels.monitor_level), 128u));
+    t.push_back(number("preamp", TALVANE_FIELD(levels.preamp), 0u));
+    t.push_back(flag("attenuator", TALVANE_FIELD(switches.attenuator), false));
+    t.push_back(number("agc", TALVANE_FIELD(levels.agc), 2u));
+    t.push_back(flag("tuner", TALVANE_FIELD(switches.tuner), false));
+    t.push_back(flag("noise_blanker", TALVANE_FIELD(switches.noise_blanker), false));
+    t.push_back(flag("noise_reduction", TALVANE_FIELD(switches.noise_reduction), false));
+    t.push_back(number("noise_blanker_level", TALVANE_FIELD(levels.noise_blanker_level), 128u));
+    t.push_back(number("noise_reduction_level", TALVANE_FIELD(levels.noise_reduction_level), 128u));
     t.push_back(flag("scope_show_window", TALVANE_FIELD(scope.scope_show_window), false));
     t.push_back(flag("scope_enabled", TALVANE_FIELD(scope.scope_enabled), false));
     t.push_back(number("scope_span", TALVANE_FIELD(scope.scope_span), 50'000u));
@@ -211,8 +211,8 @@ std::vector<SettingEntry> build_table() {
             d.y));
     }
     t.push_back(flag("tx_lock", TALVANE_FIELD(tx_lock), false));
-    t.push_back(number("usb_rx_level", TALVANE_FIELD(usb_rx_level), 128u));
-    t.push_back(number("usb_tx_level", TALVANE_FIELD(usb_tx_level), 128u));
+    t.push_back(number("usb_rx_level", TALVANE_FIELD(levels.usb_rx_level), 128u));
+    t.push_back(number("usb_tx_level", TALVANE_FIELD(levels.usb_tx_level), 128u));
     // Any value stays as read: 0 selects VFO A, every other value VFO B.
     t.push_back(number("active_vfo", TALVANE_FIELD(active_vfo), 0u));
     t.push_back(flag("split_active", TALVANE_FIELD(split_active), false));
@@ -258,7 +258,7 @@ std::vector<SettingEntry> build_table() {
     }
     t.push_back(text("keyer_chosen_device", TALVANE_FIELD(keyer.keyer_chosen_device),
                      std::string(kAutomaticSoundCard)));
-    t.push_back(text("proxy_port_name", TALVANE_FIELD(proxy_port_name), std::string()));
+    t.push_back(text("proxy_port_name", TALVANE_FIELD(connection.proxy_port_name), std::string()));
     return t;
 }
 

@@ -3,9 +3,9 @@
 // Index of this header:
 //   AppServices        - what the core needs from the system (clock, ports, audio devices
 //                        and playback)
-//   StationApp         - the fields: link, port and model, radio state, levels, meters,
-//                        windows, texts and lists, memory editor form (VfoState,
-//                        WindowLayout and MemoryForm group some of them)
+//   StationApp         - its parts: scope, keyer, link session, connection settings, radio
+//                        state (VFOs, levels, switches, meters: radio_state.hpp), window
+//                        layout, memory form, EiBi lists, CSV form and a few lone values
 //   construction       - new_station_app (from the stored settings and files)
 //   connect/disconnect - one connection's channels, stop flag and link thread
 //   tuning             - set_frequency, tune_to, recall_memory, refresh_eibi_lists, ...
@@ -30,6 +30,7 @@
 #include "database/settings.hpp"
 #include "database/sqlite.hpp"
 #include "gui/app/radio_model.hpp"
+#include "gui/app/radio_state.hpp"
 #include "gui/app/theme.hpp"
 #include "gui/app/window_kind.hpp"
 #include "gui/app/window_registry.hpp"
@@ -63,16 +64,6 @@ struct AppServices {
 };
 
 // ---- StationApp --------------------------------------------------------------------------
-
-// One VFO's tuning, as the radio keeps it for each of its two VFOs.
-struct VfoState {
-    std::uint64_t frequency = 14'074'000;
-    Mode mode = Mode::Usb;
-    std::uint8_t filter = 1;
-    bool is_data_mode = false;
-
-    friend bool operator==(const VfoState&, const VfoState&) = default;
-};
 
 // Which floating windows are shown, where the stored ones stand and which window has the
 // keyboard focus.
@@ -109,17 +100,11 @@ struct MemoryForm {
     std::uint8_t fold_request = 2; // 0 collapse all, 1 expand all, 2 nothing pending
 };
 
-struct StationApp {
-    AppServices services;
-    DatabaseKeepAlive database_keep_alive;
-
-    ScopeState scope;
-    KeyerState keyer;
-
-    // Link.
+// One connection to the radio: the link thread's channels and stop flag, what the radio has
+// answered, the automatic reconnection and the pacing of what is sent.
+struct LinkSession {
     std::optional<Sender<CatCommand>> command_tx;
     std::optional<Receiver<CatEvent>> event_rx;
-    std::optional<EibiStatusReceiver> eibi_status_rx;
     StopFlag stop_flag;
     bool connected = false;
     bool synced = false;
@@ -128,13 +113,45 @@ struct StationApp {
     Instant last_send_time{};
     Instant last_user_change{};
     std::uint64_t last_frequency_sent = 14'074'000;
+};
 
-    // Port and model.
+// Where and how to connect: the serial port, the bridge port, the ports found, the rate and
+// the radio model.
+struct ConnectionSettings {
     std::string port_name = kDefaultPortName;
     std::string proxy_port_name;
     std::vector<std::string> available_ports;
     std::uint32_t baud_rate = 115200;
     RadioModel selected_radio = RadioModel::Ic7300;
+};
+
+// The broadcast schedule as shown: the search and its results, the stations near the current
+// frequency, and the schedule download's status.
+struct EibiLists {
+    std::string query;
+    std::vector<EibiRow> results;
+    std::vector<EibiRow> nearby;
+    std::string status_text; // the last text of the running or finished download
+    std::optional<EibiStatusReceiver> status_rx;
+};
+
+// The CSV backup form: the three file paths and the last outcome.
+struct CsvForm {
+    std::string settings_path = "settings_backup.csv";
+    std::string memories_path = "memories_backup.csv";
+    std::string eibi_path = "eibi_backup.csv";
+    std::string status = "En attente...";
+};
+
+struct StationApp {
+    AppServices services;
+    DatabaseKeepAlive database_keep_alive;
+
+    ScopeState scope;
+    KeyerState keyer;
+
+    LinkSession link;
+    ConnectionSettings connection;
     Theme selected_theme = Theme::Dark;
 
     // Radio state: the current values are those of the active VFO.
@@ -150,32 +167,9 @@ struct StationApp {
     std::uint64_t vfo_step = 10;
     bool transmitting = false;
     bool tx_lock = false;
-    bool attenuator = false;
-    bool tuner = false;
-    bool noise_blanker = false;
-    bool noise_reduction = false;
-
-    // Levels, 0-255 as on the CI-V link.
-    std::uint8_t af_gain = 60;
-    std::uint8_t rf_gain = 255;
-    std::uint8_t squelch = 0;
-    std::uint8_t mic_gain = 128;
-    std::uint8_t rf_power = 255;
-    std::uint8_t comp_level = 128;
-    std::uint8_t monitor_level = 128;
-    std::uint8_t preamp = 0; // 0 off, 1 AMP1, 2 AMP2
-    std::uint8_t agc = 2;    // 1 FAST, 2 MID, 3 SLOW
-    std::uint8_t noise_blanker_level = 128;
-    std::uint8_t noise_reduction_level = 128;
-    std::uint8_t usb_rx_level = 128;
-    std::uint8_t usb_tx_level = 128;
-
-    // Meters: the last reading of each, not stored.
-    std::uint8_t meter_s = 0;
-    std::uint8_t meter_po = 0;
-    std::uint8_t meter_swr = 0;
-    std::uint8_t meter_alc = 0;
-    std::uint8_t meter_comp = 0;
+    RadioLevels levels;
+    RadioSwitches switches;
+    RadioMeters meters;
 
     // Windows.
     WindowLayout windows;
@@ -184,20 +178,13 @@ struct StationApp {
     std::uint8_t right_tab = 0;
     bool first_frame_done = false;
 
-    // Texts and lists.
+    // Texts, lists and forms.
     std::string status_text = kReadyStatus;
     std::vector<Memory> memories;
-    std::string eibi_query;
-    std::vector<EibiRow> eibi_results;
-    std::vector<EibiRow> eibi_nearby;
-    std::string eibi_status_text; // the last text of the running or finished schedule download
-    std::string wiki_text;
-    std::string settings_csv_path = "settings_backup.csv";
-    std::string memories_csv_path = "memories_backup.csv";
-    std::string eibi_csv_path = "eibi_backup.csv";
-    std::string csv_status = "En attente...";
-
     MemoryForm memory_form;
+    EibiLists eibi;
+    CsvForm csv;
+    std::string wiki_text;
 
     Instant now() const { return services.clock->now(); }
     VfoState& active_vfo_state() { return active_vfo == 0 ? vfo_a : vfo_b; }
@@ -267,12 +254,12 @@ void load_current_from_active_vfo(StationApp& app);
 // ---- schedule download -------------------------------------------------------------------
 
 // Starts the detached schedule download thread with a fresh status channel, whose receiver
-// goes into eibi_status_rx; `ui` is handed to the thread for its repaint requests. Nothing
+// goes into eibi.status_rx; `ui` is handed to the thread for its repaint requests. Nothing
 // happens while a download runs.
 void start_eibi_download(StationApp& app, UiContextHandle ui);
 
-// Takes every waiting text of a running schedule download into eibi_status_text; once the
-// download thread has ended (the channel reports Closed) eibi_status_rx is emptied, which
+// Takes every waiting text of a running schedule download into eibi.status_text; once the
+// download thread has ended (the channel reports Closed) eibi.status_rx is emptied, which
 // brings the download button back. After a successful import the EiBi lists are refreshed
 // once, so the new schedule shows at once.
 void drain_eibi_status(StationApp& app);

@@ -9,19 +9,19 @@
 namespace talvane {
 
 void send_command(StationApp& app, const CatCommand& command) {
-    if (app.connected && app.synced && app.command_tx) {
-        app.command_tx->send(command);
+    if (app.link.connected && app.link.synced && app.link.command_tx) {
+        app.link.command_tx->send(command);
     }
 }
 
 void send_command_when_connected(StationApp& app, const CatCommand& command) {
-    if (app.connected && app.command_tx) {
-        app.command_tx->send(command);
+    if (app.link.connected && app.link.command_tx) {
+        app.link.command_tx->send(command);
     }
 }
 
 void set_frequency(StationApp& app, std::int64_t hz) {
-    const std::uint64_t highest = radio_model_info(app.selected_radio).highest_frequency;
+    const std::uint64_t highest = radio_model_info(app.connection.selected_radio).highest_frequency;
     std::uint64_t clamped = hz < static_cast<std::int64_t>(kLowestFrequencyHz + 1)
                                 ? kLowestFrequencyHz
                                 : static_cast<std::uint64_t>(hz);
@@ -32,7 +32,7 @@ void set_frequency(StationApp& app, std::int64_t hz) {
     app.frequency = clamped;
     app.active_vfo_state().frequency = clamped;
     app.frequency_text = frequency_text_of(clamped);
-    app.last_user_change = app.now();
+    app.link.last_user_change = app.now();
     refresh_eibi_lists(app);
 }
 
@@ -41,10 +41,10 @@ void tune_to(StationApp& app, std::uint64_t hz, Mode mode) {
     const auto signed_hz = static_cast<std::int64_t>(
         std::min<std::uint64_t>(hz, static_cast<std::uint64_t>(INT64_MAX)));
     set_frequency(app, signed_hz);
-    app.last_frequency_sent = app.frequency;
+    app.link.last_frequency_sent = app.frequency;
     app.mode = mode;
     app.active_vfo_state().mode = mode;
-    app.last_user_change = app.now();
+    app.link.last_user_change = app.now();
     send_command(app, CatCommand::set_frequency(app.frequency));
     send_command(app, CatCommand::set_mode(app.filter, app.mode));
     send_command(app, CatCommand::set_data_mode(app.is_data_mode));
@@ -54,14 +54,14 @@ void tune_to(StationApp& app, std::uint64_t hz, Mode mode) {
 void recall_memory(StationApp& app, std::uint64_t hz, Mode mode, bool is_data, std::uint8_t filter,
                    std::uint8_t preamp) {
     app.frequency = hz;
-    app.last_frequency_sent = hz;
+    app.link.last_frequency_sent = hz;
     app.active_vfo_state() = VfoState{hz, mode, filter, is_data};
     app.frequency_text = frequency_text_of(hz);
     app.mode = mode;
     app.is_data_mode = is_data;
     app.filter = filter;
-    app.preamp = preamp;
-    app.last_user_change = app.now();
+    app.levels.preamp = preamp;
+    app.link.last_user_change = app.now();
     send_command(app, CatCommand::set_frequency(hz));
     send_command(app, CatCommand::set_mode(filter, mode));
     send_command(app, CatCommand::set_data_mode(is_data));
@@ -70,8 +70,8 @@ void recall_memory(StationApp& app, std::uint64_t hz, Mode mode, bool is_data, s
 }
 
 void refresh_eibi_lists(StationApp& app) {
-    app.eibi_results = search_eibi(app.eibi_query, app.frequency);
-    app.eibi_nearby = load_eibi_near(app.frequency);
+    app.eibi.results = search_eibi(app.eibi.query, app.frequency);
+    app.eibi.nearby = load_eibi_near(app.frequency);
 }
 
 void rescan_serial_ports(StationApp& app) {
@@ -79,7 +79,7 @@ void rescan_serial_ports(StationApp& app) {
         return;
     }
     if (auto ports = app.services.list_ports()) {
-        app.available_ports = std::move(ports).value();
+        app.connection.available_ports = std::move(ports).value();
     }
 }
 

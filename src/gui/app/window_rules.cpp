@@ -138,7 +138,7 @@ std::uint64_t step_after_arrows(std::uint64_t step, bool left, bool right) {
 }
 
 void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input) {
-    if (app.vfo_hovered && app.synced) {
+    if (app.vfo_hovered && app.link.synced) {
         ui.request_repaint_after(150ms);
         if (input.wheel_y != 0.0f) {
             tune_by(app, input.wheel_y > 0 ? signed_of(app.vfo_step) : -signed_of(app.vfo_step));
@@ -147,7 +147,7 @@ void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input) {
             arrow_keys(app, input);
         }
     }
-    if (!input.widget_has_keyboard && (input.hovered || input.focused) && app.synced) {
+    if (!input.widget_has_keyboard && (input.hovered || input.focused) && app.link.synced) {
         std::vector<SpaceKey> space;
         for (const TuningKeyEvent& e : input.keys) {
             if (e.key == TuningKey::Space && !e.repeat) {
@@ -159,7 +159,7 @@ void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input) {
 }
 
 void tune_scope_window(StationApp& app, UiContext& ui, const WindowInput& input) {
-    if (!app.synced) {
+    if (!app.link.synced) {
         return;
     }
     if (input.hovered) {

@@ -34,11 +34,11 @@ void begin_transmission(StationApp& app, const KeyerSlot& slot, Instant now, Sta
     // Data mode before push-to-talk, so that the radio keys up on its data input.
     if (slot.datamode) {
         app.is_data_mode = true;
-        app.last_user_change = now;
+        app.link.last_user_change = now;
         send_command_when_connected(app, CatCommand::set_data_mode(true));
     }
     app.transmitting = true;
-    app.last_user_change = now;
+    app.link.last_user_change = now;
     send_command_when_connected(app, CatCommand::set_ptt(true));
 
     if (trim_white_space(slot.mp3path).empty()) {
@@ -80,7 +80,7 @@ void end_transmission(StationApp& app, const KeyerSlot& slot, Instant now) {
     keyer.phase_started = now;
     keyer.phase_length = phase_length_of(listen_seconds(slot));
     app.transmitting = false;
-    app.last_user_change = now;
+    app.link.last_user_change = now;
     // The data mode stays on: the next transmission needs it again.
     send_command_when_connected(app, CatCommand::set_ptt(false));
 }
@@ -150,7 +150,7 @@ void stop_beacon(StationApp& app) {
     keyer.audio_output.reset(); // the sound stops at once
     app.is_data_mode = false;
     app.transmitting = false;
-    app.last_user_change = app.now();
+    app.link.last_user_change = app.now();
     send_command_when_connected(app, CatCommand::set_ptt(false));
     send_command_when_connected(app, CatCommand::set_data_mode(false));
 }

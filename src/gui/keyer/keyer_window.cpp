@@ -294,8 +294,7 @@ void draw_loop_button(StationApp& app) {
     }
 }
 
-void draw_loop_status(const StationApp& app, const KeyerColours& colours) {
-    const KeyerState& keyer = app.keyer;
+void draw_loop_status(const KeyerState& keyer, Instant now, const KeyerColours& colours) {
     if (!keyer.running) {
         text_colored(FontFace::Italic, kBodyFontSize, colours.stopped,
                      "Boucle automatique en arrêt");
@@ -307,7 +306,7 @@ void draw_loop_status(const StationApp& app, const KeyerColours& colours) {
     }
     const bool sending = keyer.phase == BeaconPhase::Transmitting;
     const float length = duration_seconds(keyer.phase_length);
-    const float elapsed = duration_seconds(app.now() - keyer.phase_started);
+    const float elapsed = duration_seconds(now - keyer.phase_started);
     const float remaining = std::max(length - elapsed, 0.0f);
     text_colored(FontFace::Bold, kBodyFontSize, sending ? colours.transmitting : colours.listening,
                  sending ? "🔴 ÉMISSION EN COURS :" : "🔴 ÉCOUTE EN COURS :");
@@ -347,7 +346,7 @@ void draw_editor_column(StationApp& app, const KeyerColours& colours,
     vertical_gap(10);
     draw_loop_button(app);
     vertical_gap(10);
-    draw_loop_status(app, colours);
+    draw_loop_status(app.keyer, app.now(), colours);
     if (keyer.error_text) {
         vertical_gap(4);
         text_colored(FontFace::Bold, kBodyFontSize, colours.error,

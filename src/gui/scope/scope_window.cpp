@@ -345,7 +345,7 @@ void draw_stream_button(StationApp& app) {
                                             : "ACTIVER LE FLUX###scope_stream";
     if (draw_styled_button(label, scope.scope_enabled, kStreamButtonWidth, kStreamButtonHeight)) {
         scope.scope_enabled = !scope.scope_enabled;
-        app.last_user_change = app.now();
+        app.link.last_user_change = app.now();
         send_command_when_connected(app, CatCommand::set_scope_enabled(scope.scope_enabled));
     }
 }
@@ -363,7 +363,7 @@ void draw_span_combo(StationApp& app) {
         ImGui::EndCombo();
     }
     if (scope.scope_span != before) {
-        app.last_user_change = app.now();
+        app.link.last_user_change = app.now();
         send_command_when_connected(app, CatCommand::set_scope_span(scope.scope_span));
     }
 }

@@ -105,8 +105,9 @@ void hover_fill(const RowRect& r, Color c) {
 // --- tab row ------------------------------------------------------------------------------
 
 void draw_tab_row(StationApp& app) {
-    const std::string bands = fmt::format(
-        "BANDES {}###tab_bands", is_in_listed_band(app.frequency, app.selected_radio) ? "★" : "");
+    const std::string bands =
+        fmt::format("BANDES {}###tab_bands",
+                    is_in_listed_band(app.frequency, app.connection.selected_radio) ? "★" : "");
     const std::string labels[] = {imgui_text(bands), "MEM.###tab_mem", "EIBI###tab_eibi"};
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     for (std::uint8_t value = 0; value < 3; ++value) {
@@ -166,7 +167,7 @@ void draw_bands_tab(StationApp& app) {
     draw_band_row(app, BandRow::Hf2, w5);
 
     const float w3 = std::max((w - 12.0f) / 3.0f - 1.5f, 10.0f);
-    if (band_row_shown(BandRow::Vhf, app.selected_radio)) {
+    if (band_row_shown(BandRow::Vhf, app.connection.selected_radio)) {
         section_break(kVhfGreen, "Radioamateurs VHF / UHF / SHF");
         draw_band_row(app, BandRow::Vhf, w3);
     }
@@ -182,9 +183,9 @@ void draw_bands_tab(StationApp& app) {
 
 // --- memory groups tab --------------------------------------------------------------------
 
-bool draw_memory_group_row(const StationApp& app, const Memory& memory) {
+bool draw_memory_group_row(std::uint64_t tuned_frequency, const Memory& memory) {
     const RowRect r = sense_row(ImGui::GetContentRegionAvail().x);
-    if (within_hz(memory.frequency, app.frequency, 1000)) {
+    if (within_hz(memory.frequency, tuned_frequency, 1000)) {
         fill(r, kNearFill);
     } else if (r.hovered) {
         hover_fill(r, kTabListHover);
@@ -208,7 +209,7 @@ void draw_memory_groups_tab(StationApp& app) {
         const std::vector<Memory> group = filter_by_category(app.memories, category);
         for (std::size_t i = 0; i < group.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            if (draw_memory_group_row(app, group[i])) {
+            if (draw_memory_group_row(app.frequency, group[i])) {
                 chosen = group[i];
             }
             ImGui::PopID();
@@ -246,11 +247,11 @@ void draw_spinner(const UiContextHandle& ui) {
 
 void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
     draw_eibi_download_button(app, ui);
-    if (!app.eibi_status_text.empty()) {
-        text_colored(FontFace::Regular, 10, kGrey, app.eibi_status_text);
+    if (!app.eibi.status_text.empty()) {
+        text_colored(FontFace::Regular, 10, kGrey, app.eibi.status_text);
     }
 
-    tools::input_text("##eibi_query", app.eibi_query, 120.0f, "Fréq / Station");
+    tools::input_text("##eibi_query", app.eibi.query, 120.0f, "Fréq / Station");
     // Enter takes the keyboard focus away from the field in the frame it is pressed.
     bool search = ImGui::IsItemDeactivated() && enter_pressed();
     ImGui::SameLine();
@@ -260,8 +261,8 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
     }
 
     std::optional<std::uint64_t> chosen;
-    for (std::size_t i = 0; i < app.eibi_results.size(); ++i) {
-        const EibiRow& row = app.eibi_results[i];
+    for (std::size_t i = 0; i < app.eibi.results.size(); ++i) {
+        const EibiRow& row = app.eibi.results[i];
         ImGui::PushID(static_cast<int>(i));
         const RowRect r = sense_row(ImGui::GetContentRegionAvail().x);
         if (r.hovered) {
@@ -350,7 +351,7 @@ void draw_probable_stations(StationApp& app, const BandsWindowHooks& hooks) {
     vertical_gap(6);
 
     const std::vector<Memory> near = find_memories_near(app.memories, app.frequency);
-    if (near.empty() && app.eibi_nearby.empty()) {
+    if (near.empty() && app.eibi.nearby.empty()) {
         text_colored(FontFace::Italic, kBodyFontSize, kGrey, "Aucune station à ±2 kHz.");
         return;
     }
@@ -376,8 +377,8 @@ void draw_probable_stations(StationApp& app, const BandsWindowHooks& hooks) {
 
     std::optional<std::uint64_t> chosen_station;
     ImGui::PushID("stations");
-    for (std::size_t i = 0; i < app.eibi_nearby.size(); ++i) {
-        const EibiRow& row = app.eibi_nearby[i];
+    for (std::size_t i = 0; i < app.eibi.nearby.size(); ++i) {
+        const EibiRow& row = app.eibi.nearby[i];
         ImGui::PushID(static_cast<int>(i));
         if (draw_nearby_station_row(row, is_on_air(row.time, now.hour, now.minute), hooks)) {
             chosen_station = row.frequency;
@@ -394,7 +395,7 @@ void draw_probable_stations(StationApp& app, const BandsWindowHooks& hooks) {
 } // namespace
 
 void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui) {
-    if (app.eibi_status_rx) {
+    if (app.eibi.status_rx) {
         draw_spinner(ui);
         return;
     }

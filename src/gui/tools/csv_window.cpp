@@ -15,7 +15,7 @@ namespace {
 struct CsvSection {
     const char* heading;
     const char* id; // tells the equal captions of the three sections apart
-    std::string StationApp::*file_name;
+    std::string CsvForm::*file_name;
     Status (*export_to)(const std::string&);
     const char* exported;
     // Imports the file and, once it is in, brings the running state in step with it.
@@ -38,13 +38,13 @@ Status import_then(StationApp& app, const std::string& file_name) {
 }
 
 const CsvSection kSections[] = {
-    {"Réglages (settings)", "settings", &StationApp::settings_csv_path, &export_settings_csv,
+    {"Réglages (settings)", "settings", &CsvForm::settings_path, &export_settings_csv,
      "Réglages exportés !", &import_settings_backup, "Réglages importés !"},
-    {"Mémoires (memories)", "memories", &StationApp::memories_csv_path, &export_memories_csv,
+    {"Mémoires (memories)", "memories", &CsvForm::memories_path, &export_memories_csv,
      "Mémoires exportées !", &import_then<&import_memories_csv, &reload_memories>,
      "Mémoires restaurées !"},
-    {"Base mondiale EiBi (eibi)", "eibi", &StationApp::eibi_csv_path, &export_eibi_csv,
-     "EiBi exportée !", &import_then<&import_eibi_csv, &refresh_eibi_lists>, "EiBi importée !"},
+    {"Base mondiale EiBi (eibi)", "eibi", &CsvForm::eibi_path, &export_eibi_csv, "EiBi exportée !",
+     &import_then<&import_eibi_csv, &refresh_eibi_lists>, "EiBi importée !"},
 };
 
 void draw_section(StationApp& app, const CsvSection& section) {
@@ -55,17 +55,17 @@ void draw_section(StationApp& app, const CsvSection& section) {
     ImGui::AlignTextToFramePadding();
     ImGui::TextUnformatted("Fichier :");
     ImGui::SameLine();
-    std::string& file_name = app.*section.file_name;
+    std::string& file_name = app.csv.*section.file_name;
     tools::input_text("##file", file_name);
 
     if (ImGui::Button("Exporter")) {
         const Status done = section.export_to(file_name);
-        app.csv_status = done ? section.exported : fmt::format("Erreur : {}", done.error());
+        app.csv.status = done ? section.exported : fmt::format("Erreur : {}", done.error());
     }
     ImGui::SameLine();
     if (ImGui::Button("Importer")) {
         const Status done = section.import_into(app, file_name);
-        app.csv_status = done ? section.imported : fmt::format("Erreur : {}", done.error());
+        app.csv.status = done ? section.imported : fmt::format("Erreur : {}", done.error());
     }
     ImGui::PopID();
 }
@@ -84,7 +84,7 @@ void draw_csv_window(StationApp& app) {
     vertical_gap(10);
     draw_separator(6);
     text_colored(FontFace::Italic, kBodyFontSize, rgb(255, 255, 0),
-                 fmt::format("Statut : {}", app.csv_status));
+                 fmt::format("Statut : {}", app.csv.status));
 }
 
 } // namespace talvane::gui

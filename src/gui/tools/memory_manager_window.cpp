@@ -194,7 +194,7 @@ void draw_form_buttons(StationApp& app) {
         app.memory_form.mode = app.mode;
         app.memory_form.is_data = app.is_data_mode;
         app.memory_form.filter = app.filter;
-        app.memory_form.preamp = app.preamp;
+        app.memory_form.preamp = app.levels.preamp;
     }
     tools::item_tooltip("Remplit le formulaire avec l'état en direct.");
 
@@ -214,7 +214,7 @@ struct ListAction {
     std::optional<std::int32_t> remove;
 };
 
-void draw_memory_row(const StationApp& app, const Memory& memory, const Palette& colours,
+void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const Palette& colours,
                      ListAction& action) {
     ImGui::PushID(memory.id);
     const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -226,7 +226,7 @@ void draw_memory_row(const StationApp& app, const Memory& memory, const Palette&
     const bool hovered = ImGui::IsItemHovered();
     const ImVec2 max = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    if (within_hz(memory.frequency, app.frequency, 1000)) {
+    if (within_hz(memory.frequency, tuned_frequency, 1000)) {
         dl->AddRectFilled(min, max, draw_list_colour(kNearFill), kRowRounding);
         dl->AddRect(min, max, draw_list_colour(kNearOutline), kRowRounding, 0, 1.0f);
     } else if (hovered) {
@@ -308,7 +308,7 @@ void draw_memory_list(StationApp& app) {
         text_colored(FontFace::Bold, kBodyFontSize, colours.group_heading, category);
         if (open) {
             for (const Memory& memory : filter_by_category(app.memories, category)) {
-                draw_memory_row(app, memory, colours, action);
+                draw_memory_row(app.frequency, memory, colours, action);
                 vertical_gap(4);
             }
             ImGui::TreePop();

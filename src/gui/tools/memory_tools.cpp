@@ -162,13 +162,13 @@ void reapply_imported_settings(StationApp& app) {
         std::min<std::uint64_t>(app.frequency, static_cast<std::uint64_t>(INT64_MAX)));
     set_frequency(app, imported);
     refresh_eibi_lists(app);
-    app.last_user_change = app.now();
+    app.link.last_user_change = app.now();
 
     // A radio online learns the whole imported state at once.
-    if (app.connected && app.synced) {
+    if (app.link.connected && app.link.synced) {
         push_full_state(app);
-        app.last_frequency_sent = app.frequency;
-        app.last_send_time = app.now();
+        app.link.last_frequency_sent = app.frequency;
+        app.link.last_send_time = app.now();
     }
 }
 

@@ -62,7 +62,7 @@ void update_frame(StationApp& app, WindowHost& host) {
     }
 
     const bool allowed =
-        !ImGui::GetIO().WantTextInput && (main.hovered || main.focused) && app.synced;
+        !ImGui::GetIO().WantTextInput && (main.hovered || main.focused) && app.link.synced;
     handle_space_ptt(app, *ui, space_events(main), allowed);
 
     const RaiseRequest raise = windows_to_raise(app);

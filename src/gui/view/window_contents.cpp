@@ -64,7 +64,7 @@ constexpr std::array<WindowDrawing, kWindowCount> kDrawings = {{
     {WindowKind::Menu, [](const WindowDrawContext& c) { draw_menu_window(c.app); }},
     {WindowKind::Mem, [](const WindowDrawContext& c) { draw_memory_manager(c.app); }},
     {WindowKind::Config, [](const WindowDrawContext& c) { draw_config_window(c.app); }},
-    {WindowKind::Wiki, [](const WindowDrawContext& c) { draw_wiki_window(c.app); }},
+    {WindowKind::Wiki, [](const WindowDrawContext& c) { draw_wiki_window(c.app.wiki_text); }},
     {WindowKind::Csv, [](const WindowDrawContext& c) { draw_csv_window(c.app); }},
     {WindowKind::Gains, [](const WindowDrawContext& c) { draw_gains_window(c.app); }},
 }};

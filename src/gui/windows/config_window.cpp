@@ -44,31 +44,32 @@ const std::string* port_entries(const std::vector<std::string>& ports, const std
     return chosen;
 }
 
-void draw_model_row(StationApp& app) {
+void draw_model_row(ConnectionSettings& connection) {
     row_label("Modèle Radio :");
-    const RadioModel before = app.selected_radio;
+    const RadioModel before = connection.selected_radio;
     if (begin_combo("##radio_model_cb", std::string(radio_model_info(before).display_text))) {
         for (RadioModel model : all_radio_models) {
             const std::string text(radio_model_info(model).display_text);
-            if (draw_selectable(text.c_str(), model == app.selected_radio)) {
-                app.selected_radio = model;
+            if (draw_selectable(text.c_str(), model == connection.selected_radio)) {
+                connection.selected_radio = model;
             }
         }
         ImGui::EndCombo();
     }
     // Only a real change of model resets the speed; re-choosing the same model keeps it.
-    if (app.selected_radio != before) {
-        app.baud_rate = radio_model_info(app.selected_radio).default_baud_rate;
+    if (connection.selected_radio != before) {
+        connection.baud_rate = radio_model_info(connection.selected_radio).default_baud_rate;
     }
 }
 
 void draw_port_rows(StationApp& app) {
     row_label("Port Série :");
-    if (begin_combo("##port_cb", app.port_name)) {
-        if (app.available_ports.empty()) {
+    if (begin_combo("##port_cb", app.connection.port_name)) {
+        if (app.connection.available_ports.empty()) {
             ImGui::TextUnformatted("Aucun port détecté.");
-        } else if (const std::string* chosen = port_entries(app.available_ports, app.port_name)) {
-            app.port_name = *chosen;
+        } else if (const std::string* chosen =
+                       port_entries(app.connection.available_ports, app.connection.port_name)) {
+            app.connection.port_name = *chosen;
         }
         ImGui::EndCombo();
     }
@@ -82,35 +83,36 @@ void draw_port_rows(StationApp& app) {
     // enumeration does not list.
     row_label("Port Manuel :");
     ImGui::SetNextItemWidth(kComboWidth);
-    ImGui::InputText("##port_manual", &app.port_name);
+    ImGui::InputText("##port_manual", &app.connection.port_name);
 }
 
-void draw_baud_row(StationApp& app) {
+void draw_baud_row(ConnectionSettings& connection) {
     row_label("Baud Rate :");
-    if (begin_combo("##baud_cb", std::to_string(app.baud_rate))) {
+    if (begin_combo("##baud_cb", std::to_string(connection.baud_rate))) {
         for (std::uint32_t rate : kBaudRates) {
-            if (draw_selectable(std::to_string(rate).c_str(), rate == app.baud_rate)) {
-                app.baud_rate = rate;
+            if (draw_selectable(std::to_string(rate).c_str(), rate == connection.baud_rate)) {
+                connection.baud_rate = rate;
             }
         }
         ImGui::EndCombo();
     }
 }
 
-void draw_bridge_rows(StationApp& app) {
-    const Color heading =
-        app.selected_theme == Theme::Light ? rgb(13, 71, 161) : rgb(100, 200, 255);
+void draw_bridge_rows(ConnectionSettings& connection, Theme theme) {
+    const Color heading = theme == Theme::Light ? rgb(13, 71, 161) : rgb(100, 200, 255);
     text_colored(FontFace::Bold, kBodyFontSize, heading,
                  imgui_text("🔌 Pont CAT Virtuel (MMSSTV / Log)"));
 
     vertical_gap(4);
     row_label("Port COM Virtuel :");
-    if (begin_combo("##proxy_port_cb", std::string(bridge_port_caption(app.proxy_port_name)))) {
-        if (draw_selectable(std::string(kNoBridge).c_str(), app.proxy_port_name.empty())) {
-            app.proxy_port_name.clear();
+    if (begin_combo("##proxy_port_cb",
+                    std::string(bridge_port_caption(connection.proxy_port_name)))) {
+        if (draw_selectable(std::string(kNoBridge).c_str(), connection.proxy_port_name.empty())) {
+            connection.proxy_port_name.clear();
         }
-        if (const std::string* chosen = port_entries(app.available_ports, app.proxy_port_name)) {
-            app.proxy_port_name = *chosen;
+        if (const std::string* chosen =
+                port_entries(connection.available_ports, connection.proxy_port_name)) {
+            connection.proxy_port_name = *chosen;
         }
         ImGui::EndCombo();
     }
@@ -118,7 +120,7 @@ void draw_bridge_rows(StationApp& app) {
     vertical_gap(4);
     row_label("Port Virtuel Manuel :");
     ImGui::SetNextItemWidth(kComboWidth);
-    ImGui::InputText("##proxy_port_manual", &app.proxy_port_name);
+    ImGui::InputText("##proxy_port_manual", &connection.proxy_port_name);
 }
 
 } // namespace
@@ -136,21 +138,21 @@ void draw_config_window(StationApp& app) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     // The link keeps the port, speed and bridge it was opened with: nothing may change while
     // it runs.
-    ImGui::BeginDisabled(app.connected);
-    draw_model_row(app);
+    ImGui::BeginDisabled(app.link.connected);
+    draw_model_row(app.connection);
     vertical_gap(5);
     draw_port_rows(app);
     vertical_gap(10);
-    draw_baud_row(app);
+    draw_baud_row(app.connection);
     vertical_gap(10);
     draw_separator(6);
     vertical_gap(4);
-    draw_bridge_rows(app);
+    draw_bridge_rows(app.connection, app.selected_theme);
     text_colored(FontFace::Italic, 10, rgb(160, 160, 160),
                  "Exemple : COM15 (reliez MMSSTV sur COM16 avec com0com)");
     ImGui::EndDisabled();
 
-    if (app.connected) {
+    if (app.link.connected) {
         vertical_gap(10);
         text_colored(FontFace::Regular, kBodyFontSize, rgb(255, 150, 0),
                      "Veuillez vous déconnecter pour modifier ces paramètres.");

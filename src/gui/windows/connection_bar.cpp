@@ -166,24 +166,24 @@ constexpr float kStatusFontSize = 11.0f;
 
 // The status line: the last link, reconnection or connection message after a separator, cut
 // to `room` points (the whole text shows on hover).
-void status_line(BarRow& row, const StationApp& app, float room) {
+void status_line(BarRow& row, const std::string& status_text, float room) {
     if (room < kSeparatorSpacing) {
         return;
     }
     row.separator();
-    const bool ready = app.status_text == kReadyStatus;
+    const bool ready = status_text == kReadyStatus;
     const Color colour = ready ? rgb(160, 160, 160) : rgb(255, 152, 0);
-    cut_label(row, FontFace::Regular, kStatusFontSize, colour, app.status_text,
+    cut_label(row, FontFace::Regular, kStatusFontSize, colour, status_text,
               room - 2 * kSeparatorSpacing, !ready);
 }
 
 // The part of the bar the status line keeps for itself.
-float status_line_keeps(const StationApp& app) {
-    if (app.status_text == kReadyStatus) {
+float status_line_keeps(const std::string& status_text) {
+    if (status_text == kReadyStatus) {
         return 0.0f;
     }
     const float whole =
-        text_size(FontFace::Regular, kStatusFontSize, app.status_text).x + 2 * kSeparatorSpacing;
+        text_size(FontFace::Regular, kStatusFontSize, status_text).x + 2 * kSeparatorSpacing;
     return std::min(whole, kStatusMinRoom);
 }
 
@@ -212,7 +212,7 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     } else {
         buttons = {{BarButton::Plain, " Déconnecter ", plain_button_width(" Déconnecter ")},
                    {BarButton::Styled, "Recentrer 🚨", 90}};
-        if (app.synced) {
+        if (app.link.synced) {
             buttons.push_back({BarButton::Styled, "Éteindre", 85, true});
         } else {
             buttons.push_back({BarButton::Styled, "Allumer", 85});
@@ -224,8 +224,8 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     const std::string state_text = link_state_text(app);
     const float room = buttons_left - row.x();
     cut_label(row, FontFace::Bold, kBodyFontSize, state_colour(state), state_text,
-              room - status_line_keeps(app), false);
-    status_line(row, app, buttons_left - row.x());
+              room - status_line_keeps(app.status_text), false);
+    status_line(row, app.status_text, buttons_left - row.x());
 
     const auto clicked = right_aligned_buttons(row, buttons, buttons_left);
     if (!clicked) {
@@ -245,7 +245,7 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     case 2:
         if (state == LinkState::Offline) {
             press_power_on(app, ui);
-        } else if (app.synced) {
+        } else if (app.link.synced) {
             press_power_off(app);
         } else {
             press_power_on_while_waiting(app);

@@ -1,4 +1,4 @@
-// The gains and levels window. It holds no state: every slider edits its StationApp level,
+// The gains and levels window. It holds no state: every slider edits its RadioLevels value,
 // which the frame update also overwrites from the radio's reports outside the local-edit
 // guard.
 
@@ -37,25 +37,26 @@ constexpr float kTrackRounding = 3.0f;
 
 struct SliderEntry {
     const char* label;
-    std::uint8_t StationApp::*field;
+    std::uint8_t RadioLevels::*field;
     Color colour;
     CatCommand::Kind command;
 };
 
 using K = CatCommand::Kind;
 const SliderEntry kSliders[] = {
-    {"Volume / AF Gain", &StationApp::af_gain, kBlue, K::SetAfGain},
-    {"Gain Réception RF", &StationApp::rf_gain, kBlue, K::SetRfGain},
-    {"Squelch", &StationApp::squelch, kBlue, K::SetSquelch},
-    {"Niveau Noise Blanker (NB)", &StationApp::noise_blanker_level, kBlue, K::SetNoiseBlankerLevel},
-    {"Niveau Noise Reduction (NR)", &StationApp::noise_reduction_level, kBlue,
+    {"Volume / AF Gain", &RadioLevels::af_gain, kBlue, K::SetAfGain},
+    {"Gain Réception RF", &RadioLevels::rf_gain, kBlue, K::SetRfGain},
+    {"Squelch", &RadioLevels::squelch, kBlue, K::SetSquelch},
+    {"Niveau Noise Blanker (NB)", &RadioLevels::noise_blanker_level, kBlue,
+     K::SetNoiseBlankerLevel},
+    {"Niveau Noise Reduction (NR)", &RadioLevels::noise_reduction_level, kBlue,
      K::SetNoiseReductionLevel},
-    {"Gain Microphone", &StationApp::mic_gain, kBlue, K::SetMicGain},
-    {"Niveau Compresseur", &StationApp::comp_level, kBlue, K::SetCompLevel},
-    {"Niveau Moniteur", &StationApp::monitor_level, kBlue, K::SetMonitorLevel},
-    {"Puissance Émission RF", &StationApp::rf_power, kRed, K::SetRfPower},
-    {"Volume Carte Son USB (RX)", &StationApp::usb_rx_level, kBlue, K::SetUsbRxLevel},
-    {"Modulation Carte Son USB (TX)", &StationApp::usb_tx_level, kRed, K::SetUsbTxLevel},
+    {"Gain Microphone", &RadioLevels::mic_gain, kBlue, K::SetMicGain},
+    {"Niveau Compresseur", &RadioLevels::comp_level, kBlue, K::SetCompLevel},
+    {"Niveau Moniteur", &RadioLevels::monitor_level, kBlue, K::SetMonitorLevel},
+    {"Puissance Émission RF", &RadioLevels::rf_power, kRed, K::SetRfPower},
+    {"Volume Carte Son USB (RX)", &RadioLevels::usb_rx_level, kBlue, K::SetUsbRxLevel},
+    {"Modulation Carte Son USB (TX)", &RadioLevels::usb_tx_level, kRed, K::SetUsbTxLevel},
 };
 
 } // namespace
@@ -146,9 +147,9 @@ void draw_gains_window(StationApp& app) {
             vertical_gap(8);
         }
         first = false;
-        std::uint8_t& level = app.*slider.field;
+        std::uint8_t& level = app.levels.*slider.field;
         if (draw_level_slider(slider.label, level, slider.colour)) {
-            app.last_user_change = app.now();
+            app.link.last_user_change = app.now();
             send_command_when_connected(app, CatCommand::with_value(slider.command, level));
         }
     }

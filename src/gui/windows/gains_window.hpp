@@ -11,7 +11,7 @@
 namespace talvane::gui {
 
 // The content of the window for this frame, at the cursor of the current ImGui window. A
-// slider change stamps last_user_change and, whenever connected (synchronised or not), sends
+// slider change stamps link.last_user_change and, whenever connected (synchronised or not), sends
 // the slider's command with the new value.
 void draw_gains_window(StationApp& app);
 

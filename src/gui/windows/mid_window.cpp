@@ -43,7 +43,7 @@ constexpr float kSegmentGap = 1.5f;
 constexpr float kMeterTextSize = 11.0f;
 
 void stamp(StationApp& app) {
-    app.last_user_change = app.now();
+    app.link.last_user_change = app.now();
 }
 
 // A component from a float, clamped to 0..255 and truncated.
@@ -214,23 +214,22 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     }
 }
 
-void draw_meters_section(bool transmitting, std::uint8_t meter_s, std::uint8_t meter_po,
-                         std::uint8_t meter_swr, std::uint8_t meter_alc, std::uint8_t meter_comp) {
+void draw_meters_section(bool transmitting, const RadioMeters& meters) {
     text_colored(FontFace::Bold, kBodyFontSize, kHeading, "MÉTROLOGIE");
     vertical_gap(6);
     if (!transmitting) {
-        draw_bar_meter(MeterKind::S, "Indicateur Signal (S-Meter / RX)", meter_s, kSFullScale,
-                       s_meter_colour(meter_s));
+        draw_bar_meter(MeterKind::S, "Indicateur Signal (S-Meter / RX)", meters.s, kSFullScale,
+                       s_meter_colour(meters.s));
         return;
     }
-    draw_bar_meter(MeterKind::Po, "Puissance Émission (PO)", meter_po, kPoFullScale, kPoColour);
+    draw_bar_meter(MeterKind::Po, "Puissance Émission (PO)", meters.po, kPoFullScale, kPoColour);
     vertical_gap(6);
-    draw_bar_meter(MeterKind::Swr, "Rapport d'Ondes Stationnaires (SWR)", meter_swr, kSwrFullScale,
+    draw_bar_meter(MeterKind::Swr, "Rapport d'Ondes Stationnaires (SWR)", meters.swr, kSwrFullScale,
                    kSwrColour);
     vertical_gap(6);
-    draw_bar_meter(MeterKind::Alc, "Contrôle ALC", meter_alc, kAlcFullScale, kAlcColour);
+    draw_bar_meter(MeterKind::Alc, "Contrôle ALC", meters.alc, kAlcFullScale, kAlcColour);
     vertical_gap(6);
-    draw_bar_meter(MeterKind::Comp, "Taux de Compression (COMP)", meter_comp, kCompFullScale,
+    draw_bar_meter(MeterKind::Comp, "Taux de Compression (COMP)", meters.comp, kCompFullScale,
                    kCompColour);
 }
 
@@ -254,17 +253,17 @@ void draw_reception_group(StationApp& app) {
         send_command(app, CatCommand::set_data_mode(app.is_data_mode));
     }
     vertical_gap(6);
-    if (const auto v =
-            choice_row("P.AMP:", {{{"OFF", 0}, {"AMP1", 1}, {"AMP2", 2}}}, app.preamp, three)) {
+    if (const auto v = choice_row("P.AMP:", {{{"OFF", 0}, {"AMP1", 1}, {"AMP2", 2}}},
+                                  app.levels.preamp, three)) {
         stamp(app);
-        app.preamp = *v;
+        app.levels.preamp = *v;
         send_command(app, CatCommand::with_value(Kind::SetPreamp, *v));
     }
     vertical_gap(6);
     if (const auto v =
-            choice_row("AGC:", {{{"FAST", 1}, {"MID", 2}, {"SLOW", 3}}}, app.agc, three)) {
+            choice_row("AGC:", {{{"FAST", 1}, {"MID", 2}, {"SLOW", 3}}}, app.levels.agc, three)) {
         stamp(app);
-        app.agc = *v;
+        app.levels.agc = *v;
         send_command(app, CatCommand::with_value(Kind::SetAgc, *v));
     }
 
@@ -272,13 +271,14 @@ void draw_reception_group(StationApp& app) {
     draw_separator(6);
     vertical_gap(8);
 
-    toggle_button(app, "NOISE BLANKER", app.noise_blanker, Kind::SetNoiseBlanker, two);
+    toggle_button(app, "NOISE BLANKER", app.switches.noise_blanker, Kind::SetNoiseBlanker, two);
     ImGui::SameLine();
-    toggle_button(app, "NOISE REDUCTION", app.noise_reduction, Kind::SetNoiseReduction, two);
+    toggle_button(app, "NOISE REDUCTION", app.switches.noise_reduction, Kind::SetNoiseReduction,
+                  two);
     vertical_gap(6);
-    toggle_button(app, "ATT 20dB", app.attenuator, Kind::SetAttenuator, two);
+    toggle_button(app, "ATT 20dB", app.switches.attenuator, Kind::SetAttenuator, two);
     ImGui::SameLine();
-    toggle_button(app, "TUNER INT.", app.tuner, Kind::SetTuner, two);
+    toggle_button(app, "TUNER INT.", app.switches.tuner, Kind::SetTuner, two);
     ImGui::PopStyleVar();
 }
 
@@ -300,8 +300,7 @@ void draw_reception_window(StationApp& app) {
     vertical_gap(10);
     {
         FramedGroup frame;
-        draw_meters_section(app.transmitting, app.meter_s, app.meter_po, app.meter_swr,
-                            app.meter_alc, app.meter_comp);
+        draw_meters_section(app.transmitting, app.meters);
     }
     vertical_gap(10);
     {

@@ -16,14 +16,13 @@ namespace talvane::gui {
 void draw_reception_window(StationApp& app);
 
 // The "FILTRES & RÉCEPTION" group (without its frame): filter, preamplifier and AGC rows and
-// the four on/off switches. A click stamps last_user_change, changes the field and sends its
+// the four on/off switches. A click stamps link.last_user_change, changes the field and sends its
 // command while the link is synchronised.
 void draw_reception_group(StationApp& app);
 
 // The metering group (without its frame): the S-meter while receiving, power, SWR, ALC and
 // compression while transmitting.
-void draw_meters_section(bool transmitting, std::uint8_t meter_s, std::uint8_t meter_po,
-                         std::uint8_t meter_swr, std::uint8_t meter_alc, std::uint8_t meter_comp);
+void draw_meters_section(bool transmitting, const RadioMeters& meters);
 
 // Which meter a bar shows; each has its own value text.
 enum class MeterKind { S, Po, Swr, Alc, Comp };

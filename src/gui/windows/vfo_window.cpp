@@ -261,7 +261,7 @@ void draw_knob(StationApp& app) {
 // --- buttons ------------------------------------------------------------------------------
 
 void stamp(StationApp& app) {
-    app.last_user_change = app.now();
+    app.link.last_user_change = app.now();
 }
 
 void draw_vfo_operations(StationApp& app) {
@@ -321,9 +321,9 @@ void draw_mode_buttons(StationApp& app) {
 void draw_ptt_row(StationApp& app) {
     const float available = ImGui::GetContentRegionAvail().x;
     // "###" keeps one identity for the button whatever its caption says.
-    const char* transmit = app.transmitting ? "TX ACTIF###ptt"
-                           : app.synced     ? "RX ACTIF###ptt"
-                                            : "RX VEILLE###ptt";
+    const char* transmit = app.transmitting  ? "TX ACTIF###ptt"
+                           : app.link.synced ? "RX ACTIF###ptt"
+                                             : "RX VEILLE###ptt";
     if (draw_styled_button(transmit, app.transmitting, available - 76.0f, 32)) {
         stamp(app);
         app.transmitting = !app.transmitting;

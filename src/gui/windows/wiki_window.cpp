@@ -1,4 +1,4 @@
-// The mini-wiki window. The text lives in app.wiki_text; the window only reads it again from
+// The mini-wiki window. The text lives in the app; the window only reads it again from
 // info.txt on request and never writes the file.
 
 #include "gui/windows/wiki_window.hpp"
@@ -42,18 +42,18 @@ void draw_wiki_text(const std::string& text) {
 
 } // namespace
 
-bool reload_wiki_text(StationApp& app) {
+bool reload_wiki_text(std::string& wiki_text) {
     Result<std::string> text = read_utf8_file(kWikiFile);
     if (!text) {
         return false;
     }
-    app.wiki_text = std::move(text).value();
+    wiki_text = std::move(text).value();
     return true;
 }
 
-void draw_wiki_window(StationApp& app) {
+void draw_wiki_window(std::string& wiki_text) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
-    draw_wiki_text(app.wiki_text);
+    draw_wiki_text(wiki_text);
 
     // 10 points below the scroll area.
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + 10.0f - ImGui::GetStyle().ItemSpacing.y);
@@ -70,7 +70,7 @@ void draw_wiki_window(StationApp& app) {
     ImGui::PopTextWrapPos();
 
     if (reload) {
-        reload_wiki_text(app);
+        reload_wiki_text(wiki_text);
     }
 }
 

@@ -2,17 +2,18 @@
 // button that reads the file again.
 #pragma once
 
-#include "gui/app/station_app.hpp"
+#include <string>
 
 namespace talvane::gui {
 
 inline constexpr float kWikiMaxHeight = 350.0f;
 
-// The content of the window for this frame, at the cursor of the current ImGui window.
-void draw_wiki_window(StationApp& app);
+// The content of the window for this frame, at the cursor of the current ImGui window: the
+// app's wiki text, which the reload button replaces.
+void draw_wiki_window(std::string& wiki_text);
 
-// Reads info.txt again into app.wiki_text. Any failure (missing, unreadable, not UTF-8)
+// Reads info.txt again into `wiki_text`. Any failure (missing, unreadable, not UTF-8)
 // keeps the text shown; the file is never written. True when the text was replaced.
-bool reload_wiki_text(StationApp& app);
+bool reload_wiki_text(std::string& wiki_text);
 
 } // namespace talvane::gui
