@@ -11,6 +11,7 @@
 #include "comm/cat_command.hpp"
 #include "comm/cat_event.hpp"
 #include "comm/civ_frame.hpp"
+#include "comm/civ_types.hpp"
 #include "platform/channel.hpp"
 #include "platform/result.hpp"
 #include "platform/serial_port.hpp"
@@ -57,8 +58,8 @@ BridgeAnswer answer_waiting_bridge_request(std::span<const std::uint8_t> frame,
 
 struct CatBridgeArgs {
     SerialPort port;
-    std::uint8_t radio_address = 0x94;
-    std::uint64_t tuning_ceiling = 74'800'000;
+    std::uint8_t radio_address = kDefaultRadioAddress;
+    std::uint64_t tuning_ceiling = kDefaultTuningCeilingHz;
     Sender<CatCommand> command_tx;
     Receiver<CatEvent> event_rx;
     StopFlag stop_flag;

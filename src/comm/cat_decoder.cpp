@@ -1,5 +1,6 @@
 #include "comm/cat_decoder.hpp"
 
+#include "comm/civ_levels.hpp"
 #include "comm/civ_types.hpp"
 
 namespace talvane {
@@ -11,31 +12,6 @@ using K = CatEvent::Kind;
 // The level bytes from `from` up to the byte before FD.
 std::uint8_t level_from(std::span<const std::uint8_t> frame, std::size_t from) {
     return decode_bcd_level(frame.subspan(from, frame.size() - 1 - from));
-}
-
-std::optional<K> level_kind(std::uint8_t sub) {
-    switch (sub) {
-    case 0x01:
-        return K::AfGain;
-    case 0x02:
-        return K::RfGain;
-    case 0x03:
-        return K::Squelch;
-    case 0x06:
-        return K::NoiseReductionLevel;
-    case 0x0A:
-        return K::RfPower;
-    case 0x0B:
-        return K::MicGain;
-    case 0x0E:
-        return K::CompLevel;
-    case 0x12:
-        return K::NoiseBlankerLevel;
-    case 0x15:
-        return K::MonitorLevel;
-    default:
-        return std::nullopt;
-    }
 }
 
 std::optional<CatEvent> span_event(std::span<const std::uint8_t> field) {
@@ -159,7 +135,7 @@ std::optional<CatEvent> CatDecoder::decode(std::span<const std::uint8_t> f, Enco
         return std::nullopt;
     case 0x14:
         if (len >= 8) {
-            if (auto kind = level_kind(f[5])) {
+            if (auto kind = level_report(f[5])) {
                 return CatEvent::with_value(*kind, level_from(f, 6));
             }
         }

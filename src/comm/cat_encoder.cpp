@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "comm/civ_levels.hpp"
+
 namespace talvane {
 
 namespace {
@@ -10,32 +12,6 @@ using K = CatCommand::Kind;
 
 std::uint8_t flag_byte(bool on) {
     return on ? 0x01 : 0x00;
-}
-
-// The level sub-commands of command 14.
-std::optional<std::uint8_t> level_sub_command(K kind) {
-    switch (kind) {
-    case K::SetAfGain:
-        return 0x01;
-    case K::SetRfGain:
-        return 0x02;
-    case K::SetSquelch:
-        return 0x03;
-    case K::SetNoiseReductionLevel:
-        return 0x06;
-    case K::SetRfPower:
-        return 0x0A;
-    case K::SetMicGain:
-        return 0x0B;
-    case K::SetCompLevel:
-        return 0x0E;
-    case K::SetNoiseBlankerLevel:
-        return 0x12;
-    case K::SetMonitorLevel:
-        return 0x15;
-    default:
-        return std::nullopt;
-    }
 }
 
 // 1A 05 00 60 (USB audio input) and 1A 05 00 65 (output) carry their level after the item.

@@ -8,6 +8,7 @@
 
 #include "comm/cat_command.hpp"
 #include "comm/cat_event.hpp"
+#include "comm/civ_types.hpp"
 #include "platform/channel.hpp"
 #include "platform/result.hpp"
 #include "platform/serial_port.hpp"
@@ -22,8 +23,8 @@ inline constexpr const char* kWatchdogText =
 struct CatLinkConfig {
     std::string port_name;
     std::uint32_t baud_rate = 115200;
-    std::uint8_t radio_address = 0x94;
-    std::uint64_t tuning_ceiling = 74'800'000;
+    std::uint8_t radio_address = kDefaultRadioAddress;
+    std::uint64_t tuning_ceiling = kDefaultTuningCeilingHz;
     std::optional<std::string> bridge_port_name;
 };
 
@@ -37,8 +38,8 @@ Status start_cat_link(CatLinkConfig config, Sender<CatCommand> bridge_command_tx
 struct CatLinkArgs {
     SerialPort port;
     std::uint32_t baud_rate = 115200;
-    std::uint8_t radio_address = 0x94;
-    std::uint64_t tuning_ceiling = 74'800'000;
+    std::uint8_t radio_address = kDefaultRadioAddress;
+    std::uint64_t tuning_ceiling = kDefaultTuningCeilingHz;
     std::optional<std::string> bridge_port_name;
     Sender<CatCommand> bridge_command_tx; // handed to the bridge, if one starts
     Sender<CatEvent> event_tx;            // to the GUI

@@ -18,6 +18,9 @@ inline constexpr std::uint8_t kControllerAddress = 0xE0;
 inline constexpr std::uint8_t kBroadcastAddress = 0x00;
 // No frequency below this is tuned, sent or accepted from the radio.
 inline constexpr std::uint64_t kLowestFrequencyHz = 30'000;
+// A link or bridge set up without a radio model's figures talks to an IC-7300.
+inline constexpr std::uint8_t kDefaultRadioAddress = 0x94;
+inline constexpr std::uint64_t kDefaultTuningCeilingHz = 74'800'000;
 
 // ---- scope spans ---------------------------------------------------------------------------
 

@@ -17,6 +17,7 @@
 
 #include <imgui.h>
 
+#include "comm/civ_types.hpp"
 #include "gui/app/station_app.hpp"
 #include "gui/scope/scope_state.hpp"
 #include "gui/windows/theme.hpp"
@@ -55,6 +56,17 @@ inline constexpr std::array<SpanChoice, 8> kSpanChoices = {{
     {500'000, "±250 kHz"},
     {1'000'000, "±500 kHz"},
 }};
+
+// The chooser offers the spans the link carries, in their order.
+constexpr bool span_choices_are_the_link_spans() {
+    for (std::size_t i = 0; i < kSpanChoices.size(); ++i) {
+        if (kSpanChoices[i].span != kScopeFullSpans[i]) {
+            return false;
+        }
+    }
+    return kSpanChoices.size() == kScopeFullSpans.size();
+}
+static_assert(span_choices_are_the_link_spans());
 
 // The chooser's text for a span; a span off the list shows its half in whole kHz.
 std::string span_entry_text(std::uint32_t span);
