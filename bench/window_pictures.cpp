@@ -17,7 +17,7 @@
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
-#include "platform/gui/window_host_inspection.hpp"
+#include "platform/gui/window_host_readout.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace talvane;

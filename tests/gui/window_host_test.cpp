@@ -19,7 +19,7 @@
 
 #include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
-#include "platform/gui/window_host_inspection.hpp"
+#include "platform/gui/window_host_readout.hpp"
 
 // Last: Xlib defines macros (Status, None, True) that clash with ordinary names.
 #include <SDL_syswm.h>

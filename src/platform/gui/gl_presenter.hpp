@@ -14,7 +14,7 @@
 #include <imgui.h>
 
 #include "platform/gui/gl_renderer.hpp"
-#include "platform/gui/window_host_inspection.hpp"
+#include "platform/gui/window_host_readout.hpp"
 
 namespace talvane::gui {
 

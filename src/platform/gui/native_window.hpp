@@ -1,7 +1,7 @@
 // One native window of the window host with all that is its own (the SDL window, the GL
 // context it draws with, its ImGui context, its input, its picture), and its lifecycle:
 // opening, following the shell's requests for title and geometry, reading its geometry back
-// for the frame, closing. Only the window host and its inspection use these.
+// for the frame, closing. Only the window host and its readout use these.
 #pragma once
 
 #include <memory>

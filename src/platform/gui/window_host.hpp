@@ -19,7 +19,7 @@
 // clipboard; gl_presenter.* uploads images and presents frames (gl_renderer.* draws them);
 // repaint_signal.* carries repaint requests from other threads; native_window.* opens, moves
 // and closes the SDL windows and their GL contexts. desktop.hpp opens pages and asks
-// questions; window_host_inspection.hpp is what tests read of a host.
+// questions; window_host_readout.hpp is what tests read of a host.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,5 @@
 // The read-outs of a window host for tests and the picture tool, over its native windows.
-#include "platform/gui/window_host_inspection.hpp"
+#include "platform/gui/window_host_readout.hpp"
 
 #include "platform/gui/native_window.hpp"
 
