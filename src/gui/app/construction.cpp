@@ -50,6 +50,9 @@ StationApp new_station_app(AppServices services) {
     app.memories = init_db();
     app.database_keep_alive = DatabaseKeepAlive::open();
     app.scope = new_scope_state(app.now());
+    // The sound cards are looked at twice below (the initial status, then the stored choice's):
+    // one audio session serves both instead of starting the subsystem four times.
+    app.services.audio->keep_open(true);
     app.keyer = new_keyer_state(*app.services.audio);
     read_settings(app, load_settings());
 
@@ -62,6 +65,7 @@ StationApp new_station_app(AppServices services) {
 
     // The routing status line describes the stored sound-card choice.
     refresh_audio_status(app.keyer, *app.services.audio);
+    app.services.audio->keep_open(false);
     reset_waterfall_size(app.scope, app.scope.scope_waterfall_width,
                          app.scope.scope_waterfall_height);
     read_waterfall_history(app.scope);
