@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <fmt/format.h>
+#include <vector>
 
 #include "database/eibi_schedule_line.hpp"
 #include "database/settings.hpp"
@@ -102,9 +103,9 @@ Fetched fetch(const std::string& url, const EibiDownloadLimits& limits) {
     return result;
 }
 
-// Calls `take` with every schedule line of the text, in order.
-template <class Take>
-void for_each_schedule_line(std::string_view text, Take take) {
+// The schedule lines of the text, in order, as views into it.
+std::vector<ScheduleLine> schedule_lines(std::string_view text) {
+    std::vector<ScheduleLine> lines;
     while (!text.empty()) {
         const std::size_t lf = text.find('\n');
         std::string_view line = text.substr(0, lf);
@@ -113,14 +114,15 @@ void for_each_schedule_line(std::string_view text, Take take) {
             line.remove_suffix(1);
         }
         if (auto parsed = parse_schedule_line(line)) {
-            take(*parsed);
+            lines.push_back(*parsed);
         }
     }
+    return lines;
 }
 
 // Replaces the rows of table `eibi` with the schedule's lines; stops at the first statement
 // that fails.
-Status store_schedule(sql::Connection& conn, std::string_view text) {
+Status store_schedule(sql::Connection& conn, const std::vector<ScheduleLine>& lines) {
     if (Status deleted = conn.exec("DELETE FROM eibi"); !deleted) {
         return deleted;
     }
@@ -130,10 +132,13 @@ Status store_schedule(sql::Connection& conn, std::string_view text) {
     }
     Status outcome;
     sql::Statement& stmt = insert.value();
-    for_each_schedule_line(text, [&](const ScheduleLine& line) {
+    for (const ScheduleLine& line : lines) {
+        if (!outcome) {
+            break;
+        }
         // Beyond the SQL integer range a frequency cannot be stored: that line is left out.
-        if (!outcome || !stmt.bind_uint64(1, line.frequency)) {
-            return;
+        if (!stmt.bind_uint64(1, line.frequency)) {
+            continue;
         }
         outcome = stmt.bind_text(2, line.station);
         if (outcome) {
@@ -148,7 +153,7 @@ Status store_schedule(sql::Connection& conn, std::string_view text) {
         if (outcome) {
             outcome = stmt.execute();
         }
-    });
+    }
     return outcome;
 }
 
@@ -176,9 +181,9 @@ void download_eibi_schedule_within(EibiStatusSender status, UiContextHandle ui,
     const std::string text = decode_utf8_lossy(fetched.body);
     fetched.body = std::string();
 
-    // The lines whose frequency reads, whether or not their insert succeeds.
-    std::uint32_t count = 0;
-    for_each_schedule_line(text, [&](const ScheduleLine&) { ++count; });
+    // The lines whose frequency reads, counted whether or not their insert succeeds.
+    const std::vector<ScheduleLine> lines = schedule_lines(text);
+    const auto count = static_cast<std::uint32_t>(lines.size());
     // A page that is not the schedule (a portal's HTML, another encoding, noise) must not
     // empty the table; only an empty answer is an empty schedule.
     if (count == 0 && !text.empty()) {
@@ -194,7 +199,7 @@ void download_eibi_schedule_within(EibiStatusSender status, UiContextHandle ui,
     }
     sql::TransactionStep failed_at;
     const Status stored = sql::run_transaction(
-        db.value(), [&] { return store_schedule(db.value(), text); }, &failed_at);
+        db.value(), [&] { return store_schedule(db.value(), lines); }, &failed_at);
     if (stored) {
         report.deliver(fmt::format("Succès ! {} stations enregistrées.", count));
     } else if (failed_at == sql::TransactionStep::Commit) {
