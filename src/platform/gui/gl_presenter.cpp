@@ -182,15 +182,15 @@ std::uint64_t GlPresenter::digest_of(const ImDrawData* data, int width, int heig
 
 GlPresenter::Outcome GlPresenter::present(NativeWindow& window) {
     WindowPicture& picture = window.picture;
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window.window, &width, &height);
     {
         ImGuiContext* previous = ImGui::GetCurrentContext();
         ImGui::SetCurrentContext(window.imgui);
-        int w = 0, h = 0;
-        SDL_GL_GetDrawableSize(window.window, &w, &h);
-        const std::uint64_t digest = digest_of(ImGui::GetDrawData(), w, h);
+        const std::uint64_t digest = digest_of(ImGui::GetDrawData(), width, height);
         ImGui::SetCurrentContext(previous);
-        if (picture.laid_out.x != static_cast<float>(w) ||
-            picture.laid_out.y != static_cast<float>(h)) {
+        if (picture.laid_out.x != static_cast<float>(width) ||
+            picture.laid_out.y != static_cast<float>(height)) {
             picture.damage();
             return Outcome::Stale;
         }
@@ -207,8 +207,6 @@ GlPresenter::Outcome GlPresenter::present(NativeWindow& window) {
         window.swap_interval_set = true;
     }
     ImGui::SetCurrentContext(window.imgui);
-    int width = 0, height = 0;
-    SDL_GL_GetDrawableSize(window.window, &width, &height);
     glViewport(0, 0, width, height);
     glClearColor(clear_color_.x, clear_color_.y, clear_color_.z, clear_color_.w);
     glClear(GL_COLOR_BUFFER_BIT);
