@@ -21,6 +21,7 @@
 
 #include "app/app_fixture.hpp"
 #include "comm/link_harness.hpp"
+#include "gui/keyer/beacon.hpp"
 #include "support/null_modem.hpp"
 #include "support/param_name.hpp"
 
@@ -309,6 +310,43 @@ void link_lost_while_tx_lock_latched_then_power_on(Station& s) {
     s.require(s.app->tx_lock, "the TX LOCK preference stays");
 }
 
+// The beacon loop, stepped as the frame loop does, until it listens after one transmission.
+void beacon_listening(Station& s) {
+    KeyerState& keyer = s.app->keyer;
+    keyer.slots[keyer.selected_slot] = KeyerSlot{"CQ", "", 1.0f, 30.0f, false};
+    keyer.running = true;
+    keyer.phase = BeaconPhase::Starting;
+    step_beacon(*s.app, *s.f.ui);
+    s.on_air();
+    s.f.clock.advance(1s);
+    step_beacon(*s.app, *s.f.ui);
+    s.require(keyer.phase == BeaconPhase::Listening, "the beacon listens");
+}
+// Long past the listening phase: a loop still running would key again now.
+void beacon_time_passes(Station& s) {
+    s.f.clock.advance(60s);
+    step_beacon(*s.app, *s.f.ui);
+}
+
+void beacon_listening_then_disconnect_and_reconnect(Station& s) {
+    s.connect_now();
+    beacon_listening(s);
+    disconnect(*s.app);
+    s.new_session();
+    s.connect_now();
+    beacon_time_passes(s);
+}
+
+void beacon_listening_then_link_lost_and_power_on(Station& s) {
+    s.connect_now();
+    beacon_listening(s);
+    s.lose_the_radio();
+    s.new_session();
+    press_power_on(*s.app, s.f.ui);
+    s.synchronise();
+    beacon_time_passes(s);
+}
+
 void transmit_pressed_offline_then_connect(Station& s) {
     s.app->transmitting = true; // what the TX button does without a link: "TX ACTIF"
     s.new_session();
@@ -589,6 +627,12 @@ INSTANTIATE_TEST_SUITE_P(
         SafetyCase{"TransmitPressedOfflineThenConnect", transmit_pressed_offline_then_connect,
                    kInProcess, Check::NeverKeyedInTheNewSession},
         SafetyCase{"StaleBridgeKeyUpAtConnect", stale_bridge_key_up_at_connect, kInProcess,
+                   Check::NeverKeyedInTheNewSession},
+        SafetyCase{"BeaconListeningThenDisconnectAndReconnect",
+                   beacon_listening_then_disconnect_and_reconnect, kInProcess,
+                   Check::NeverKeyedInTheNewSession},
+        SafetyCase{"BeaconListeningThenLinkLostAndPowerOn",
+                   beacon_listening_then_link_lost_and_power_on, kInProcess,
                    Check::NeverKeyedInTheNewSession}),
     test::ByLabel());
 
