@@ -20,8 +20,10 @@ namespace {
 constexpr int kEndingSignals[] = {SIGABRT, SIGSEGV, SIGBUS,  SIGFPE,    SIGILL,    SIGHUP,  SIGQUIT,
                                   SIGTRAP, SIGSYS,  SIGXCPU, SIGALRM,   SIGVTALRM, SIGPROF, SIGUSR1,
                                   SIGUSR2, SIGIO,   SIGPWR,  SIGSTKFLT, SIGINT,    SIGTERM};
-// An orderly exit may already handle these (SDL does); it releases on its own way out.
-constexpr int kOrderlyQuitSignals[] = {SIGINT, SIGTERM};
+// Taken over from any handler found there (a sanitizer's report ends the process too). Any
+// other signal keeps a handler that someone installed for it on purpose: SDL's orderly exit
+// on SIGINT and SIGTERM, which releases on its own way out, or a profiler's SIGPROF.
+constexpr int kTakenOverSignals[] = {SIGABRT, SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGHUP, SIGQUIT};
 // The terminal's stop keys and background reads and writes: released, then stopped.
 constexpr int kStopSignals[] = {SIGTSTP, SIGTTIN, SIGTTOU};
 // A failed write is reported where it happens; it must not end the program.
@@ -90,8 +92,8 @@ extern "C" void release_at_exit() {
 }
 
 bool keeps_its_handler(int signal_number) {
-    return std::find(std::begin(kOrderlyQuitSignals), std::end(kOrderlyQuitSignals),
-                     signal_number) != std::end(kOrderlyQuitSignals);
+    return std::find(std::begin(kTakenOverSignals), std::end(kTakenOverSignals), signal_number) ==
+           std::end(kTakenOverSignals);
 }
 
 void take_signal(int signal_number, void (*handler)(int), bool once) {

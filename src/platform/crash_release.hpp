@@ -52,8 +52,9 @@ void write_armed_releases() noexcept;
 // and SIGXFSZ are ignored, so that a write to a closed pipe or past the file-size limit fails
 // with EPIPE or EFBIG instead of ending the process; every other signal whose default action
 // ends or stops the process writes the armed bytes first, on an alternate stack so that a
-// stack overflow does too; exit() and quick_exit() write them as well. SIGINT and SIGTERM
-// keep a handler already installed for them (SDL's, which turns them into an orderly exit).
+// stack overflow does too; exit() and quick_exit() write them as well. Apart from the
+// crashes, a signal that already has a handler keeps it (SDL's orderly exit on SIGINT and
+// SIGTERM, which releases on its own way out).
 void guard_process_endings();
 
 } // namespace talvane
