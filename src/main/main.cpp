@@ -9,6 +9,7 @@
 #include "gui/view/station_frame.hpp"
 #include "main/program_version.hpp"
 #include "main/update_check.hpp"
+#include "platform/crash_release.hpp"
 #include "platform/gui/desktop.hpp"
 #include "platform/gui/window_host.hpp"
 
@@ -51,6 +52,8 @@ int main() {
         std::fprintf(stderr, "%s\n", host.error().c_str());
         return 1;
     }
+    // After the window host: SDL has made SIGINT and SIGTERM an orderly exit by then.
+    guard_process_endings();
     StationApp app = new_station_app(AppServices::system());
     gui::run_station(app, *host.value());
     return 0;

@@ -34,11 +34,13 @@ std::optional<pid_t> spawn_program(const std::vector<std::string>& argv,
     }
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
-    // The child starts clean: no inherited blocked signals, SIGPIPE back to its default.
+    // The child starts clean: no inherited blocked signals, and the signals this program
+    // ignores (SIGPIPE, SIGXFSZ) back to their defaults.
     sigset_t none, defaults;
     sigemptyset(&none);
     sigemptyset(&defaults);
     sigaddset(&defaults, SIGPIPE);
+    sigaddset(&defaults, SIGXFSZ);
     posix_spawnattr_setsigmask(&attributes, &none);
     posix_spawnattr_setsigdefault(&attributes, &defaults);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);

@@ -215,6 +215,55 @@ TEST(BeaconTakeOver, ALatePttReportWithin500msIsDroppedALaterOneStopsTheLoop) {
     EXPECT_FALSE(b.app.keyer.running);
 }
 
+// A connection that ends while the loop runs: the loop ends with it, in either phase, and the
+// next session finds it stopped.
+enum class LinkEnd { Disconnect, LinkLost };
+struct LinkEndCase {
+    const char* name;
+    Duration run_for; // into the loop: transmitting (5 s) or listening (10 s after it)
+    LinkEnd end;
+};
+class BeaconLinkEnd : public ::testing::TestWithParam<LinkEndCase> {};
+
+TEST_P(BeaconLinkEnd, StopsTheLoopSaysSoAndLeavesTheRestartToTheUser) {
+    const LinkEndCase& c = GetParam();
+    Beacon b;
+    b.slot() = KeyerSlot{"CQ", "", 5.0f, 10.0f, false};
+    b.start();
+    b.step();
+    b.after(c.run_for);
+    (void)b.sent();
+    const std::string lost = "Liaison série perdue : Input/output error";
+    if (c.end == LinkEnd::Disconnect) {
+        disconnect(b.app);
+    } else {
+        b.link.events.send(CatEvent::link_lost(lost));
+        apply_cat_events(b.app, *b.f.ui);
+    }
+    EXPECT_EQ(b.sent(), (Commands{kPttOff, kDataOff, describe(CatCommand::quit())}));
+    EXPECT_FALSE(b.app.keyer.running);
+    EXPECT_FALSE(b.app.transmitting);
+    EXPECT_EQ(b.app.keyer.error_text, kBeaconStoppedText);
+    EXPECT_EQ(b.app.status_text, c.end == LinkEnd::Disconnect ? kBeaconStoppedText : lost)
+        << "a lost link's own text comes first in the status line";
+
+    // The next session: nothing is keyed until the user starts the loop again.
+    b.link = TestLink::attach(b.app, false);
+    EXPECT_EQ(b.after(20s), Commands{});
+    EXPECT_FALSE(b.app.keyer.running);
+    b.start();
+    EXPECT_EQ(b.step(), Commands{kPttOn});
+    EXPECT_FALSE(b.app.keyer.error_text.has_value()) << "the notice goes with the new run";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BeaconLinkEnd,
+    ::testing::Values(LinkEndCase{"DisconnectWhileTransmitting", 2s, LinkEnd::Disconnect},
+                      LinkEndCase{"DisconnectWhileListening", 7s, LinkEnd::Disconnect},
+                      LinkEndCase{"LinkLostWhileTransmitting", 2s, LinkEnd::LinkLost},
+                      LinkEndCase{"LinkLostWhileListening", 7s, LinkEnd::LinkLost}),
+    test::ByLabel());
+
 TEST(BeaconOffline, RunsItsPhasesAndSendsNothing) {
     Beacon b;
     b.app.link.connected = false;

@@ -5,15 +5,23 @@
 // the cable, and reads the log once the child is gone.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
+#include <limits>
+#include <stdexcept>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "platform/crash_release.hpp"
+
 #include "app/app_fixture.hpp"
 #include "comm/link_harness.hpp"
+#include "gui/keyer/beacon.hpp"
 #include "support/null_modem.hpp"
 #include "support/param_name.hpp"
 
@@ -122,6 +130,12 @@ struct Station {
         require(pump_until([&] { return app->meters.po == kPowerReading; }, 3s),
                 "the radio transmits");
     }
+    // Connected, keyed with the Space bar, and transmitting.
+    void keyed_on_air() {
+        connect_now();
+        space(true);
+        on_air();
+    }
     void lose_the_radio() {
         radio->set_powered(false);
         require(pump_until([&] { return !app->link.connected; }, 6s), "the watchdog gives up");
@@ -157,9 +171,7 @@ void bridge_keys_then_the_program_exits(Station& s) {
 }
 
 void radio_falls_silent_while_keyed(Station& s) {
-    s.connect_now();
-    s.space(true);
-    s.on_air();
+    s.keyed_on_air();
     s.lose_the_radio();
 }
 
@@ -174,9 +186,7 @@ void power_off_then_exit_while_the_bridge_keys(Station& s) {
 }
 
 void crash_while_keyed(Station& s, int signal_number) {
-    s.connect_now();
-    s.space(true);
-    s.on_air();
+    s.keyed_on_air();
     if (signal_number == SIGABRT) {
         std::abort();
     }
@@ -189,10 +199,99 @@ void segfault_while_keyed(Station& s) {
     crash_while_keyed(s, SIGSEGV);
 }
 
-void disconnect_while_space_is_held_then_reconnect(Station& s) {
-    s.connect_now();
-    s.space(true);
+// Sent to the process, as kill(1) does: any thread may take it.
+std::function<void(Station&)> signalled_while_keyed(int signal_number) {
+    return [signal_number](Station& s) {
+        s.keyed_on_air();
+        ::kill(::getpid(), signal_number);
+        for (;;) {
+            ::pause();
+        }
+    };
+}
+
+// Raised on this thread, so that it is taken before the path goes on: a stop signal (Ctrl+Z)
+// stops the process here, the parent looks at the radio and continues it; an ignored one does
+// nothing. The program then exits.
+std::function<void(Station&)> raised_while_keyed_then_exit(int signal_number) {
+    return [signal_number](Station& s) {
+        s.keyed_on_air();
+        std::raise(signal_number);
+        s.exit_program();
+    };
+}
+
+// The user keys and drags a slider: the link has seconds of commands queued at the exit.
+void exit_with_a_full_queue_while_keyed(Station& s) {
+    s.keyed_on_air();
+    for (int i = 0; i < 300; ++i) {
+        send_command(*s.app, CatCommand::with_value(CatCommand::Kind::SetRfGain,
+                                                    static_cast<std::uint8_t>(i % 256)));
+    }
+    s.exit_program();
+}
+
+// What a library does when it gives up (Xlib's error handlers among them).
+void a_library_exits_while_keyed(Station& s) {
+    s.keyed_on_air();
+    std::exit(1);
+}
+
+void quick_exit_while_keyed(Station& s) {
+    s.keyed_on_air();
+    std::quick_exit(0);
+}
+
+void exception_escapes_a_thread_while_keyed(Station& s) {
+    s.keyed_on_air();
+    std::thread([] { throw std::runtime_error("not caught"); }).join();
+}
+
+[[gnu::noinline]] std::size_t overflow_the_stack(std::size_t depth) {
+    volatile char frame[4096];
+    frame[0] = static_cast<char>(depth);
+    if (depth == std::numeric_limits<std::size_t>::max()) {
+        return 0;
+    }
+    return overflow_the_stack(depth + 1) + static_cast<std::size_t>(frame[0]);
+}
+
+void stack_overflows_while_keyed(Station& s) {
+    s.keyed_on_air();
+    (void)overflow_the_stack(0);
+}
+
+// Standard output a pipe whose reader is gone: the write fails, and the program goes on.
+void standard_output_broken_while_keyed(Station& s) {
+    s.keyed_on_air();
+    int ends[2];
+    s.require(::pipe(ends) == 0, "a pipe");
+    ::close(ends[0]);
+    s.require(::dup2(ends[1], STDOUT_FILENO) == STDOUT_FILENO, "standard output on the pipe");
+    std::printf("Resize VFO -> L: 460.0, H: 548.0\n");
+    s.require(std::fflush(stdout) != 0 && errno == EPIPE, "the write fails with EPIPE");
+    s.on_air(); // still running, still keyed
+    s.exit_program();
+}
+
+// A file-size limit (prlimit --fsize): the write fails like a full disk.
+void file_size_limit_reached_while_keyed(Station& s) {
+    s.keyed_on_air();
+    const rlimit small{4096, 4096};
+    s.require(::setrlimit(RLIMIT_FSIZE, &small) == 0, "a file-size limit");
+    const int fd = ::open("big.bin", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    s.require(fd >= 0, "a file to write");
+    const std::vector<char> block(8192, 'x');
+    const ssize_t first = ::write(fd, block.data(), block.size());
+    const ssize_t second = ::write(fd, block.data(), block.size());
+    s.require(first == 4096 && second < 0 && errno == EFBIG, "the write fails with EFBIG");
+    ::close(fd);
     s.on_air();
+    s.exit_program();
+}
+
+void disconnect_while_space_is_held_then_reconnect(Station& s) {
+    s.keyed_on_air();
     disconnect(*s.app); // "Déconnecter", the Space bar still down
     s.new_session();
     s.connect_now();
@@ -209,6 +308,43 @@ void link_lost_while_tx_lock_latched_then_power_on(Station& s) {
     press_power_on(*s.app, s.f.ui); // connect with retries, wake the radio
     s.synchronise();
     s.require(s.app->tx_lock, "the TX LOCK preference stays");
+}
+
+// The beacon loop, stepped as the frame loop does, until it listens after one transmission.
+void beacon_listening(Station& s) {
+    KeyerState& keyer = s.app->keyer;
+    keyer.slots[keyer.selected_slot] = KeyerSlot{"CQ", "", 1.0f, 30.0f, false};
+    keyer.running = true;
+    keyer.phase = BeaconPhase::Starting;
+    step_beacon(*s.app, *s.f.ui);
+    s.on_air();
+    s.f.clock.advance(1s);
+    step_beacon(*s.app, *s.f.ui);
+    s.require(keyer.phase == BeaconPhase::Listening, "the beacon listens");
+}
+// Long past the listening phase: a loop still running would key again now.
+void beacon_time_passes(Station& s) {
+    s.f.clock.advance(60s);
+    step_beacon(*s.app, *s.f.ui);
+}
+
+void beacon_listening_then_disconnect_and_reconnect(Station& s) {
+    s.connect_now();
+    beacon_listening(s);
+    disconnect(*s.app);
+    s.new_session();
+    s.connect_now();
+    beacon_time_passes(s);
+}
+
+void beacon_listening_then_link_lost_and_power_on(Station& s) {
+    s.connect_now();
+    beacon_listening(s);
+    s.lose_the_radio();
+    s.new_session();
+    press_power_on(*s.app, s.f.ui);
+    s.synchronise();
+    beacon_time_passes(s);
 }
 
 void transmit_pressed_offline_then_connect(Station& s) {
@@ -246,15 +382,36 @@ enum class Check {
     NeverKeyedInTheNewSession,
 };
 
-constexpr int kInProcess = -1;
-constexpr int kChildExits = 0; // any other value: the child is killed by that signal
+// Where the path runs, and how its child process ends.
+struct Ending {
+    enum class Kind { InProcess, Exits, KilledBy, StopsOn } kind;
+    int value = 0; // the exit status, or the signal
+};
+const Ending kInProcess{Ending::Kind::InProcess};
+const Ending kChildExits{Ending::Kind::Exits, 0};
+Ending exits_with(int status) {
+    return {Ending::Kind::Exits, status};
+}
+Ending killed_by(int signal_number) {
+    return {Ending::Kind::KilledBy, signal_number};
+}
+// Stopped by the signal: the radio is read then, and the child, continued, exits normally.
+Ending stops_on(int signal_number) {
+    return {Ending::Kind::StopsOn, signal_number};
+}
 
 struct SafetyCase {
     const char* name;
-    void (*run)(Station&);
-    int child; // kInProcess, kChildExits or a signal
+    std::function<void(Station&)> run;
+    Ending child;
     Check check;
 };
+
+// The release after the last key-up.
+bool released_last(const std::vector<ReceivedFrame>& all) {
+    const auto k = keying(all, SteadyInstant{});
+    return std::find(k.begin(), k.end(), kKeyUp) != k.end() && k.back() == kRelease;
+}
 // A child runs the same test binary afresh, told the peers' paths by this variable: a fork
 // that went on without exec would inherit the locks of the parent's other threads (the
 // sanitizers' allocator among them) in whatever state they were.
@@ -275,6 +432,7 @@ constexpr const char* kChildPeers = "TALVANE_SAFETY_CHILD_PEERS";
     paths.cable_b = cut(rest);
     const rlimit no_core{0, 0};
     (void)::setrlimit(RLIMIT_CORE, &no_core);
+    guard_process_endings(); // as the program's start does
     try {
         Station s(paths);
         s.start_program();
@@ -316,7 +474,23 @@ std::optional<std::string> run_in_child(Station& s, const SafetyCase& c) {
     }
     int status = 0;
     const auto deadline = SteadyClock::now() + 30s;
-    while (::waitpid(pid, &status, WNOHANG) == 0) {
+    std::optional<std::string> while_stopped;
+    for (;;) {
+        const pid_t seen = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (seen == pid && WIFSTOPPED(status)) {
+            if (c.child.kind != Ending::Kind::StopsOn || WSTOPSIG(status) != c.child.value) {
+                while_stopped = fmt::format("the child stopped on signal {}", WSTOPSIG(status));
+            } else if (!s.radio->wait_for(released_last, 2s)) {
+                while_stopped =
+                    fmt::format("the child stopped with the radio keyed: {}",
+                                fmt::join(keying(s.radio->frames(), SteadyInstant{}), ", "));
+            }
+            ::kill(pid, SIGCONT);
+            continue;
+        }
+        if (seen != 0) {
+            break;
+        }
         if (SteadyClock::now() > deadline) {
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);
@@ -324,14 +498,40 @@ std::optional<std::string> run_in_child(Station& s, const SafetyCase& c) {
         }
         std::this_thread::sleep_for(5ms);
     }
-    if (c.child == kChildExits) {
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            return fmt::format("the child did not exit normally (status {:#x})", status);
+    if (while_stopped) {
+        return while_stopped;
+    }
+    switch (c.child.kind) {
+    case Ending::Kind::StopsOn:
+    case Ending::Kind::Exits: {
+        const int expected = c.child.kind == Ending::Kind::Exits ? c.child.value : 0;
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
+            return fmt::format("the child did not exit with status {} (status {:#x})", expected,
+                               status);
         }
-    } else if (!WIFSIGNALED(status) || WTERMSIG(status) != c.child) {
-        return fmt::format("the child was not ended by signal {} (status {:#x})", c.child, status);
+        break;
+    }
+    case Ending::Kind::KilledBy:
+        if (!WIFSIGNALED(status) || WTERMSIG(status) != c.child.value) {
+            return fmt::format("the child was not ended by signal {} (status {:#x})", c.child.value,
+                               status);
+        }
+        break;
+    case Ending::Kind::InProcess:
+        break;
     }
     return std::nullopt;
+}
+
+// A signal sent to the keyed process, which it ends by.
+SafetyCase sent_while_keyed(const char* name, int signal_number) {
+    return {name, signalled_while_keyed(signal_number), killed_by(signal_number),
+            Check::ReleasedLast};
+}
+// A stop signal: released while stopped, then continued.
+SafetyCase stopped_while_keyed(const char* name, int signal_number) {
+    return {name, raised_while_keyed_then_exit(signal_number), stops_on(signal_number),
+            Check::ReleasedLast};
 }
 
 class OnAirSafety : public ::testing::TestWithParam<SafetyCase> {};
@@ -342,7 +542,7 @@ TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
         run_as_child(c, peers);
     }
     Station s;
-    if (c.child == kInProcess) {
+    if (c.child.kind == Ending::Kind::InProcess) {
         s.start_program();
         try {
             c.run(s);
@@ -356,11 +556,7 @@ TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
     switch (c.check) {
     case Check::ReleasedLast: {
         ASSERT_TRUE(wait_for_cat_links_to_end(3s)) << "the link has not ended";
-        const auto released = [](const std::vector<ReceivedFrame>& all) {
-            const auto k = keying(all, SteadyInstant{});
-            return std::find(k.begin(), k.end(), kKeyUp) != k.end() && k.back() == kRelease;
-        };
-        EXPECT_TRUE(s.radio->wait_for(released, 2s))
+        EXPECT_TRUE(s.radio->wait_for(released_last, 2s))
             << fmt::format("{}", fmt::join(keying(s.radio->frames(), SteadyInstant{}), ", "));
         break;
     }
@@ -387,8 +583,41 @@ INSTANTIATE_TEST_SUITE_P(
                    Check::ReleasedLast},
         SafetyCase{"PowerOffThenExitWhileTheBridgeKeys", power_off_then_exit_while_the_bridge_keys,
                    kChildExits, Check::ReleasedLast},
-        SafetyCase{"AbortWhileKeyed", abort_while_keyed, SIGABRT, Check::ReleasedLast},
-        SafetyCase{"SegfaultWhileKeyed", segfault_while_keyed, SIGSEGV, Check::ReleasedLast},
+        SafetyCase{"AbortWhileKeyed", abort_while_keyed, killed_by(SIGABRT), Check::ReleasedLast},
+        SafetyCase{"SegfaultWhileKeyed", segfault_while_keyed, killed_by(SIGSEGV),
+                   Check::ReleasedLast},
+        SafetyCase{"ExitWithAFullQueueWhileKeyed", exit_with_a_full_queue_while_keyed, kChildExits,
+                   Check::ReleasedLast},
+        SafetyCase{"ALibraryExitsWhileKeyed", a_library_exits_while_keyed, exits_with(1),
+                   Check::ReleasedLast},
+        SafetyCase{"QuickExitWhileKeyed", quick_exit_while_keyed, kChildExits, Check::ReleasedLast},
+        SafetyCase{"ExceptionEscapesAThreadWhileKeyed", exception_escapes_a_thread_while_keyed,
+                   killed_by(SIGABRT), Check::ReleasedLast},
+        SafetyCase{"StackOverflowsWhileKeyed", stack_overflows_while_keyed, killed_by(SIGSEGV),
+                   Check::ReleasedLast},
+        SafetyCase{"StandardOutputBrokenWhileKeyed", standard_output_broken_while_keyed,
+                   kChildExits, Check::ReleasedLast},
+        SafetyCase{"FileSizeLimitReachedWhileKeyed", file_size_limit_reached_while_keyed,
+                   kChildExits, Check::ReleasedLast},
+        sent_while_keyed("TerminatedWhileKeyed", SIGTERM),
+        sent_while_keyed("InterruptedWhileKeyed", SIGINT),
+        sent_while_keyed("AlarmWhileKeyed", SIGALRM), sent_while_keyed("User1WhileKeyed", SIGUSR1),
+        sent_while_keyed("User2WhileKeyed", SIGUSR2),
+        sent_while_keyed("VirtualAlarmWhileKeyed", SIGVTALRM),
+        sent_while_keyed("ProfilingAlarmWhileKeyed", SIGPROF),
+        sent_while_keyed("BadSystemCallWhileKeyed", SIGSYS),
+        sent_while_keyed("TrapWhileKeyed", SIGTRAP),
+        sent_while_keyed("CpuLimitWhileKeyed", SIGXCPU),
+        SafetyCase{"FileSizeSignalWhileKeyedIsIgnored", raised_while_keyed_then_exit(SIGXFSZ),
+                   kChildExits, Check::ReleasedLast},
+        sent_while_keyed("InputOutputWhileKeyed", SIGIO),
+        sent_while_keyed("PowerFailureWhileKeyed", SIGPWR),
+        sent_while_keyed("StackFaultWhileKeyed", SIGSTKFLT),
+        sent_while_keyed("RealTimeSignalWhileKeyed", SIGRTMIN + 2),
+        sent_while_keyed("HangUpWhileKeyed", SIGHUP),
+        stopped_while_keyed("TerminalStopWhileKeyed", SIGTSTP),
+        stopped_while_keyed("BackgroundReadWhileKeyed", SIGTTIN),
+        stopped_while_keyed("BackgroundWriteWhileKeyed", SIGTTOU),
         SafetyCase{"DisconnectWhileSpaceIsHeldThenReconnect",
                    disconnect_while_space_is_held_then_reconnect, kInProcess,
                    Check::NeverKeyedInTheNewSession},
@@ -398,6 +627,12 @@ INSTANTIATE_TEST_SUITE_P(
         SafetyCase{"TransmitPressedOfflineThenConnect", transmit_pressed_offline_then_connect,
                    kInProcess, Check::NeverKeyedInTheNewSession},
         SafetyCase{"StaleBridgeKeyUpAtConnect", stale_bridge_key_up_at_connect, kInProcess,
+                   Check::NeverKeyedInTheNewSession},
+        SafetyCase{"BeaconListeningThenDisconnectAndReconnect",
+                   beacon_listening_then_disconnect_and_reconnect, kInProcess,
+                   Check::NeverKeyedInTheNewSession},
+        SafetyCase{"BeaconListeningThenLinkLostAndPowerOn",
+                   beacon_listening_then_link_lost_and_power_on, kInProcess,
                    Check::NeverKeyedInTheNewSession}),
     test::ByLabel());
 

@@ -158,6 +158,16 @@ void X11Session::request_close(unsigned long window) {
     XFlush(d);
 }
 
+void X11Session::kill_client(unsigned long window) {
+    XKillClient(dpy(display_), window);
+    XSync(dpy(display_), False);
+}
+
+void X11Session::destroy_window(unsigned long window) {
+    XDestroyWindow(dpy(display_), window);
+    XSync(dpy(display_), False);
+}
+
 void X11Session::move_pointer(int x, int y) {
     XTestFakeMotionEvent(dpy(display_), -1, x, y, CurrentTime);
     XFlush(dpy(display_));

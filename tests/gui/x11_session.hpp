@@ -34,6 +34,10 @@ public:
 
     // Sends WM_DELETE_WINDOW, as a window manager does for the close button.
     void request_close(unsigned long window);
+    // Has the server close the connection of the window's client, as xkill does.
+    void kill_client(unsigned long window);
+    // Destroys another client's window, as a crashing desktop may.
+    void destroy_window(unsigned long window);
     void click(int x, int y);
     void move_pointer(int x, int y);
     void key(const char* keysym_name);

@@ -84,7 +84,10 @@ INSTANTIATE_TEST_SUITE_P(
                       CrashCase{"ArmedSegfault", SIGSEGV, true, false, kRelease, SIGSEGV},
                       CrashCase{"ArmedHangUp", SIGHUP, true, false, kRelease, SIGHUP},
                       CrashCase{"DisarmedSegfault", SIGSEGV, false, false, {}, SIGSEGV},
-                      CrashCase{"IgnoredHangUpStaysIgnored", SIGHUP, true, true, {}, 0}),
+                      CrashCase{"IgnoredHangUpStaysIgnored", SIGHUP, true, true, {}, 0},
+                      CrashCase{"ArmedAlarm", SIGALRM, true, false, kRelease, SIGALRM},
+                      CrashCase{"PipeSignalIsIgnored", SIGPIPE, true, false, {}, 0},
+                      CrashCase{"FileSizeSignalIsIgnored", SIGXFSZ, true, false, {}, 0}),
     test::ByLabel());
 
 } // namespace

@@ -7,6 +7,8 @@
 
 #include "comm/cat_link.hpp"
 #include "gui/app/station_app.hpp"
+#include "gui/keyer/beacon.hpp"
+#include "platform/crash_release.hpp"
 
 namespace talvane {
 
@@ -53,6 +55,13 @@ Status connect(StationApp& app, UiContextHandle ui) {
 }
 
 void disconnect(StationApp& app) {
+    // A beacon never outlives its connection, in either phase: the next session must not key
+    // the radio unasked. Its release goes out ahead of the Quit.
+    if (app.keyer.running && app.link.connected) {
+        stop_beacon(app);
+        app.keyer.error_text = kBeaconStoppedText;
+        app.status_text = kBeaconStoppedText;
+    }
     if (app.link.command_tx) {
         if (app.transmitting) {
             app.link.command_tx->send(CatCommand::set_ptt(false));
@@ -71,7 +80,10 @@ void disconnect(StationApp& app) {
 
 void disconnect_at_exit(StationApp& app) {
     disconnect(app);
-    (void)wait_for_cat_links_to_end(std::chrono::seconds(2));
+    if (!wait_for_cat_links_to_end(std::chrono::seconds(2))) {
+        // A link still busy with its queue: the exit releases the radio itself.
+        write_armed_releases();
+    }
 }
 
 } // namespace talvane

@@ -28,6 +28,9 @@ void report(KeyerState& keyer, StartForm form, std::string text) {
 
 void begin_transmission(StationApp& app, const KeyerSlot& slot, Instant now, StartForm form) {
     KeyerState& keyer = app.keyer;
+    if (form == StartForm::First && keyer.error_text == kBeaconStoppedText) {
+        keyer.error_text.reset(); // the notice of the previous run's end
+    }
     keyer.phase = BeaconPhase::Transmitting;
     keyer.phase_started = now;
     keyer.phase_length = phase_length_of(transmit_seconds(slot));

@@ -13,6 +13,10 @@
 
 namespace talvane {
 
+// Shown by the call launcher and the status line when a disconnect or a lost link has ended
+// the loop; starting it again is the user's act.
+inline constexpr const char* kBeaconStoppedText = "Balise arrêtée : liaison CAT coupée";
+
 // One step of the loop; does nothing unless `keyer.running`. Asks for a repaint in 50 ms so
 // that the countdown moves without input. Commands go out whenever `connected`.
 void step_beacon(StationApp& app, UiContext& ui);

@@ -27,6 +27,7 @@
 #include "platform/gui/native_window.hpp"
 #include "platform/gui/repaint_signal.hpp"
 #include "platform/gui/sdl_input.hpp"
+#include "platform/gui/x_error_release.hpp"
 
 namespace talvane::gui {
 
@@ -122,6 +123,7 @@ Status SdlWindowHost::open(const MainWindowOptions& options) {
         return make_error(std::string("Affichage indisponible : ") + SDL_GetError());
     }
     video_started_ = true;
+    release_radio_on_x_errors();
     if (Status started = repaint_.start(); !started) {
         return started;
     }
