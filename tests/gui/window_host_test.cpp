@@ -17,6 +17,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "gui/sdl_event_push.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
 #include "platform/gui/window_host_readout.hpp"
@@ -32,6 +33,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using namespace test_input;
 
 bool have_display() {
     const char* display = std::getenv("DISPLAY");
@@ -133,67 +135,6 @@ void run_frame(WindowHost& host, std::initializer_list<Floating*> windows,
         ++w->frames;
     }
     host.end_frame();
-}
-
-void push(SDL_Event e) {
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-void push_motion(Uint32 window, int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = window;
-    e.motion.x = x;
-    e.motion.y = y;
-    push(e);
-}
-
-void push_button(Uint32 window, bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = window;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    push(e);
-}
-
-void push_wheel(Uint32 window, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = window;
-    e.wheel.y = y;
-    e.wheel.preciseY = static_cast<float>(y);
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    push(e);
-}
-
-void push_key(Uint32 window, SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = window;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    push(e);
-}
-
-void push_text(Uint32 window, const char* text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = window;
-    SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
-    push(e);
-}
-
-void push_window_event(Uint32 window, Uint8 event) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = window;
-    e.window.event = event;
-    push(e);
 }
 
 // Pixels clearly brighter than the dark panel (about 15 of 255): text ink.

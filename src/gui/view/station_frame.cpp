@@ -12,9 +12,9 @@ namespace talvane::gui {
 
 namespace {
 
-std::vector<SpaceKey> space_events(const ViewportFrame& frame) {
+std::vector<SpaceKey> space_events(const std::vector<KeyEvent>& keys) {
     std::vector<SpaceKey> events;
-    for (const KeyEvent& e : frame.keys) {
+    for (const KeyEvent& e : keys) {
         if (e.scancode == SDL_SCANCODE_SPACE && !e.repeat) {
             events.push_back(SpaceKey{e.pressed});
         }
@@ -63,7 +63,11 @@ void update_frame(StationApp& app, WindowHost& host) {
 
     const bool allowed =
         !ImGui::GetIO().WantTextInput && (main.hovered || main.focused) && app.link.synced;
-    handle_space_ptt(app, *ui, space_events(main), allowed);
+    handle_space_ptt(app, *ui, space_events(main.keys), allowed);
+    const AllWindowsFrame& all = host.all_windows_frame();
+    const std::vector<SpaceKey> everywhere = space_events(all.keys);
+    end_held_space_transmission(app, *ui, !everywhere.empty() && !everywhere.back().pressed,
+                                all.keyboard_focus);
 
     const RaiseRequest raise = windows_to_raise(app);
     for (WindowKind kind : raise.windows) {

@@ -52,6 +52,7 @@ public:
     void wait_for_frame() override;
     void begin_frame() override;
     const ViewportFrame& main_frame() const override { return main_->frame; }
+    const AllWindowsFrame& all_windows_frame() const override { return all_windows_; }
     bool quit_requested() const override { return quit_requested_; }
     void show_viewport(const ViewportRequest& request,
                        const std::function<void(ViewportFrame&)>& draw) override;
@@ -101,6 +102,7 @@ private:
     NativeWindow* main_ = nullptr;
     bool main_open_ = false;
 
+    AllWindowsFrame all_windows_;
     std::vector<SDL_Event> queued_;
     int frames_owed_ = 0;
     HostClock::time_point last_frame_start_{};
@@ -304,6 +306,7 @@ void SdlWindowHost::begin_frame() {
         native->frame.wheel_y = 0.0f;
         native->frame.keys.clear();
     }
+    all_windows_.keys.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         queued_.push_back(event);
@@ -320,6 +323,8 @@ void SdlWindowHost::begin_frame() {
     if (input) {
         frames_owed_ = std::max(frames_owed_, kFramesAfterInput);
     }
+    // SDL knows only our windows: any focus it reports is one of them.
+    all_windows_.keyboard_focus = SDL_GetKeyboardFocus() != nullptr;
 
     read_geometry(*main_);
     ImGui::SetCurrentContext(main_->imgui);
@@ -439,6 +444,11 @@ void SdlWindowHost::route(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
         quit_requested_ = true;
         return;
+    }
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        // Also those of no window: a key let go after the focus left counts as let go.
+        all_windows_.keys.push_back(KeyEvent{static_cast<int>(e.key.keysym.scancode),
+                                             e.type == SDL_KEYDOWN, e.key.repeat != 0});
     }
     const auto it = by_window_id_.find(event_window_id(e));
     if (it == by_window_id_.end()) {
