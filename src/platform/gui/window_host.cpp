@@ -120,6 +120,10 @@ Status SdlWindowHost::open(const MainWindowOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL's own capture grabs the pointer for the window with the keyboard focus, which
+    // without a window manager is seldom the one pressed: the drag's motion and release would
+    // go there. The X server's implicit grab already keeps them with the pressed window.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return make_error(std::string("Affichage indisponible : ") + SDL_GetError());
     }
@@ -451,13 +455,28 @@ void SdlWindowHost::route(const SDL_Event& e) {
                                              e.type == SDL_KEYDOWN, e.key.repeat != 0});
     }
     const auto it = by_window_id_.find(event_window_id(e));
-    if (it == by_window_id_.end()) {
+    NativeWindow* addressed = it != by_window_id_.end() ? it->second : nullptr;
+    if (e.type == SDL_MOUSEBUTTONUP) {
+        // SDL names the window under the pointer, or none once it left ours: a press held in
+        // any other window ends here too, or its drag would go on without a button.
+        for (auto& other : natives_) {
+            if (other.get() != addressed) {
+                other->input.let_go(e.button.button);
+            }
+        }
+    }
+    if (addressed == nullptr) {
         return;
     }
-    NativeWindow& native = *it->second;
+    NativeWindow& native = *addressed;
     if (e.type == SDL_WINDOWEVENT) {
         window_event(native, e.window.event);
         return;
+    }
+    if (e.type == SDL_MOUSEBUTTONDOWN && SDL_GetKeyboardFocus() != native.window) {
+        // Without a window manager nothing else moves the keyboard to the clicked window.
+        SDL_RaiseWindow(native.window);
+        SDL_SetWindowInputFocus(native.window);
     }
     if (record_input(e, native.input, native.frame, window_size(native.window))) {
         // The pointer is in one window only.
