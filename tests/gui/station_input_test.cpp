@@ -16,6 +16,7 @@
 #include "comm/cat_link.hpp"
 #include "gui/app/window_registry.hpp"
 #include "gui/sdl_event_push.hpp"
+#include "gui/view/bar_tooltip_window.hpp"
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/window_host.hpp"
@@ -25,6 +26,7 @@
 
 // Last: Xlib defines macros (Status, None, True) that clash with ordinary names.
 #include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
 
 namespace talvane::gui {
 namespace {
@@ -52,6 +54,10 @@ struct OtherProgram {
     OtherProgram(const OtherProgram&) = delete;
     OtherProgram& operator=(const OtherProgram&) = delete;
 
+    void move_pointer(int at_x, int at_y) {
+        XTestFakeMotionEvent(x, -1, at_x, at_y, CurrentTime);
+        XSync(x, False);
+    }
     void take_focus() {
         XSetInputFocus(x, window, RevertToNone, CurrentTime);
         XSync(x, False);
@@ -232,6 +238,44 @@ INSTANTIATE_TEST_SUITE_P(
         SpaceCase{"TxLockLatchSurvivesTheFocusLeaving", std::nullopt, true,
                   Ending::FocusToOtherProgram, true}),
     test::ByLabel());
+
+// --- the bar's tooltip ----------------------------------------------------------------------
+
+// A long port name, cut in the bar, shows whole on hover in a window of its own under the
+// one-row main window; the keyboard stays with the main window, and the tooltip goes with the
+// pointer.
+TEST(BarTooltip, ALongPortNameShowsWholeUnderTheBarWithoutTakingTheKeyboard) {
+    const char* display = std::getenv("DISPLAY");
+    if (display == nullptr || *display == '\0') {
+        GTEST_SKIP() << "no X display (DISPLAY unset)";
+    }
+    test::PrivateDisplay own_display;
+    Station s;
+    ASSERT_NE(s.host, nullptr);
+    s.app->connection.port_name =
+        "/dev/serial/by-id/usb-Silicon_Labs_CP2102_USB_to_UART_Bridge_Controller_"
+        "IC-7300_03001234-if00-port0-et-encore-un-long-morceau-de-nom";
+    ASSERT_TRUE(s.give_focus(""));
+    OtherProgram pointer;
+    ASSERT_NE(pointer.x, nullptr);
+    pointer.move_pointer(260, 20); // on the cut state text
+    const auto shown = [&] { return is_visible(*s.host, kBarTooltipViewport); };
+    ASSERT_TRUE(s.frames_until(shown, 3s)) << "no tooltip window";
+    s.frame();
+    const ViewportFrame* tip = viewport_frame(*s.host, kBarTooltipViewport);
+    ASSERT_NE(tip, nullptr);
+    ASSERT_TRUE(tip->outer_position && tip->inner_size);
+    EXPECT_GE(tip->outer_position->y, 45.0f) << "under the bar, not inside it";
+    // Wider than the main window, where it used to be wrapped and cut, and on one line.
+    EXPECT_GT(tip->inner_size->x, 900.0f);
+    EXPECT_LT(tip->inner_size->y, 45.0f);
+    EXPECT_LE(tip->outer_position->x + tip->inner_size->x, 1920.0f);
+    EXPECT_TRUE(s.holds_for([&] { return s.focused(""); }, 300ms))
+        << "the tooltip took the keyboard";
+
+    pointer.move_pointer(1500, 1000); // away from every window
+    EXPECT_TRUE(s.frames_until([&] { return !shown(); }, 3s)) << "the tooltip stays";
+}
 
 } // namespace
 } // namespace talvane::gui

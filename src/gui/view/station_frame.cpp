@@ -4,6 +4,7 @@
 
 #include "gui/app/window_rules.hpp"
 #include "gui/keyer/beacon.hpp"
+#include "gui/view/bar_tooltip_window.hpp"
 #include "gui/view/window_shell.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
@@ -43,6 +44,9 @@ void update_frame(StationApp& app, WindowHost& host) {
     const ThemeVisuals visuals = build_theme_style(app.selected_theme);
     apply_theme(visuals);
     draw_main_window(app, ui);
+    if (const std::optional<BarTooltip> tip = take_bar_tooltip()) {
+        show_bar_tooltip(host, *tip);
+    }
 
     if (!app.first_frame_done) {
         if (app.windows.show_keyer_window) {

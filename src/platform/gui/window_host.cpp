@@ -387,7 +387,12 @@ void SdlWindowHost::show_viewport(const ViewportRequest& request,
     }
     apply_request(*native, request);
     if (!native->visible) {
+        SDL_Window* keyboard = SDL_GetKeyboardFocus();
         SDL_ShowWindow(native->window);
+        if (request.tooltip && keyboard != nullptr) {
+            // Without a window manager SDL gives every window it shows the keyboard.
+            SDL_SetWindowInputFocus(keyboard);
+        }
         native->picture.damage();
         native->visible = true;
         // A window that appears needs a frame to settle its layout.

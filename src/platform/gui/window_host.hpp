@@ -71,6 +71,8 @@ struct ViewportRequest {
     std::optional<ImVec2> min_inner_size;
     std::optional<ImVec2> position;   // when set, the window is moved there (outer top-left)
     std::optional<ImVec2> inner_size; // when set, the window is resized to it
+    // A tooltip: no frame, over the other windows, and the keyboard stays where it was.
+    bool tooltip = false;
 };
 
 struct MainWindowOptions {
