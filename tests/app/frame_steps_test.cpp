@@ -272,6 +272,45 @@ TEST(SpaceBar, NothingHappensWhenNotAllowed) {
     EXPECT_TRUE(link.drain().empty());
 }
 
+// Only a transmission that a held Space keyed ends when Space is let go elsewhere or the
+// keyboard leaves the program; the TX button's and the latch's stay.
+TEST(SpaceBar, AHeldSpaceEndsWhereverItIsLetGo) {
+    struct Case {
+        const char* name;
+        bool tx_lock;
+        bool keyed_by_space; // else by the TX button
+        bool released_elsewhere;
+        bool keyboard_in_our_windows;
+        bool transmitting_after;
+    };
+    const Case cases[] = {
+        {"held: released in another window", false, true, true, true, false},
+        {"held: keyboard gone to another program", false, true, false, false, false},
+        {"held: focus moved between our windows", false, true, false, true, true},
+        {"TX button: Space let go elsewhere", false, false, true, true, true},
+        {"TX button: keyboard gone", false, false, false, false, true},
+        {"latch: keyboard gone", true, true, false, false, true},
+    };
+    for (const Case& c : cases) {
+        AppFixture f;
+        StationApp app = f.build();
+        TestLink link = TestLink::attach(app, true);
+        app.tx_lock = c.tx_lock;
+        if (c.keyed_by_space) {
+            handle_space_ptt(app, *f.ui, {{true}}, true);
+        } else {
+            app.transmitting = true;
+        }
+        ASSERT_TRUE(app.transmitting) << c.name;
+        (void)link.drain();
+        end_held_space_transmission(app, *f.ui, c.released_elsewhere, c.keyboard_in_our_windows);
+        EXPECT_EQ(app.transmitting, c.transmitting_after) << c.name;
+        EXPECT_EQ(link.drain(), c.transmitting_after ? std::vector<CatCommand>{}
+                                                     : std::vector{CatCommand::set_ptt(false)})
+            << c.name;
+    }
+}
+
 TEST(RaiseOnFocus, OnlyTheReturnToTheMainWindowRaisesTheShownWindows) {
     AppFixture f;
     StationApp app = f.build();

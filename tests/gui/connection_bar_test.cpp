@@ -8,6 +8,7 @@
 #include "gui/window_scene.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
+#include "platform/gui/fonts.hpp"
 #include "support/param_name.hpp"
 
 namespace talvane::gui {
@@ -139,30 +140,27 @@ TEST_P(ConnectionBarLongPort, ButtonsKeepTheirPlaceAndTheTextsAreCutBeforeThem) 
     EXPECT_GT(status->rect.min.x, state->rect.max.x);
     EXPECT_LT(status->rect.max.x, leftmost);
 
-    // The whole state text shows on hover, over the bar (wrapped when wider than the window):
-    // the runs that hovering adds make it up.
+    // The whole state text is asked for on hover, to be shown in a window of its own under
+    // the bar (the bar is too low to hold it); nothing is drawn over the bar itself.
     std::multiset<std::string> before;
     for (const DrawnText& t : b.h.texts()) {
         before.insert(t.text);
     }
+    EXPECT_FALSE(take_bar_tooltip().has_value()) << "nothing hovered yet";
     b.h.mouse_move(state->rect.center());
     b.h.frames(2, b.draw());
-    std::string tooltip;
+    std::multiset<std::string> after;
     for (const DrawnText& t : b.h.texts()) {
-        if (const auto seen = before.find(t.text); seen != before.end()) {
-            before.erase(seen);
-            continue;
-        }
-        EXPECT_GE(t.rect.min.x, 0.0f);
-        EXPECT_LE(t.rect.max.x, 900.0f);
-        EXPECT_LE(t.rect.max.y, 45.0f);
-        tooltip += t.text;
+        after.insert(t.text);
     }
-    const auto without_blanks = [](std::string s) {
-        std::erase(s, ' ');
-        return s;
-    };
-    EXPECT_EQ(without_blanks(tooltip), without_blanks(link_state_text(b.app)));
+    EXPECT_EQ(after, before);
+    const std::optional<BarTooltip> tip = take_bar_tooltip();
+    ASSERT_TRUE(tip.has_value());
+    EXPECT_EQ(tip->text, imgui_text(link_state_text(b.app)));
+    EXPECT_NEAR(tip->x, state->rect.center().x, 1.0f);
+    b.h.mouse_move(ImVec2(-100, -100));
+    b.h.frames(2, b.draw());
+    EXPECT_FALSE(take_bar_tooltip().has_value()) << "the pointer has left";
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,7 +6,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -47,16 +49,91 @@ std::optional<std::string> stored(const std::string& key) {
     return it->second;
 }
 
+// A stand-in zenity on PATH, in `dir`, that records its arguments and answers from answer.txt
+// (exit 0) or cancels (exit 1) as the real one does; while hold.txt exists it waits first (at
+// most 10 s). Its files are in the working directory it is started in.
+class FakeZenity {
+public:
+    explicit FakeZenity(const fs::path& dir) {
+        const fs::path bin = dir / "bin";
+        fs::create_directory(bin);
+        test::write_file(bin / "zenity",
+                         "#!/bin/sh\n"
+                         "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$PWD/args.txt\"; done\n"
+                         "n=0\n"
+                         "while [ -f \"$PWD/hold.txt\" ] && [ $n -lt 200 ]; do\n"
+                         "  sleep 0.05; n=$((n + 1))\n"
+                         "done\n"
+                         "[ -f \"$PWD/answer.txt\" ] || exit 1\n"
+                         "cat \"$PWD/answer.txt\"\n");
+        fs::permissions(bin / "zenity", fs::perms::owner_all);
+        const char* path = std::getenv("PATH");
+        previous_ = path != nullptr ? path : "";
+        ::setenv("PATH", (bin.string() + ":" + previous_).c_str(), 1);
+    }
+    ~FakeZenity() { ::setenv("PATH", previous_.c_str(), 1); }
+    FakeZenity(const FakeZenity&) = delete;
+    FakeZenity& operator=(const FakeZenity&) = delete;
+
+private:
+    std::string previous_;
+};
+
+std::optional<FilePick> wait_for_answer(FileDialog& dialog) {
+    const auto deadline = std::chrono::steady_clock::now() + 15s;
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (auto pick = dialog.poll()) {
+            return pick;
+        }
+        std::this_thread::sleep_for(5ms);
+    }
+    return std::nullopt;
+}
+
 // The call launcher drawn in a harness as the shell does: theme first, then the content. The
-// file dialog answers what the test put in `dialog_answer` and records what it was asked.
+// upload's dialog is the stand-in zenity: it answers what the test put in `dialog_answer`.
 struct KeyerScene : StationWindowScene {
     explicit KeyerScene(std::vector<std::optional<std::string>> cards = {"Speakers (Realtek)"})
         : StationWindowScene(ImVec2(900, 700), [&cards](AppFixture& f) {
               f.audio = FixedAudioDevices(std::move(cards), std::string("Speakers (Realtek)"));
           }) {}
 
+    // Written for the stand-in dialog when set; it cancels otherwise.
     std::optional<std::string> dialog_answer;
-    std::vector<FileTypeFilter> dialog_filters;
+    UploadDialog upload;
+
+    // The filters the dialogs were asked for, one per dialog opened.
+    std::vector<std::string> dialog_filters() const {
+        std::vector<std::string> filters;
+        if (!fs::exists("args.txt")) {
+            return filters;
+        }
+        std::istringstream lines(test::read_file("args.txt"));
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("--file-filter=", 0) == 0) {
+                filters.push_back(line.substr(14));
+            }
+        }
+        return filters;
+    }
+    // Frames until the dialog has closed and its answer is taken.
+    bool frames_until_closed() {
+        const auto deadline = std::chrono::steady_clock::now() + 15s;
+        while (upload.dialog.is_open() && std::chrono::steady_clock::now() < deadline) {
+            frame();
+            std::this_thread::sleep_for(5ms);
+        }
+        return !upload.dialog.is_open();
+    }
+    // "Uploader 📁" clicked, and the dialog's answer taken.
+    bool upload_file() {
+        if (dialog_answer) {
+            test::write_file("answer.txt", *dialog_answer + "\n");
+        } else {
+            fs::remove("answer.txt");
+        }
+        return click_text("Uploader 📁") && frames_until_closed();
+    }
 
     bool click_text(std::string_view text) {
         frame();
@@ -81,12 +158,10 @@ struct KeyerScene : StationWindowScene {
     KeyerSlot& slot() { return app.keyer.slots[app.keyer.selected_slot]; }
 
 protected:
-    void content() override {
-        draw_keyer_window(app, [this](const std::string&, const FileTypeFilter& filter) {
-            dialog_filters.push_back(filter);
-            return dialog_answer;
-        });
-    }
+    void content() override { draw_keyer_window(app, *fx.ui, upload); }
+
+private:
+    FakeZenity zenity_{fx.dir.path()};
 };
 
 // --- slot list ------------------------------------------------------------------------------
@@ -257,10 +332,8 @@ TEST(KeyerUpload, CopiesIntoSamplesStoresTheBackslashPathAndMeasures) {
     s.app.keyer.error_text = "ancienne erreur";
 
     s.dialog_answer = (s.fx.dir.path() / "elsewhere/first/cq.mp3").string();
-    ASSERT_TRUE(s.click_text("Uploader 📁"));
-    ASSERT_EQ(s.dialog_filters.size(), 1u);
-    EXPECT_EQ(s.dialog_filters[0].name, "Audio MP3");
-    EXPECT_EQ(s.dialog_filters[0].extensions, std::vector<std::string>{"mp3"});
+    ASSERT_TRUE(s.upload_file());
+    EXPECT_EQ(s.dialog_filters(), std::vector<std::string>{"Audio MP3 | *.mp3"});
     EXPECT_EQ(test::read_file("samples/cq.mp3"), test::read_file("elsewhere/first/cq.mp3"));
     EXPECT_EQ(s.slot().mp3path, "samples\\cq.mp3");
     EXPECT_NEAR(s.slot().duration, 75.0f, 0.01f) << "measured, not held to the slider's 60";
@@ -272,7 +345,7 @@ TEST(KeyerUpload, CopiesIntoSamplesStoresTheBackslashPathAndMeasures) {
 
     // A second file of the same name replaces the first copy.
     s.dialog_answer = (s.fx.dir.path() / "elsewhere/second/cq.mp3").string();
-    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    ASSERT_TRUE(s.upload_file());
     EXPECT_EQ(test::read_file("samples/cq.mp3"), test::read_file("elsewhere/second/cq.mp3"));
     EXPECT_NEAR(s.slot().duration, 2.0f, 0.01f);
     EXPECT_EQ(std::distance(fs::directory_iterator("samples"), fs::directory_iterator()), 1);
@@ -284,7 +357,7 @@ TEST(KeyerUpload, AFilePickedInsideSamplesIsTakenWhereItIs) {
     ASSERT_TRUE(test::make_tone_mp3("samples/cq.mp3", 3.0));
     const std::string before = test::read_file("samples/cq.mp3");
     s.dialog_answer = (s.fx.dir.path() / "samples/cq.mp3").string();
-    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    ASSERT_TRUE(s.upload_file());
     EXPECT_EQ(s.slot().mp3path, "samples\\cq.mp3");
     EXPECT_NEAR(s.slot().duration, 3.0f, 0.01f);
     EXPECT_EQ(stored("keyer_mp3path_0"), "samples\\cq.mp3");
@@ -301,8 +374,8 @@ TEST_P(KeyerUploadNothing, ACancelOrAFailedCopyChangesNothing) {
     KeyerScene s;
     s.dialog_answer = GetParam().answer;
     s.app.keyer.error_text = "ancienne erreur";
-    ASSERT_TRUE(s.click_text("Uploader 📁"));
-    EXPECT_EQ(s.dialog_filters.size(), 1u);
+    ASSERT_TRUE(s.upload_file());
+    EXPECT_EQ(s.dialog_filters().size(), 1u);
     EXPECT_EQ(s.slot().mp3path, "");
     EXPECT_EQ(s.slot().duration, 5.0f);
     EXPECT_EQ(s.app.keyer.error_text, "ancienne erreur");
@@ -318,7 +391,7 @@ TEST(KeyerUpload, AnUndecodableFileIsTakenAndKeepsTheDuration) {
     KeyerScene s;
     test::write_file("bruit.mp3", "pas du son");
     s.dialog_answer = (s.fx.dir.path() / "bruit.mp3").string();
-    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    ASSERT_TRUE(s.upload_file());
     EXPECT_TRUE(fs::exists("samples/bruit.mp3"));
     EXPECT_EQ(s.slot().mp3path, "samples\\bruit.mp3");
     EXPECT_EQ(s.slot().duration, 5.0f);
@@ -493,35 +566,57 @@ INSTANTIATE_TEST_SUITE_P(
 
 // --- the system's dialog --------------------------------------------------------------------
 
-// A stand-in zenity on PATH that records its arguments and answers from answer.txt (exit 0)
-// or cancels (exit 1) as the real one does.
-struct FakeZenity {
-    FakeZenity() {
-        const fs::path bin = dir.path() / "bin";
-        fs::create_directory(bin);
-        test::write_file(bin / "zenity",
-                         "#!/bin/sh\n"
-                         "for a in \"$@\"; do printf '%s\\n' \"$a\" >> \"$PWD/args.txt\"; done\n"
-                         "[ -f \"$PWD/answer.txt\" ] || exit 1\n"
-                         "cat \"$PWD/answer.txt\"\n");
-        fs::permissions(bin / "zenity", fs::perms::owner_all);
-        const char* path = std::getenv("PATH");
-        ::setenv("PATH", (bin.string() + ":" + (path ? path : "")).c_str(), 1);
-    }
-    test::TempWorkDir dir;
-};
-
 TEST(KeyerFileDialog, ZenityGetsItsArgumentsAsTheyAreAndAnswersThePath) {
-    FakeZenity zenity;
+    test::TempWorkDir dir;
+    FakeZenity zenity(dir.path());
     test::write_file("answer.txt", "/home/op/mes appels/cq 'dx'.mp3\n");
-    const auto picked = pick_file_to_open("Choisir un fichier MP3", mp3_file_filter());
-    EXPECT_EQ(picked, "/home/op/mes appels/cq 'dx'.mp3");
+    FileDialog dialog;
+    EXPECT_EQ(dialog.poll(), std::nullopt) << "none started";
+    ASSERT_TRUE(dialog.start("Choisir un fichier MP3", mp3_file_filter()));
+    EXPECT_FALSE(dialog.start("Choisir un fichier MP3", mp3_file_filter())) << "one at a time";
+    const std::optional<FilePick> picked = wait_for_answer(dialog);
+    ASSERT_TRUE(picked.has_value());
+    EXPECT_EQ(picked->path, "/home/op/mes appels/cq 'dx'.mp3");
     EXPECT_EQ(test::read_file("args.txt"), "--file-selection\n"
                                            "--title=Choisir un fichier MP3\n"
                                            "--file-filter=Audio MP3 | *.mp3\n");
+    EXPECT_EQ(dialog.poll(), std::nullopt) << "answered once";
+
     fs::remove("answer.txt");
-    EXPECT_EQ(pick_file_to_open("Choisir un fichier MP3", mp3_file_filter()), std::nullopt)
-        << "cancelled";
+    ASSERT_TRUE(dialog.start("Choisir un fichier MP3", mp3_file_filter()));
+    const std::optional<FilePick> cancelled = wait_for_answer(dialog);
+    ASSERT_TRUE(cancelled.has_value());
+    EXPECT_EQ(cancelled->path, std::nullopt);
+}
+
+// The frame loop runs on while the dialog is open; the answer lands in the slot that asked,
+// and a second click meanwhile opens nothing.
+TEST(KeyerUpload, TheDialogRunsBesideTheFramesAndASecondClickDoesNothing) {
+    KeyerScene s;
+    ASSERT_TRUE(test::make_tone_mp3("cq.mp3", 3.0));
+    test::write_file("answer.txt", (s.fx.dir.path() / "cq.mp3").string() + "\n");
+    test::write_file("hold.txt", "");
+    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    ASSERT_TRUE(s.upload.dialog.is_open()) << "the click's frame waited for the dialog";
+    s.h.frames(3, s.draw());
+    EXPECT_TRUE(s.upload.dialog.is_open());
+    ASSERT_TRUE(s.click_text("02. Slot Mémoire #2")) << "the windows still answer";
+    EXPECT_EQ(s.app.keyer.selected_slot, 1u);
+    ASSERT_TRUE(s.click_text("Uploader 📁"));
+    {
+        std::lock_guard lock(s.fx.ui->mutex);
+        EXPECT_NE(std::find(s.fx.ui->delayed.begin(), s.fx.ui->delayed.end(), 100ms),
+                  s.fx.ui->delayed.end())
+            << "no frame is asked for to see the answer";
+    }
+
+    fs::remove("hold.txt");
+    ASSERT_TRUE(s.frames_until_closed());
+    EXPECT_EQ(s.app.keyer.slots[0].mp3path, "samples\\cq.mp3") << "the slot that asked";
+    EXPECT_NEAR(s.app.keyer.slots[0].duration, 3.0f, 0.01f);
+    EXPECT_EQ(s.app.keyer.slots[1].mp3path, "");
+    EXPECT_EQ(stored("keyer_mp3path_0"), "samples\\cq.mp3");
+    EXPECT_EQ(s.dialog_filters().size(), 1u) << "the second click opened another dialog";
 }
 
 } // namespace

@@ -14,12 +14,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_stdlib.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "gui/sdl_event_push.hpp"
 #include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
 #include "platform/gui/window_host_readout.hpp"
+#include "support/param_name.hpp"
 
 // Last: Xlib defines macros (Status, None, True) that clash with ordinary names.
 #include <SDL_syswm.h>
@@ -32,6 +35,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
+using namespace test_input;
 
 bool have_display() {
     const char* display = std::getenv("DISPLAY");
@@ -133,67 +137,6 @@ void run_frame(WindowHost& host, std::initializer_list<Floating*> windows,
         ++w->frames;
     }
     host.end_frame();
-}
-
-void push(SDL_Event e) {
-    ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-}
-
-void push_motion(Uint32 window, int x, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.windowID = window;
-    e.motion.x = x;
-    e.motion.y = y;
-    push(e);
-}
-
-void push_button(Uint32 window, bool down, int x, int y) {
-    SDL_Event e{};
-    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-    e.button.windowID = window;
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    push(e);
-}
-
-void push_wheel(Uint32 window, int y) {
-    SDL_Event e{};
-    e.type = SDL_MOUSEWHEEL;
-    e.wheel.windowID = window;
-    e.wheel.y = y;
-    e.wheel.preciseY = static_cast<float>(y);
-    e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
-    push(e);
-}
-
-void push_key(Uint32 window, SDL_Scancode code, bool down) {
-    SDL_Event e{};
-    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
-    e.key.windowID = window;
-    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
-    e.key.keysym.scancode = code;
-    e.key.keysym.sym = SDL_GetKeyFromScancode(code);
-    push(e);
-}
-
-void push_text(Uint32 window, const char* text) {
-    SDL_Event e{};
-    e.type = SDL_TEXTINPUT;
-    e.text.windowID = window;
-    SDL_strlcpy(e.text.text, text, sizeof(e.text.text));
-    push(e);
-}
-
-void push_window_event(Uint32 window, Uint8 event) {
-    SDL_Event e{};
-    e.type = SDL_WINDOWEVENT;
-    e.window.windowID = window;
-    e.window.event = event;
-    push(e);
 }
 
 // Pixels clearly brighter than the dark panel (about 15 of 255): text ink.
@@ -937,6 +880,140 @@ TEST_F(WindowHostTest, FocusGoesToTheMainWindowWhenAsked) {
     }
     EXPECT_TRUE(focused);
     EXPECT_FALSE(a.last.focused);
+}
+
+// Puts the keyboard on a shown window, as the last one shown has it without a window manager.
+bool keyboard_to(WindowHost& host, std::initializer_list<Floating*> windows, Floating& target) {
+    SDL_Window* window = SDL_GetWindowFromID(native_window_id(host, target.request.id));
+    return window != nullptr && frames_until(host, windows, {}, [&] {
+               if (!target.last.focused) {
+                   SDL_SetWindowInputFocus(window);
+               }
+               return target.last.focused;
+           });
+}
+
+// How the end of a drag reaches the host.
+enum class DragRelease {
+    AddressedToAnotherWindow, // SDL names the window that holds the keyboard
+    AddressedToNoWindow,      // the pointer left our windows before the release
+    RealPointer,              // XTest, the keyboard on another of our windows
+};
+
+struct DragEndCase {
+    const char* name;
+    DragRelease release;
+};
+
+class DragEnd : public WindowHostTest, public ::testing::WithParamInterface<DragEndCase> {};
+
+TEST_P(DragEnd, AButtonUpEndsTheDragWhicheverWindowSdlNames) {
+    const DragEndCase& c = GetParam();
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    XConnection connection;
+    if (c.release == DragRelease::RealPointer && !connection.xtest) {
+        GTEST_SKIP() << "no XTEST extension";
+    }
+    constexpr int kLeft = 1350, kTop = 100;
+    Floating gains = make_window("gains", {kLeft, kTop}, {250, 200});
+    Floating clock = make_window("clock", {1650, 100}, {250, 200});
+    int value = 0;
+    bool held = false;
+    gains.body = [&](ViewportFrame&) {
+        ImGui::SetNextItemWidth(200);
+        ImGui::SliderInt("##squelch", &value, 0, 200);
+        held = ImGui::GetIO().MouseDown[0];
+    };
+    settle(*host, {&gains, &clock});
+    const Uint32 gains_id = native_window_id(*host, "gains");
+    const Uint32 clock_id = native_window_id(*host, "clock");
+    const auto frames = [&](const std::function<bool()>& done) {
+        return frames_until(*host, {&gains, &clock}, {}, done);
+    };
+    ASSERT_TRUE(keyboard_to(*host, {&gains, &clock}, clock));
+
+    constexpr int kY = 16; // the slider's row
+    if (c.release == DragRelease::RealPointer) {
+        Display* x = connection.display;
+        XTestFakeMotionEvent(x, -1, kLeft + 20, kTop + kY, CurrentTime);
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        XFlush(x);
+        ASSERT_TRUE(frames([&] { return held; }));
+        XTestFakeMotionEvent(x, -1, kLeft + 120, kTop + kY, CurrentTime);
+        XFlush(x);
+        ASSERT_TRUE(frames([&] { return value > 80; })) << "the drag follows the pointer";
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
+        XFlush(x);
+    } else {
+        push_motion(gains_id, 20, kY);
+        push_button(gains_id, true, 20, kY);
+        ASSERT_TRUE(frames([&] { return held; }));
+        push_motion(gains_id, 120, kY);
+        ASSERT_TRUE(frames([&] { return value > 80; })) << "the drag follows the pointer";
+        const Uint32 named =
+            c.release == DragRelease::AddressedToAnotherWindow ? clock_id : Uint32{0};
+        push_button(named, false, 10, 10);
+    }
+    ASSERT_TRUE(frames([&] { return !held; })) << "the button is still down for the slider";
+    const int after_drag = value;
+
+    // A later move over the slider, no button held, changes nothing.
+    if (c.release == DragRelease::RealPointer) {
+        XTestFakeMotionEvent(connection.display, -1, kLeft + 190, kTop + kY, CurrentTime);
+        XFlush(connection.display);
+        EXPECT_TRUE(frames([&] { return gains.last.hovered; }));
+    } else {
+        push_motion(gains_id, 190, kY);
+    }
+    settle(*host, {&gains, &clock});
+    EXPECT_EQ(value, after_drag);
+    EXPECT_FALSE(held);
+}
+
+INSTANTIATE_TEST_SUITE_P(Releases, DragEnd,
+                         ::testing::Values(DragEndCase{"AddressedToAnotherWindow",
+                                                       DragRelease::AddressedToAnotherWindow},
+                                           DragEndCase{"AddressedToNoWindow",
+                                                       DragRelease::AddressedToNoWindow},
+                                           DragEndCase{"RealPointer", DragRelease::RealPointer}),
+                         test::ByLabel());
+
+TEST_F(WindowHostTest, AClickGivesTheWindowTheKeyboardWithoutAWindowManager) {
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    XConnection connection;
+    Display* x = connection.display;
+    ASSERT_NE(x, nullptr);
+    if (!connection.xtest) {
+        GTEST_SKIP() << "no XTEST extension";
+    }
+    constexpr int kLeft = 1350, kTop = 100;
+    Floating config = make_window("config", {kLeft, kTop}, {250, 200});
+    Floating clock = make_window("clock", {1650, 100}, {250, 200});
+    std::string port;
+    config.body = [&](ViewportFrame&) {
+        ImGui::SetNextItemWidth(200);
+        ImGui::InputText("##port", &port);
+    };
+    settle(*host, {&config, &clock});
+    const auto frames = [&](const std::function<bool()>& done) {
+        return frames_until(*host, {&config, &clock}, {}, done);
+    };
+    ASSERT_TRUE(keyboard_to(*host, {&config, &clock}, clock));
+
+    XTestFakeMotionEvent(x, -1, kLeft + 40, kTop + 16, CurrentTime); // on the field
+    XTestFakeButtonEvent(x, 1, True, CurrentTime);
+    XTestFakeButtonEvent(x, 1, False, CurrentTime);
+    XFlush(x);
+    EXPECT_TRUE(frames([&] { return config.last.focused && config.last.any_item_active; }))
+        << "the clicked window has not the keyboard";
+    EXPECT_FALSE(clock.last.focused);
+    const KeyCode a = XKeysymToKeycode(x, XStringToKeysym("a"));
+    XTestFakeKeyEvent(x, a, True, CurrentTime);
+    XTestFakeKeyEvent(x, a, False, CurrentTime);
+    XFlush(x);
+    EXPECT_TRUE(frames([&] { return port == "a"; })) << "typed text went elsewhere";
 }
 
 // The X window behind a host window.

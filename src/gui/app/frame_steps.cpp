@@ -25,6 +25,13 @@ bool guarded(CatEvent::Kind kind) {
     return kind != K::Meter && kind != K::ScopeData && kind != K::LinkLost;
 }
 
+void key_on_space(StationApp& app, UiContext& ui, bool on) {
+    app.link.last_user_change = app.now();
+    app.transmitting = on;
+    send_command_when_connected(app, CatCommand::set_ptt(on));
+    ui.request_repaint();
+}
+
 } // namespace
 
 void push_frequency(StationApp& app, UiContext& ui) {
@@ -262,18 +269,13 @@ void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey
     if (!allowed || events.empty()) {
         return;
     }
-    auto key = [&](bool on) {
-        app.link.last_user_change = app.now();
-        app.transmitting = on;
-        send_command_when_connected(app, CatCommand::set_ptt(on));
-        ui.request_repaint();
-    };
     if (app.tx_lock) {
         for (const SpaceKey& e : events) {
             if (e.pressed) {
-                key(!app.transmitting);
+                key_on_space(app, ui, !app.transmitting);
             }
         }
+        app.keyed_by_held_space = false;
         return;
     }
     bool pressed = false;
@@ -282,10 +284,27 @@ void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey
         (e.pressed ? pressed : released) = true;
     }
     if (pressed && !app.transmitting) {
-        key(true);
+        key_on_space(app, ui, true);
+        app.keyed_by_held_space = true;
     }
     if (released && app.transmitting) {
-        key(false);
+        key_on_space(app, ui, false);
+    }
+    if (released) {
+        app.keyed_by_held_space = false;
+    }
+}
+
+void end_held_space_transmission(StationApp& app, UiContext& ui, bool space_released,
+                                 bool keyboard_in_our_windows) {
+    if (!app.transmitting) {
+        // Ended some other way (the TX button, a disconnection, the radio's report).
+        app.keyed_by_held_space = false;
+        return;
+    }
+    if (app.keyed_by_held_space && (space_released || !keyboard_in_our_windows)) {
+        key_on_space(app, ui, false);
+        app.keyed_by_held_space = false;
     }
 }
 

@@ -166,6 +166,8 @@ struct StationApp {
     bool split_active = false;
     std::uint64_t vfo_step = 10;
     bool transmitting = false;
+    // The transmission was keyed by a Space press (TX LOCK off) whose key is still down.
+    bool keyed_by_held_space = false;
     bool tx_lock = false;
     RadioLevels levels;
     RadioSwitches switches;
@@ -300,6 +302,13 @@ struct SpaceKey {
 };
 void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey>& events,
                       bool allowed);
+
+// A transmission keyed by a held Space bar ends wherever the key is let go: `space_released`
+// when the last Space event of this frame, in any of the program's windows, was a release;
+// `keyboard_in_our_windows` false when none of them has the keyboard any more (the release
+// would reach another program). Runs every frame, after the windows' own Space handling.
+void end_held_space_transmission(StationApp& app, UiContext& ui, bool space_released,
+                                 bool keyboard_in_our_windows);
 
 // When the main window has just regained the keyboard focus: the shown floating windows to
 // raise, in order, after which the main window takes the focus back. Updates

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -40,6 +41,7 @@ constexpr float kLoopButtonWidth = 160.0f;
 constexpr float kLoopButtonHeight = 32.0f;
 constexpr const char* kSamplesFolder = "samples";
 constexpr const char* kDialogTitle = "Choisir un fichier MP3";
+constexpr std::chrono::milliseconds kDialogPollInterval{100};
 
 // A label on the baseline of the framed widget that follows it on the same row.
 void row_label(const char* text) {
@@ -152,14 +154,11 @@ std::optional<float> measure(AudioFile file) {
     return duration_seconds(*sound.value().total_duration);
 }
 
-void upload(StationApp& app, KeyerSlot& copy, KeyerSlot& slot, const OpenFileDialog& open_file) {
-    const auto picked = open_file(kDialogTitle, mp3_file_filter());
-    if (!picked) {
-        return;
-    }
+// The picked file goes into "samples" and becomes the slot's file, measured.
+void take_upload(StationApp& app, KeyerSlot& slot, const std::string& picked) {
     std::error_code ignored;
     fs::create_directories(kSamplesFolder, ignored); // a failure shows as a failed copy
-    const fs::path source(*picked);
+    const fs::path source(picked);
     const std::string name = source.filename().string();
     if (name.empty()) {
         return;
@@ -179,16 +178,28 @@ void upload(StationApp& app, KeyerSlot& copy, KeyerSlot& slot, const OpenFileDia
     if (!is_valid_utf8(name)) {
         return;
     }
-    copy.mp3path = stored_sample_path(name);
+    slot.mp3path = stored_sample_path(name);
     app.keyer.error_text.reset();
-    if (auto file = open_audio_file(mp3_file_path(copy.mp3path))) {
+    if (auto file = open_audio_file(mp3_file_path(slot.mp3path))) {
         if (auto seconds = measure(std::move(file).value())) {
-            copy.duration = *seconds;
+            slot.duration = *seconds;
         }
     }
-    slot.mp3path = copy.mp3path;
-    slot.duration = copy.duration;
     save_settings(app);
+}
+
+// The dialog's answer, once it has closed, for the slot that opened it.
+void follow_upload(StationApp& app, UiContext& ui, UploadDialog& upload) {
+    if (const std::optional<FilePick> pick = upload.dialog.poll()) {
+        if (pick->path && upload.slot < kKeyerSlotCount) {
+            take_upload(app, app.keyer.slots[upload.slot], *pick->path);
+        }
+        return;
+    }
+    if (upload.dialog.is_open()) {
+        // Nothing else may wake the frame loop when the dialog closes.
+        ui.request_repaint_after(kDialogPollInterval);
+    }
 }
 
 void measure_duration(StationApp& app, KeyerSlot& copy, KeyerSlot& slot) {
@@ -205,8 +216,7 @@ void measure_duration(StationApp& app, KeyerSlot& copy, KeyerSlot& slot) {
     }
 }
 
-void draw_slot_editor(StationApp& app, KeyerSlot& copy, KeyerSlot& slot,
-                      const OpenFileDialog& open_file) {
+void draw_slot_editor(StationApp& app, KeyerSlot& copy, KeyerSlot& slot, UploadDialog& upload) {
     row_label("Nom :");
     text_field("##keyer_label", copy.label, kNameFieldWidth);
 
@@ -215,8 +225,10 @@ void draw_slot_editor(StationApp& app, KeyerSlot& copy, KeyerSlot& slot,
     text_field("##keyer_mp3path", copy.mp3path, kPathFieldWidth);
     hover_text("Chemin système relatif du fichier MP3");
     ImGui::SameLine();
-    if (button("Uploader 📁")) {
-        upload(app, copy, slot, open_file);
+    // A second click while the dialog is open does nothing.
+    if (button("Uploader 📁") && !upload.dialog.is_open() &&
+        upload.dialog.start(kDialogTitle, mp3_file_filter())) {
+        upload.slot = app.keyer.selected_slot;
     }
     hover_text("Sélectionne un MP3 pour le copier dans le dossier local 'samples'");
     ImGui::SameLine();
@@ -316,8 +328,7 @@ void draw_loop_status(const KeyerState& keyer, Instant now, const KeyerColours& 
     ImGui::ProgressBar(std::fmin(elapsed / length, 1.0f), ImVec2(-FLT_MIN, 0));
 }
 
-void draw_editor_column(StationApp& app, const KeyerColours& colours,
-                        const OpenFileDialog& open_file) {
+void draw_editor_column(StationApp& app, const KeyerColours& colours, UploadDialog& upload) {
     KeyerState& keyer = app.keyer;
     const std::size_t index = std::min(keyer.selected_slot, kKeyerSlotCount - 1);
     text_colored(FontFace::Bold, kBodyFontSize, colours.accent,
@@ -327,7 +338,7 @@ void draw_editor_column(StationApp& app, const KeyerColours& colours,
     KeyerSlot& slot = keyer.slots[index];
     KeyerSlot copy = slot;
     ImGui::BeginDisabled(keyer.running);
-    draw_slot_editor(app, copy, slot, open_file);
+    draw_slot_editor(app, copy, slot, upload);
     ImGui::EndDisabled();
     // Float fields compare with ==, so a stored NaN always counts as changed.
     if (!(copy == slot)) {
@@ -381,11 +392,13 @@ bool routes_to_radio(std::string_view audio_status) {
            audio_status.find("CODEC") != std::string_view::npos;
 }
 
-void draw_keyer_window(StationApp& app) {
-    draw_keyer_window(app, pick_file_to_open);
+void draw_keyer_window(StationApp& app, UiContext& ui) {
+    static UploadDialog upload;
+    draw_keyer_window(app, ui, upload);
 }
 
-void draw_keyer_window(StationApp& app, const OpenFileDialog& open_file) {
+void draw_keyer_window(StationApp& app, UiContext& ui, UploadDialog& upload) {
+    follow_upload(app, ui, upload);
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     const KeyerColours colours = keyer_colours(app.selected_theme);
 
@@ -398,7 +411,7 @@ void draw_keyer_window(StationApp& app, const OpenFileDialog& open_file) {
 
     ImGui::SameLine(0.0f, kColumnGap * 2);
     ImGui::BeginGroup();
-    draw_editor_column(app, colours, open_file);
+    draw_editor_column(app, colours, upload);
     ImGui::EndGroup();
     const float bottom = std::max(left_bottom, ImGui::GetItemRectMax().y);
 

@@ -7,7 +7,6 @@
 // Every change to a slot or to the sound card is saved at once with save_settings.
 #pragma once
 
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,9 +17,11 @@
 
 namespace talvane::gui {
 
-// Asks the user for a file to open: its path, or none when cancelled.
-using OpenFileDialog =
-    std::function<std::optional<std::string>(const std::string& title, const FileTypeFilter&)>;
+// The upload's file dialog while it is open, and the slot that asked for it.
+struct UploadDialog {
+    FileDialog dialog;
+    std::size_t slot = 0;
+};
 
 // The one file type the upload offers: "Audio MP3", *.mp3.
 FileTypeFilter mp3_file_filter();
@@ -45,8 +46,9 @@ KeyerColours keyer_colours(Theme theme);
 bool routes_to_radio(std::string_view audio_status);
 
 // The content of the window for this frame, at the cursor of the current ImGui window. The
-// upload asks `open_file` for the file; the first form shows the system's dialog (zenity).
-void draw_keyer_window(StationApp& app);
-void draw_keyer_window(StationApp& app, const OpenFileDialog& open_file);
+// upload opens `upload`'s dialog and takes its answer in a later frame, asking `ui` for frames
+// while it is open; the first form uses the program's one dialog.
+void draw_keyer_window(StationApp& app, UiContext& ui);
+void draw_keyer_window(StationApp& app, UiContext& ui, UploadDialog& upload);
 
 } // namespace talvane::gui

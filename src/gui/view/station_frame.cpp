@@ -4,6 +4,7 @@
 
 #include "gui/app/window_rules.hpp"
 #include "gui/keyer/beacon.hpp"
+#include "gui/view/bar_tooltip_window.hpp"
 #include "gui/view/window_shell.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
@@ -12,9 +13,9 @@ namespace talvane::gui {
 
 namespace {
 
-std::vector<SpaceKey> space_events(const ViewportFrame& frame) {
+std::vector<SpaceKey> space_events(const std::vector<KeyEvent>& keys) {
     std::vector<SpaceKey> events;
-    for (const KeyEvent& e : frame.keys) {
+    for (const KeyEvent& e : keys) {
         if (e.scancode == SDL_SCANCODE_SPACE && !e.repeat) {
             events.push_back(SpaceKey{e.pressed});
         }
@@ -43,6 +44,9 @@ void update_frame(StationApp& app, WindowHost& host) {
     const ThemeVisuals visuals = build_theme_style(app.selected_theme);
     apply_theme(visuals);
     draw_main_window(app, ui);
+    if (const std::optional<BarTooltip> tip = take_bar_tooltip()) {
+        show_bar_tooltip(host, *tip);
+    }
 
     if (!app.first_frame_done) {
         if (app.windows.show_keyer_window) {
@@ -63,7 +67,11 @@ void update_frame(StationApp& app, WindowHost& host) {
 
     const bool allowed =
         !ImGui::GetIO().WantTextInput && (main.hovered || main.focused) && app.link.synced;
-    handle_space_ptt(app, *ui, space_events(main), allowed);
+    handle_space_ptt(app, *ui, space_events(main.keys), allowed);
+    const AllWindowsFrame& all = host.all_windows_frame();
+    const std::vector<SpaceKey> everywhere = space_events(all.keys);
+    end_held_space_transmission(app, *ui, !everywhere.empty() && !everywhere.back().pressed,
+                                all.keyboard_focus);
 
     const RaiseRequest raise = windows_to_raise(app);
     for (WindowKind kind : raise.windows) {

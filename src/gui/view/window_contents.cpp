@@ -59,7 +59,7 @@ constexpr std::array<WindowDrawing, kWindowCount> kDrawings = {{
     {WindowKind::Mid, [](const WindowDrawContext& c) { draw_reception_window(c.app); }},
     {WindowKind::Right, [](const WindowDrawContext& c) { draw_bands_window(c.app, c.ui); }},
     {WindowKind::Scope, draw_scope},
-    {WindowKind::Keyer, [](const WindowDrawContext& c) { draw_keyer_window(c.app); }},
+    {WindowKind::Keyer, [](const WindowDrawContext& c) { draw_keyer_window(c.app, *c.ui); }},
     {WindowKind::Clock, draw_clock},
     {WindowKind::Menu, [](const WindowDrawContext& c) { draw_menu_window(c.app); }},
     {WindowKind::Mem, [](const WindowDrawContext& c) { draw_memory_manager(c.app); }},

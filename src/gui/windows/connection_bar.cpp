@@ -4,6 +4,7 @@
 #include "gui/windows/connection_bar.hpp"
 
 #include <algorithm>
+#include <utility>
 
 #include <fmt/format.h>
 #include <imgui_internal.h>
@@ -112,23 +113,11 @@ std::optional<std::size_t> right_aligned_buttons(BarRow& row, const std::vector<
     return clicked;
 }
 
-// The bar is one row, too low for ImGui to place a tooltip beside the pointer (it would put
-// it past the window's bottom edge): the tooltip lies over the bar instead, under the pointer
-// as far as it fits in the window, wrapped when wider than the window.
+// The tooltip asked for by the bar in this frame; the GUI thread's alone.
+std::optional<BarTooltip> g_bar_tooltip;
+
 void bar_tooltip(const std::string& text) {
-    const ImGuiStyle& style = ImGui::GetStyle();
-    const ImGuiIO& io = ImGui::GetIO();
-    const float max_text = std::max(1.0f, io.DisplaySize.x - 2 * style.WindowPadding.x);
-    const float width =
-        std::min(ImGui::CalcTextSize(text.c_str()).x, max_text) + 2 * style.WindowPadding.x;
-    const float x =
-        std::clamp(io.MousePos.x - width / 2, 0.0f, std::max(0.0f, io.DisplaySize.x - width));
-    ImGui::SetNextWindowPos(ImVec2(x, 0.0f));
-    ImGui::BeginTooltip();
-    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + max_text);
-    ImGui::TextUnformatted(text.c_str());
-    ImGui::PopTextWrapPos();
-    ImGui::EndTooltip();
+    g_bar_tooltip = BarTooltip{text, ImGui::GetIO().MousePos.x};
 }
 
 // One line of text cut with an ellipsis to `width` points. The whole text shows on hover when
@@ -257,8 +246,13 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
 }
 
 void draw_top_panel(StationApp& app, UiContextHandle ui) {
+    g_bar_tooltip.reset();
     ImGui::SetCursorPos(ImVec2(kTopPanelMargin, kTopPanelMargin));
     draw_connection_bar(app, std::move(ui));
+}
+
+std::optional<BarTooltip> take_bar_tooltip() {
+    return std::exchange(g_bar_tooltip, std::nullopt);
 }
 
 void draw_central_panel(const ImVec2& min, const ImVec2& max) {

@@ -117,9 +117,12 @@ std::unique_ptr<NativeWindow> open_floating_window(const ViewportRequest& reques
     }
     const int x = request.position ? to_pixels(request.position->x) : SDL_WINDOWPOS_UNDEFINED;
     const int y = request.position ? to_pixels(request.position->y) : SDL_WINDOWPOS_UNDEFINED;
+    const Uint32 kind = request.tooltip ? SDL_WINDOW_TOOLTIP | SDL_WINDOW_BORDERLESS |
+                                              SDL_WINDOW_ALWAYS_ON_TOP | SDL_WINDOW_SKIP_TASKBAR
+                                        : SDL_WINDOW_RESIZABLE;
     native->window =
         SDL_CreateWindow(native->title.c_str(), x, y, to_pixels(size.x), to_pixels(size.y),
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | kind);
     if (native->window == nullptr) {
         SDL_Log("Fenêtre « %s » impossible : %s", request.id.c_str(), SDL_GetError());
         return nullptr;

@@ -113,6 +113,17 @@ void WindowInput::forget() {
     text.clear();
 }
 
+bool WindowInput::let_go(Uint8 sdl_button) {
+    const int b = mouse_button_index(sdl_button);
+    if (b < 0 || !buttons_down[static_cast<std::size_t>(b)]) {
+        return false;
+    }
+    const auto index = static_cast<std::size_t>(b);
+    buttons[index].push_back(ButtonChange{false, pointer});
+    buttons_down[index] = false;
+    return true;
+}
+
 bool record_input(const SDL_Event& e, WindowInput& input, ViewportFrame& frame,
                   ImVec2 window_size) {
     switch (e.type) {

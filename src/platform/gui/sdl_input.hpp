@@ -53,6 +53,9 @@ struct WindowInput {
     void pointer_taken_elsewhere();
     // Everything queued and held goes: the window is hidden.
     void forget();
+    // The button went up somewhere else: a press held here ends where the pointer was last
+    // seen. True when it was held here.
+    bool let_go(Uint8 sdl_button);
 };
 
 // Records one pointer, wheel, key or text event of the window whose input and frame these

@@ -53,6 +53,7 @@ public:
     void wait_for_frame() override;
     void begin_frame() override;
     const ViewportFrame& main_frame() const override { return main_->frame; }
+    const AllWindowsFrame& all_windows_frame() const override { return all_windows_; }
     bool quit_requested() const override { return quit_requested_; }
     void show_viewport(const ViewportRequest& request,
                        const std::function<void(ViewportFrame&)>& draw) override;
@@ -102,6 +103,7 @@ private:
     NativeWindow* main_ = nullptr;
     bool main_open_ = false;
 
+    AllWindowsFrame all_windows_;
     std::vector<SDL_Event> queued_;
     int frames_owed_ = 0;
     HostClock::time_point last_frame_start_{};
@@ -119,6 +121,10 @@ Status SdlWindowHost::open(const MainWindowOptions& options) {
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SDL's own capture grabs the pointer for the window with the keyboard focus, which
+    // without a window manager is seldom the one pressed: the drag's motion and release would
+    // go there. The X server's implicit grab already keeps them with the pressed window.
+    SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return make_error(std::string("Affichage indisponible : ") + SDL_GetError());
     }
@@ -306,6 +312,7 @@ void SdlWindowHost::begin_frame() {
         native->frame.wheel_y = 0.0f;
         native->frame.keys.clear();
     }
+    all_windows_.keys.clear();
     SDL_Event event;
     while (SDL_PollEvent(&event) != 0) {
         queued_.push_back(event);
@@ -322,6 +329,8 @@ void SdlWindowHost::begin_frame() {
     if (input) {
         frames_owed_ = std::max(frames_owed_, kFramesAfterInput);
     }
+    // SDL knows only our windows: any focus it reports is one of them.
+    all_windows_.keyboard_focus = SDL_GetKeyboardFocus() != nullptr;
 
     read_geometry(*main_);
     ImGui::SetCurrentContext(main_->imgui);
@@ -380,7 +389,12 @@ void SdlWindowHost::show_viewport(const ViewportRequest& request,
     }
     apply_request(*native, request);
     if (!native->visible) {
+        SDL_Window* keyboard = SDL_GetKeyboardFocus();
         SDL_ShowWindow(native->window);
+        if (request.tooltip && keyboard != nullptr) {
+            // Without a window manager SDL gives every window it shows the keyboard.
+            SDL_SetWindowInputFocus(keyboard);
+        }
         native->picture.damage();
         native->visible = true;
         // A window that appears needs a frame to settle its layout.
@@ -442,14 +456,34 @@ void SdlWindowHost::route(const SDL_Event& e) {
         quit_requested_ = true;
         return;
     }
+    if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP) {
+        // Also those of no window: a key let go after the focus left counts as let go.
+        all_windows_.keys.push_back(KeyEvent{static_cast<int>(e.key.keysym.scancode),
+                                             e.type == SDL_KEYDOWN, e.key.repeat != 0});
+    }
     const auto it = by_window_id_.find(event_window_id(e));
-    if (it == by_window_id_.end()) {
+    NativeWindow* addressed = it != by_window_id_.end() ? it->second : nullptr;
+    if (e.type == SDL_MOUSEBUTTONUP) {
+        // SDL names the window under the pointer, or none once it left ours: a press held in
+        // any other window ends here too, or its drag would go on without a button.
+        for (auto& other : natives_) {
+            if (other.get() != addressed) {
+                other->input.let_go(e.button.button);
+            }
+        }
+    }
+    if (addressed == nullptr) {
         return;
     }
-    NativeWindow& native = *it->second;
+    NativeWindow& native = *addressed;
     if (e.type == SDL_WINDOWEVENT) {
         window_event(native, e.window.event);
         return;
+    }
+    if (e.type == SDL_MOUSEBUTTONDOWN && SDL_GetKeyboardFocus() != native.window) {
+        // Without a window manager nothing else moves the keyboard to the clicked window.
+        SDL_RaiseWindow(native.window);
+        SDL_SetWindowInputFocus(native.window);
     }
     if (record_input(e, native.input, native.frame, window_size(native.window))) {
         // The pointer is in one window only.

@@ -57,6 +57,12 @@ struct ViewportFrame {
     bool any_item_active = false;
 };
 
+// What the host knows of all its windows together in the current frame.
+struct AllWindowsFrame {
+    bool keyboard_focus = false; // one of the host's windows has the keyboard focus
+    std::vector<KeyEvent> keys;  // key events since the last frame, whichever window had them
+};
+
 // What the shell asks of one floating window in this frame. Geometry left unset is left as
 // the window has it (the user may have moved or resized it).
 struct ViewportRequest {
@@ -65,6 +71,8 @@ struct ViewportRequest {
     std::optional<ImVec2> min_inner_size;
     std::optional<ImVec2> position;   // when set, the window is moved there (outer top-left)
     std::optional<ImVec2> inner_size; // when set, the window is resized to it
+    // A tooltip: no frame, over the other windows, and the keyboard stays where it was.
+    bool tooltip = false;
 };
 
 struct MainWindowOptions {
@@ -89,6 +97,7 @@ public:
     // whose context is current afterwards.
     virtual void begin_frame() = 0;
     virtual const ViewportFrame& main_frame() const = 0;
+    virtual const AllWindowsFrame& all_windows_frame() const = 0;
     // The main window's close button was used (or the session asked to quit).
     virtual bool quit_requested() const = 0;
 
