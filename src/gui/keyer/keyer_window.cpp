@@ -364,9 +364,17 @@ FileTypeFilter mp3_file_filter() {
 KeyerColours keyer_colours(Theme theme) {
     if (theme == Theme::Light) {
         return KeyerColours{
-            rgb(70, 70, 75), rgb(13, 71, 161),   rgb(0, 150, 60),  rgb(255, 255, 255),
-            rgb(30, 30, 35), rgb(100, 100, 105), rgb(183, 28, 28), rgb(46, 125, 50),
-            rgb(0, 150, 60), rgb(220, 100, 0),   rgb(255, 152, 0),
+            rgb(70, 70, 75),
+            rgb(13, 71, 161),
+            rgb(0, 150, 60),
+            rgb(255, 255, 255),
+            rgb(30, 30, 35),
+            rgb(100, 100, 105),
+            rgb(183, 28, 28),
+            rgb(46, 125, 50),
+            rgb(0, 150, 60),
+            light_text_counterpart(rgb(220, 100, 0)),
+            light_text_counterpart(rgb(255, 152, 0)),
         };
     }
     return KeyerColours{

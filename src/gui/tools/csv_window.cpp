@@ -83,7 +83,7 @@ void draw_csv_window(StationApp& app) {
     }
     vertical_gap(10);
     draw_separator(6);
-    text_colored(FontFace::Italic, kBodyFontSize, rgb(255, 255, 0),
+    text_colored(FontFace::Italic, kBodyFontSize, panel_text_colour(rgb(255, 255, 0)),
                  fmt::format("Statut : {}", app.csv.status));
 }
 

@@ -148,13 +148,13 @@ void draw_config_window(StationApp& app) {
     draw_separator(6);
     vertical_gap(4);
     draw_bridge_rows(app.connection, app.selected_theme);
-    text_colored(FontFace::Italic, 10, rgb(160, 160, 160),
+    text_colored(FontFace::Italic, 10, panel_text_colour(rgb(160, 160, 160)),
                  "Exemple : COM15 (reliez MMSSTV sur COM16 avec com0com)");
     ImGui::EndDisabled();
 
     if (app.link.connected) {
         vertical_gap(10);
-        text_colored(FontFace::Regular, kBodyFontSize, rgb(255, 150, 0),
+        text_colored(FontFace::Regular, kBodyFontSize, panel_text_colour(rgb(255, 150, 0)),
                      "Veuillez vous déconnecter pour modifier ces paramètres.");
     }
 }
