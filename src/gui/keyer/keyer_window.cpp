@@ -58,18 +58,6 @@ bool button(std::string_view caption) {
     return ImGui::Button(imgui_text(caption).c_str());
 }
 
-// A single-line field on a UTF-8 text. ImGui edits 16-bit characters, so pictograms beyond
-// U+FFFF are handed over as their stand-ins and brought back when the text changes.
-bool text_field(const char* id, std::string& text, float width) {
-    std::string shown = imgui_text(text);
-    ImGui::SetNextItemWidth(width);
-    if (!ImGui::InputText(id, &shown)) {
-        return false;
-    }
-    text = native_text(shown);
-    return true;
-}
-
 // Seconds with one decimal, half away from zero (never negative here; a float times ten is
 // exact in double, so nothing rounds twice).
 std::string one_decimal(float seconds) {

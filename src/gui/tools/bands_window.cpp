@@ -61,15 +61,19 @@ std::int64_t system_utc_seconds() {
 // Left-to-right texts inside a row rectangle, each centred vertically.
 class RowTexts {
 public:
-    RowTexts(ImVec2 min, float height) : x_(min.x + kRowPadding), top_(min.y), height_(height) {}
+    // The texts end `kRowPadding` before the screen x `right`, cut with an ellipsis there.
+    RowTexts(ImVec2 min, float height, float right)
+        : x_(min.x + kRowPadding), right_(right - kRowPadding), top_(min.y), height_(height) {}
     void add(FontFace face, float size, Color colour, std::string_view text) {
         const ImVec2 extent = text_size(face, size, text);
         const float y = top_ + std::floor((height_ - extent.y) * 0.5f);
-        x_ += draw_text_at(ImVec2(x_, y), face, size, colour, text).x + kRowPadding;
+        x_ += tools::draw_text_clipped_at(ImVec2(x_, y), face, size, colour, text, right_).x +
+              kRowPadding;
     }
 
 private:
     float x_;
+    float right_;
     float top_;
     float height_;
 };
@@ -190,7 +194,7 @@ bool draw_memory_group_row(std::uint64_t tuned_frequency, const Memory& memory) 
     } else if (r.hovered) {
         hover_fill(r, kTabListHover);
     }
-    RowTexts texts(r.min, kRowHeight);
+    RowTexts texts(r.min, kRowHeight, r.max.x);
     texts.add(FontFace::Regular, 10, kRowMode, fmt::format("[{}]", mode_text(memory.mode)));
     texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
               row_mhz_text(memory.frequency));
@@ -252,7 +256,7 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
         text_colored(FontFace::Regular, 10, panel_text_colour(kGrey), app.eibi.status_text);
     }
 
-    tools::input_text("##eibi_query", app.eibi.query, 120.0f, "Fréq / Station");
+    text_field("##eibi_query", app.eibi.query, 120.0f, "Fréq / Station");
     // Enter takes the keyboard focus away from the field in the frame it is pressed.
     bool search = ImGui::IsItemDeactivated() && enter_pressed();
     ImGui::SameLine();
@@ -269,7 +273,7 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
         if (r.hovered) {
             hover_fill(r, kTabListHover);
         }
-        RowTexts texts(r.min, kRowHeight);
+        RowTexts texts(r.min, kRowHeight, r.max.x);
         texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
                   row_mhz_text(row.frequency));
         texts.add(FontFace::Regular, 11, panel_text_colour(kRowName), row.station);
@@ -321,7 +325,7 @@ bool draw_nearby_memory_row(const Memory& memory, const BandsWindowHooks& hooks)
     }
     outline(r, kNearbyMemoryOutline);
     fill(r, kNearbyMemoryFill);
-    RowTexts texts(r.min, kRowHeight);
+    RowTexts texts(r.min, kRowHeight, r.max.x);
     texts.add(FontFace::Bold, 10, panel_text_colour(kSkyBlue), "★ MEM");
     texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
               row_mhz_text(memory.frequency));
@@ -339,7 +343,7 @@ bool draw_nearby_station_row(const EibiRow& row, bool on_air, const BandsWindowH
     } else if (r.hovered) {
         hover_fill(r, kNearbyHover);
     }
-    RowTexts texts(r.min, kRowHeight);
+    RowTexts texts(r.min, kRowHeight, r.max.x);
     texts.add(FontFace::Regular, 10,
               on_air ? panel_text_colour(kOnAirDot) : panel_text_colour(kGrey), on_air ? "●" : "○");
     texts.add(FontFace::Regular, 10, panel_text_colour(kTimeYellow), fmt::format("[{}]", row.time));

@@ -56,7 +56,7 @@ void draw_section(StationApp& app, const CsvSection& section) {
     ImGui::TextUnformatted("Fichier :");
     ImGui::SameLine();
     std::string& file_name = app.csv.*section.file_name;
-    tools::input_text("##file", file_name);
+    text_field("##file", file_name);
 
     if (ImGui::Button("Exporter")) {
         const Status done = section.export_to(file_name);
