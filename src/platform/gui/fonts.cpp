@@ -364,6 +364,28 @@ bool Fonts::build(const FontFiles& files) {
     // ImGui reads the ranges until the atlas is built.
     const std::vector<ImWchar> pictogram_ranges = ranges_of(bmp_points);
     const std::vector<ImWchar> user_pictogram_ranges = ranges_of(user_bmp_points);
+    // The program's pictograms keep their look in every font: the text faces' own glyphs of
+    // them are left out of the user-text ranges, so the pictogram font draws them as before.
+    const auto in_ranges = [](const ImWchar* ranges, char32_t c) {
+        for (; ranges[0] != 0; ranges += 2) {
+            if (c >= ranges[0] && c <= ranges[1]) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<char32_t> user_text_points;
+    for (const ImWchar* r = kUserTextRanges; r[0] != 0; r += 2) {
+        for (char32_t c = r[0]; c <= r[1]; ++c) {
+            const bool program_pictogram =
+                !in_ranges(kProgramTextRanges, c) &&
+                std::binary_search(bmp_points.begin(), bmp_points.end(), c);
+            if (!program_pictogram && !is_zero_width(c)) {
+                user_text_points.push_back(c);
+            }
+        }
+    }
+    const std::vector<ImWchar> user_text_ranges = ranges_of(user_text_points);
 
     // Each font refers to its file's bytes: ImGui would copy the whole file for every font
     // it does not own, so it is handed them as its own and told otherwise right after.
@@ -393,7 +415,7 @@ bool Fonts::build(const FontFiles& files) {
         cfg.PixelSnapH = true;
         std::snprintf(cfg.Name, sizeof(cfg.Name), "face%d-%gpt", f, key.size);
         ImFont* font =
-            add_font(data, key.size, cfg, user_text ? kUserTextRanges : kProgramTextRanges);
+            add_font(data, key.size, cfg, user_text ? user_text_ranges.data() : kProgramTextRanges);
         fonts_[i] = font;
         // Variation selectors and joiners: known glyphs, emptied after the build (no fallback
         // box), in the lookup table that the build makes anyway.
