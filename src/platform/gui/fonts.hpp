@@ -2,9 +2,11 @@
 //
 // Faces: proportional regular, bold and italic, monospace regular and bold (DejaVu), each
 // merged with the pictograms the program shows (Symbola), at the sizes the windows use (the
-// table in fonts.cpp; a size that is not baked gets the face's nearest baked size). The
-// mini-wiki's face and size also carry the common pictogram blocks, for the texts that users
-// write in info.txt. The font files are read once and freed when the atlas is built.
+// table in fonts.cpp; a size that is not baked gets the face's nearest baked size). The sizes
+// that show what users type or download also carry Latin with its extensions, Greek, Cyrillic
+// and the common symbol blocks; the mini-wiki's font and the fonts of the text fields and the
+// bar's state also carry the common pictographs beyond U+FFFF. The font files are read once
+// and freed when the atlas is built.
 //
 // This ImGui build decodes text into 16-bit code points: a pictogram beyond U+FFFF (📂, 🔴,
 // …) would reach the font as U+FFFD. Such pictograms are baked under their stand-in code
