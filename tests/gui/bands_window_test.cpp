@@ -404,6 +404,29 @@ INSTANTIATE_TEST_SUITE_P(
                                  "https://search.example.org/search?q=Radio+Test+6175+kHz"}),
     test::ByLabel());
 
+TEST(ProbableStations, ALongNameEndsInAnEllipsisBeforeTheSearchColumn) {
+    RightScene s;
+    const std::string station = "Radio Internationale Ελληνική Φωνή Москва Долгое Название";
+    store_schedule("14075000;" + station + ";0000-2400;F;EU\n");
+    refresh_eibi_lists(s.app);
+    s.settle();
+    std::optional<DrawnText> cut;
+    for (const DrawnText& t : s.h.texts()) {
+        if (t.text.starts_with("Radio Intern")) {
+            cut = t;
+        }
+    }
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(cut->text.ends_with("…")) << cut->text;
+    const auto info = s.h.texts_equal("ℹ");
+    ASSERT_FALSE(info.empty());
+    EXPECT_LT(cut->rect.max.x, info.back().rect.min.x - ImGui::GetStyle().FramePadding.x);
+
+    s.h.mouse_move(cut->rect.center());
+    s.settle();
+    EXPECT_EQ(s.count(station), 1u) << "the whole name in a tooltip";
+}
+
 // --- EiBi tab -----------------------------------------------------------------------------
 
 TEST(EibiSearch, TypingAloneKeepsTheResultsAndEnterSearches) {

@@ -188,6 +188,11 @@ INSTANTIATE_TEST_SUITE_P(
                   "/dev/pts/5", 2},
         TypedCase{"Bridge", "Port Virtuel Manuel :", &ConnectionSettings::proxy_port_name,
                   "/dev/pts/7", "/dev/pts/7", 2},
+        // A pictograph beyond U+FFFF stays itself in the name, the field and the box.
+        TypedCase{"Pictograph", "Port Manuel :", &ConnectionSettings::port_name, "COM🚀3", "COM🚀3",
+                  2},
+        TypedCase{"BridgePictograph", "Port Virtuel Manuel :", &ConnectionSettings::proxy_port_name,
+                  "COM🚀3", "COM🚀3", 2},
         // Blanks draw nothing in the field; the closed box says there is no bridge.
         TypedCase{"Blanks", "Port Virtuel Manuel :", &ConnectionSettings::proxy_port_name, "   ",
                   "Désactivé", 1}),

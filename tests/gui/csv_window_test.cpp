@@ -42,7 +42,9 @@ struct CsvScene : WindowScene<draw_csv_window> {
         settle();
         for (const DrawnText& t : h.texts()) {
             if (t.text.starts_with("Statut : ")) {
-                EXPECT_EQ(t.color, IM_COL32(255, 255, 0, 255));
+                // Yellow on the dark panels; a dark amber on the Light theme's white.
+                EXPECT_EQ(t.color, current_visuals().is_light ? IM_COL32(120, 70, 0, 255)
+                                                              : IM_COL32(255, 255, 0, 255));
                 EXPECT_EQ(t.font, shared_fonts().get(FontFace::Italic, kBodyFontSize));
                 return t.text;
             }

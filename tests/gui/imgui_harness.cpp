@@ -167,8 +167,7 @@ void ImGuiHarness::key_up(int scancode) {
 }
 
 void ImGuiHarness::type_text(std::string_view utf8) {
-    const std::string text(utf8);
-    io().AddInputCharactersUTF8(text.c_str());
+    add_typed_text(io(), utf8);
 }
 
 void ImGuiHarness::click(ImVec2 at, const std::function<void()>& draw, int button) {

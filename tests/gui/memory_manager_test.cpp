@@ -292,6 +292,50 @@ TEST(MemoryEditor, CategoryButtonsDropDownAndTypingKeepPictograms) {
     EXPECT_EQ(s.app.memory_form.category, "🔴 URGENCE & SÉCURITÉ HF 2");
 }
 
+struct TypedNameCase {
+    const char* label;
+    const char* typed;
+};
+
+std::string label_of(const TypedNameCase& c) {
+    return c.label;
+}
+
+class MemoryEditorTypedName : public ::testing::TestWithParam<TypedNameCase> {};
+
+// Typed text reaches the database byte for byte: Cyrillic, a pictograph beyond U+FFFF (which
+// ImGui's 16-bit characters cannot hold), and a character from another plane.
+TEST_P(MemoryEditorTypedName, IsStoredAsTyped) {
+    const TypedNameCase& c = GetParam();
+    MemScene s;
+    s.app.memory_form.category = "Balises";
+    s.app.memory_form.frequency_text = "14.1";
+    ASSERT_TRUE(s.focus_field_below("Description / Nom :"));
+    s.h.type_text(c.typed);
+    s.settle();
+    EXPECT_EQ(s.app.memory_form.name, c.typed);
+    ASSERT_TRUE(s.click_text("➕ Ajouter à la Base"));
+    const auto stored = stored_named(c.typed);
+    ASSERT_TRUE(stored.has_value()) << "no memory named " << c.typed;
+    EXPECT_EQ(stored->name, c.typed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MemoryEditorTypedName,
+                         ::testing::Values(TypedNameCase{"CyrillicAndRocket", "Москва 🚀 QSL"},
+                                           TypedNameCase{"TwoPictographsInARow", "🚀🛰 ISS"},
+                                           TypedNameCase{"OtherPlanes", "𝔄 ⚡ 𠀋 �"}),
+                         test::ByLabel());
+
+TEST(MemoryEditor, EditingANameKeepsItsPictographs) {
+    MemScene s;
+    s.app.memory_form.name = "Москва 🚀";
+    ASSERT_TRUE(s.focus_field_below("Description / Nom :"));
+    s.h.press_key(SDL_SCANCODE_END, s.draw());
+    s.h.type_text(" 🛰");
+    s.settle();
+    EXPECT_EQ(s.app.memory_form.name, "Москва 🚀 🛰");
+}
+
 // --- list ---------------------------------------------------------------------------------
 
 TEST(MemoryList, RowsShowFrequencyDetailAndNearHighlight) {
@@ -313,6 +357,40 @@ TEST(MemoryList, RowsShowFrequencyDetailAndNearHighlight) {
     EXPECT_TRUE(s.h.color_bounds(kNearFill, row("Data")).has_value());
     EXPECT_TRUE(s.h.color_bounds(kNearOutline, row("Data")).has_value());
     EXPECT_FALSE(s.h.color_bounds(kNearFill, row("Plain")).has_value());
+}
+
+// A run of the last frame that starts with `prefix` (a cut text ends in an ellipsis).
+std::optional<DrawnText> run_starting(const ImGuiHarness& h, std::string_view prefix) {
+    for (const DrawnText& t : h.texts()) {
+        if (t.text.starts_with(prefix)) {
+            return t;
+        }
+    }
+    return std::nullopt;
+}
+
+TEST(MemoryList, ALongNameEndsInAnEllipsisBeforeTheButtonsAndShowsWholeOnHover) {
+    MemScene s;
+    const std::string name = "Station de radiodiffusion internationale très longue Москва "
+                             "avec un nom qui ne tient jamais sur la ligne";
+    s.app.memories = store_memories({memory("A", name, 9'400'000, Mode::Am)});
+    s.open_all();
+    const auto cut = run_starting(s.h, "Station de radio");
+    ASSERT_TRUE(cut.has_value());
+    EXPECT_TRUE(cut->text.ends_with("…")) << cut->text;
+    EXPECT_LT(cut->text.size(), name.size());
+    const auto pencil = s.h.texts_equal("✏");
+    ASSERT_EQ(pencil.size(), 1u);
+    // The pencil's button begins a frame padding left of its glyph.
+    EXPECT_LT(cut->rect.max.x, pencil[0].rect.min.x - ImGui::GetStyle().FramePadding.x);
+
+    s.h.mouse_move(cut->rect.center());
+    s.settle();
+    EXPECT_EQ(s.count(name), 1u) << "the whole name in a tooltip";
+    // A name that fits is drawn whole, without a tooltip.
+    s.app.memories = store_memories({memory("A", "Court", 9'400'000, Mode::Am)});
+    s.settle();
+    EXPECT_EQ(s.count("Court"), 1u);
 }
 
 TEST(MemoryList, OnlyAClickBesideTheButtonsRecalls) {

@@ -548,10 +548,13 @@ TEST_P(ScopeHeader, ShowsTheTunedFrequencyInTheThemesColour) {
     ScopeScene s;
     s.app.frequency = 7'074'000;
     s.app.selected_theme = c.theme;
+    apply_theme(build_theme_style(c.theme)); // as every frame of the program does first
     s.frame();
     const auto label = s.h.texts_equal("FRÉQ VFO:");
     ASSERT_EQ(label.size(), 1u);
-    EXPECT_EQ(label[0].color, IM_COL32(160, 160, 160, 255));
+    // The Light theme's darker grey keeps the label readable on its white panel.
+    EXPECT_EQ(label[0].color,
+              c.theme == Theme::Light ? IM_COL32(90, 90, 95, 255) : IM_COL32(160, 160, 160, 255));
     EXPECT_EQ(label[0].font, font(FontFace::Bold, 11));
     const auto frequency = s.h.texts_equal("07.074.000 MHz");
     ASSERT_EQ(frequency.size(), 1u);

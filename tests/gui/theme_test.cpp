@@ -114,10 +114,14 @@ TEST_P(ThemeTable, EverythingElseKeepsTheStandardLook) {
     const ThemeCase& c = GetParam();
     const ThemeVisuals v = build_theme_style(c.theme);
     const ImGuiStyle standard = standard_style(c.theme == Theme::Light);
+    // ImGui's light greys its disabled text and hints to 2.1:1; the Light theme darkens them.
+    EXPECT_EQ(slot(v.style, ImGuiCol_TextDisabled), c.theme == Theme::Light
+                                                        ? IM_COL32(90, 90, 95, 255)
+                                                        : slot(standard, ImGuiCol_TextDisabled));
     for (ImGuiCol col :
-         {ImGuiCol_TextDisabled, ImGuiCol_TitleBg, ImGuiCol_TitleBgActive, ImGuiCol_MenuBarBg,
-          ImGuiCol_ScrollbarBg, ImGuiCol_ScrollbarGrab, ImGuiCol_ResizeGrip, ImGuiCol_PlotLines,
-          ImGuiCol_PlotHistogram, ImGuiCol_TableHeaderBg, ImGuiCol_ModalWindowDimBg}) {
+         {ImGuiCol_TitleBg, ImGuiCol_TitleBgActive, ImGuiCol_MenuBarBg, ImGuiCol_ScrollbarBg,
+          ImGuiCol_ScrollbarGrab, ImGuiCol_ResizeGrip, ImGuiCol_PlotLines, ImGuiCol_PlotHistogram,
+          ImGuiCol_TableHeaderBg, ImGuiCol_ModalWindowDimBg}) {
         EXPECT_EQ(slot(v.style, col), slot(standard, col)) << ImGui::GetStyleColorName(col);
     }
     // Label text: the theme's own in Light, ImGui's standard text otherwise; the role colour

@@ -60,18 +60,6 @@ bool button(std::string_view caption) {
     return ImGui::Button(imgui_text(caption).c_str());
 }
 
-// A single-line field on a UTF-8 text. ImGui edits 16-bit characters, so pictograms beyond
-// U+FFFF are handed over as their stand-ins and brought back when the text changes.
-bool text_field(const char* id, std::string& text, float width) {
-    std::string shown = imgui_text(text);
-    ImGui::SetNextItemWidth(width);
-    if (!ImGui::InputText(id, &shown)) {
-        return false;
-    }
-    text = native_text(shown);
-    return true;
-}
-
 // Seconds with one decimal, half away from zero (never negative here; a float times ten is
 // exact in double, so nothing rounds twice).
 std::string one_decimal(float seconds) {
@@ -375,9 +363,17 @@ FileTypeFilter mp3_file_filter() {
 KeyerColours keyer_colours(Theme theme) {
     if (theme == Theme::Light) {
         return KeyerColours{
-            rgb(70, 70, 75), rgb(13, 71, 161),   rgb(0, 150, 60),  rgb(255, 255, 255),
-            rgb(30, 30, 35), rgb(100, 100, 105), rgb(183, 28, 28), rgb(46, 125, 50),
-            rgb(0, 150, 60), rgb(220, 100, 0),   rgb(255, 152, 0),
+            rgb(70, 70, 75),
+            rgb(13, 71, 161),
+            rgb(0, 150, 60),
+            rgb(255, 255, 255),
+            rgb(30, 30, 35),
+            rgb(100, 100, 105),
+            rgb(183, 28, 28),
+            rgb(46, 125, 50),
+            rgb(0, 150, 60),
+            light_text_counterpart(rgb(220, 100, 0)),
+            light_text_counterpart(rgb(255, 152, 0)),
         };
     }
     return KeyerColours{

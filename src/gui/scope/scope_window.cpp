@@ -324,7 +324,8 @@ void draw_scope_body(StationApp& app) {
 void draw_scope_header(StationApp& app) {
     const float row_top = ImGui::GetCursorPosY();
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 4.0f);
-    row_label(FontFace::Bold, 11.0f, kHeaderLabel, "FRÉQ VFO:", row_top, kStreamButtonHeight);
+    row_label(FontFace::Bold, 11.0f, panel_text_colour(kHeaderLabel), "FRÉQ VFO:", row_top,
+              kStreamButtonHeight);
     ImGui::SameLine();
     const Color colour = app.selected_theme == Theme::Light ? kFrequencyLight : kFrequencyDark;
     row_label(FontFace::MonoBold, 18.0f, colour,

@@ -61,15 +61,19 @@ std::int64_t system_utc_seconds() {
 // Left-to-right texts inside a row rectangle, each centred vertically.
 class RowTexts {
 public:
-    RowTexts(ImVec2 min, float height) : x_(min.x + kRowPadding), top_(min.y), height_(height) {}
+    // The texts end `kRowPadding` before the screen x `right`, cut with an ellipsis there.
+    RowTexts(ImVec2 min, float height, float right)
+        : x_(min.x + kRowPadding), right_(right - kRowPadding), top_(min.y), height_(height) {}
     void add(FontFace face, float size, Color colour, std::string_view text) {
         const ImVec2 extent = text_size(face, size, text);
         const float y = top_ + std::floor((height_ - extent.y) * 0.5f);
-        x_ += draw_text_at(ImVec2(x_, y), face, size, colour, text).x + kRowPadding;
+        x_ += tools::draw_text_clipped_at(ImVec2(x_, y), face, size, colour, text, right_).x +
+              kRowPadding;
     }
 
 private:
     float x_;
+    float right_;
     float top_;
     float height_;
 };
@@ -151,7 +155,7 @@ void section_break(Color colour, std::string_view title) {
     vertical_gap(10);
     draw_separator(6);
     vertical_gap(6);
-    text_colored(FontFace::Bold, kBodyFontSize, colour, title);
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(colour), title);
     vertical_gap(4);
 }
 
@@ -159,7 +163,7 @@ void draw_bands_tab(StationApp& app) {
     const float w = ImGui::GetContentRegionAvail().x;
     ImGui::PushStyleVar(ImGuiStyleVar_ItemSpacing, ImVec2(6.0f, ImGui::GetStyle().ItemSpacing.y));
 
-    text_colored(FontFace::Bold, kBodyFontSize, kSkyBlue, "Radioamateurs HF");
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kSkyBlue), "Radioamateurs HF");
     vertical_gap(4);
     const float w5 = std::max((w - 24.0f) / 5.0f - 1.0f, 10.0f);
     draw_band_row(app, BandRow::Hf1, w5);
@@ -190,10 +194,11 @@ bool draw_memory_group_row(std::uint64_t tuned_frequency, const Memory& memory) 
     } else if (r.hovered) {
         hover_fill(r, kTabListHover);
     }
-    RowTexts texts(r.min, kRowHeight);
+    RowTexts texts(r.min, kRowHeight, r.max.x);
     texts.add(FontFace::Regular, 10, kRowMode, fmt::format("[{}]", mode_text(memory.mode)));
-    texts.add(FontFace::Bold, kBodyFontSize, kRowFrequency, row_mhz_text(memory.frequency));
-    texts.add(FontFace::Regular, kBodyFontSize, kRowName, memory.name);
+    texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
+              row_mhz_text(memory.frequency));
+    texts.add(FontFace::Regular, kBodyFontSize, panel_text_colour(kRowName), memory.name);
     return r.clicked;
 }
 
@@ -204,7 +209,7 @@ void draw_memory_groups_tab(StationApp& app) {
     }
     std::optional<Memory> chosen;
     for (const std::string& category : sorted_categories(app.memories)) {
-        text_colored(FontFace::Bold, kBodyFontSize, kAmber, category);
+        text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kAmber), category);
         ImGui::PushID(category.c_str());
         const std::vector<Memory> group = filter_by_category(app.memories, category);
         for (std::size_t i = 0; i < group.size(); ++i) {
@@ -248,10 +253,10 @@ void draw_spinner(const UiContextHandle& ui) {
 void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
     draw_eibi_download_button(app, ui);
     if (!app.eibi.status_text.empty()) {
-        text_colored(FontFace::Regular, 10, kGrey, app.eibi.status_text);
+        text_colored(FontFace::Regular, 10, panel_text_colour(kGrey), app.eibi.status_text);
     }
 
-    tools::input_text("##eibi_query", app.eibi.query, 120.0f, "Fréq / Station");
+    text_field("##eibi_query", app.eibi.query, 120.0f, "Fréq / Station");
     // Enter takes the keyboard focus away from the field in the frame it is pressed.
     bool search = ImGui::IsItemDeactivated() && enter_pressed();
     ImGui::SameLine();
@@ -268,9 +273,10 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
         if (r.hovered) {
             hover_fill(r, kTabListHover);
         }
-        RowTexts texts(r.min, kRowHeight);
-        texts.add(FontFace::Bold, kBodyFontSize, kRowFrequency, row_mhz_text(row.frequency));
-        texts.add(FontFace::Regular, 11, kRowName, row.station);
+        RowTexts texts(r.min, kRowHeight, r.max.x);
+        texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
+                  row_mhz_text(row.frequency));
+        texts.add(FontFace::Regular, 11, panel_text_colour(kRowName), row.station);
         if (r.clicked) {
             chosen = row.frequency;
         }
@@ -319,10 +325,11 @@ bool draw_nearby_memory_row(const Memory& memory, const BandsWindowHooks& hooks)
     }
     outline(r, kNearbyMemoryOutline);
     fill(r, kNearbyMemoryFill);
-    RowTexts texts(r.min, kRowHeight);
-    texts.add(FontFace::Bold, 10, kSkyBlue, "★ MEM");
-    texts.add(FontFace::Bold, kBodyFontSize, kRowFrequency, row_mhz_text(memory.frequency));
-    texts.add(FontFace::Bold, 11, kRowName, memory.name);
+    RowTexts texts(r.min, kRowHeight, r.max.x);
+    texts.add(FontFace::Bold, 10, panel_text_colour(kSkyBlue), "★ MEM");
+    texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
+              row_mhz_text(memory.frequency));
+    texts.add(FontFace::Bold, 11, panel_text_colour(kRowName), memory.name);
     finish_row_with_search(r, available, memory.name, memory.frequency, hooks);
     return r.clicked;
 }
@@ -336,23 +343,26 @@ bool draw_nearby_station_row(const EibiRow& row, bool on_air, const BandsWindowH
     } else if (r.hovered) {
         hover_fill(r, kNearbyHover);
     }
-    RowTexts texts(r.min, kRowHeight);
-    texts.add(FontFace::Regular, 10, on_air ? kOnAirDot : kGrey, on_air ? "●" : "○");
-    texts.add(FontFace::Regular, 10, kTimeYellow, fmt::format("[{}]", row.time));
-    texts.add(FontFace::Bold, 11, on_air ? kOnAirName : kOffAirName, row.station);
+    RowTexts texts(r.min, kRowHeight, r.max.x);
+    texts.add(FontFace::Regular, 10,
+              on_air ? panel_text_colour(kOnAirDot) : panel_text_colour(kGrey), on_air ? "●" : "○");
+    texts.add(FontFace::Regular, 10, panel_text_colour(kTimeYellow), fmt::format("[{}]", row.time));
+    texts.add(FontFace::Bold, 11,
+              on_air ? panel_text_colour(kOnAirName) : panel_text_colour(kOffAirName), row.station);
     finish_row_with_search(r, available, row.station, row.frequency, hooks);
     return r.clicked;
 }
 
 void draw_probable_stations(StationApp& app, const BandsWindowHooks& hooks) {
     const UtcTime now = utc_time_of(hooks.utc_seconds ? hooks.utc_seconds() : system_utc_seconds());
-    text_colored(FontFace::Bold, kBodyFontSize, kSkyBlue,
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kSkyBlue),
                  fmt::format("STATIONS PROBABLES (UTC {:02}:{:02})", now.hour, now.minute));
     vertical_gap(6);
 
     const std::vector<Memory> near = find_memories_near(app.memories, app.frequency);
     if (near.empty() && app.eibi.nearby.empty()) {
-        text_colored(FontFace::Italic, kBodyFontSize, kGrey, "Aucune station à ±2 kHz.");
+        text_colored(FontFace::Italic, kBodyFontSize, panel_text_colour(kGrey),
+                     "Aucune station à ±2 kHz.");
         return;
     }
     tools::ScrollArea area("##nearby", kNearbyMaxHeight);

@@ -56,7 +56,7 @@ void draw_section(StationApp& app, const CsvSection& section) {
     ImGui::TextUnformatted("Fichier :");
     ImGui::SameLine();
     std::string& file_name = app.csv.*section.file_name;
-    tools::input_text("##file", file_name);
+    text_field("##file", file_name);
 
     if (ImGui::Button("Exporter")) {
         const Status done = section.export_to(file_name);
@@ -83,7 +83,7 @@ void draw_csv_window(StationApp& app) {
     }
     vertical_gap(10);
     draw_separator(6);
-    text_colored(FontFace::Italic, kBodyFontSize, rgb(255, 255, 0),
+    text_colored(FontFace::Italic, kBodyFontSize, panel_text_colour(rgb(255, 255, 0)),
                  fmt::format("Statut : {}", app.csv.status));
 }
 

@@ -72,7 +72,7 @@ void row_label(const char* text) {
 void draw_category_block(const std::vector<Memory>& memories, MemoryForm& form) {
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Catégorie / Bande :");
-    tools::input_text("##form_category", form.category, kFieldWidth);
+    text_field("##form_category", form.category, kFieldWidth);
     if (!memories.empty()) {
         ImGui::SameLine();
         ImGui::SetNextItemWidth(kExistingComboWidth);
@@ -105,14 +105,14 @@ void draw_category_block(const std::vector<Memory>& memories, MemoryForm& form) 
 void draw_name_block(MemoryForm& form) {
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Description / Nom :");
-    tools::input_text("##form_name", form.name, kFieldWidth);
+    text_field("##form_name", form.name, kFieldWidth);
     ImGui::EndGroup();
 }
 
 void draw_frequency_and_mode(MemoryForm& form) {
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Fréquence (MHz) :");
-    tools::input_text("##form_frequency", form.frequency_text, kFrequencyFieldWidth);
+    text_field("##form_frequency", form.frequency_text, kFrequencyFieldWidth);
     ImGui::EndGroup();
     ImGui::SameLine(0, 10);
     ImGui::BeginGroup();
@@ -234,21 +234,26 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
     }
 
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float delete_width = tools::button_width("🗑");
+    const float edit_width = tools::button_width("✏");
+    const float buttons_left = max.x - kRowPadding - delete_width - spacing - edit_width;
+
+    // The texts keep clear of the buttons: a long name ends in an ellipsis before them.
     float x = min.x + kRowPadding;
     const auto add_text = [&](FontFace face, float size, Color colour, std::string_view text) {
         const float y = min.y + std::floor((kRowHeight - text_size(face, size, text).y) * 0.5f);
-        x += draw_text_at(ImVec2(x, y), face, size, colour, text).x + kRowPadding;
+        x += tools::draw_text_clipped_at(ImVec2(x, y), face, size, colour, text,
+                                         buttons_left - kRowPadding)
+                 .x +
+             kRowPadding;
     };
     add_text(FontFace::Bold, kBodyFontSize, colours.group_heading, list_mhz_text(memory.frequency));
     add_text(FontFace::Regular, 11, colours.detail, memory_detail_text(memory));
     add_text(FontFace::Regular, kBodyFontSize, colours.name, memory.name);
 
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float delete_width = tools::button_width("🗑");
-    const float edit_width = tools::button_width("✏");
     const float button_top = min.y + std::floor((kRowHeight - ImGui::GetFrameHeight()) * 0.5f);
-    ImGui::SetCursorScreenPos(
-        ImVec2(max.x - kRowPadding - delete_width - spacing - edit_width, button_top));
+    ImGui::SetCursorScreenPos(ImVec2(buttons_left, button_top));
     const bool edit = tools::button("✏");
     tools::item_tooltip("Modifier");
     ImGui::SameLine();

@@ -22,26 +22,6 @@ FrameStyle standard_group_style() {
     return style;
 }
 
-bool input_text(const char* id, std::string& value, float width, std::string_view hint) {
-    // ImGui holds 16-bit characters: a pictogram beyond U+FFFF would come back as U+FFFD
-    // after an edit, so the field edits the stand-in form.
-    std::string shown = imgui_text(value);
-    if (width > 0.0f) {
-        ImGui::SetNextItemWidth(width);
-    }
-    bool changed = false;
-    if (hint.empty()) {
-        changed = ImGui::InputText(id, &shown);
-    } else {
-        const std::string hint_text = imgui_text(hint);
-        changed = ImGui::InputTextWithHint(id, hint_text.c_str(), &shown);
-    }
-    if (changed) {
-        value = native_text(shown);
-    }
-    return changed;
-}
-
 bool button(std::string_view label) {
     return ImGui::Button(imgui_text(label).c_str());
 }
@@ -60,6 +40,34 @@ ImVec2 draw_text_at(ImVec2 pos, FontFace face, float size, Color colour, std::st
     const char* end = begin + shown.size();
     ImGui::GetWindowDrawList()->AddText(f, size, pos, draw_list_colour(colour), begin, end);
     return f->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+}
+
+ImVec2 draw_text_clipped_at(ImVec2 pos, FontFace face, float size, Color colour,
+                            std::string_view text, float right) {
+    const std::string shown = imgui_text(text);
+    ImFont* f = font(face, size);
+    const char* begin = shown.data();
+    const char* end = begin + shown.size();
+    const ImVec2 full = f->CalcTextSizeA(size, FLT_MAX, 0.0f, begin, end);
+    if (pos.x + full.x <= right) {
+        ImGui::GetWindowDrawList()->AddText(f, size, pos, draw_list_colour(colour), begin, end);
+        return full;
+    }
+    const float width = std::max(right - pos.x, 0.0f);
+    {
+        FontScope scope(face, size);
+        ImGui::PushStyleColor(ImGuiCol_Text, colour.vec4());
+        // Cut on the right only: the clip reaches below the line, so descenders stay whole.
+        ImGui::RenderTextEllipsis(ImGui::GetWindowDrawList(), pos,
+                                  ImVec2(pos.x + width, pos.y + 2 * full.y), pos.x + width,
+                                  pos.x + width, begin, end, &full);
+        ImGui::PopStyleColor();
+    }
+    if (ImGui::IsWindowHovered() &&
+        ImGui::IsMouseHoveringRect(pos, ImVec2(pos.x + width, pos.y + full.y))) {
+        ImGui::SetTooltip("%s", shown.c_str());
+    }
+    return ImVec2(width, full.y);
 }
 
 float button_width(std::string_view label) {

@@ -15,11 +15,6 @@ namespace talvane::gui::tools {
 // border colour around the content, no fill of its own.
 FrameStyle standard_group_style();
 
-// A single-line text field bound to a UTF-8 string that may hold pictograms beyond U+FFFF:
-// the field edits the ImGui form of the text and the string gets the original form back.
-// `width` <= 0 keeps ImGui's default width. True when the text changed.
-bool input_text(const char* id, std::string& value, float width = 0.0f, std::string_view hint = {});
-
 // A standard ImGui button whose label may hold pictograms.
 bool button(std::string_view label);
 // The hover tooltip of the last item.
@@ -27,6 +22,11 @@ void item_tooltip(std::string_view text);
 
 // Text on the draw list with its top-left corner at `pos`; answers its size. Not an item.
 ImVec2 draw_text_at(ImVec2 pos, FontFace face, float size, Color colour, std::string_view text);
+
+// The same, cut with an ellipsis where it would pass the screen x `right`; while the pointer
+// is over a cut text, a tooltip shows it whole. Answers the size it takes.
+ImVec2 draw_text_clipped_at(ImVec2 pos, FontFace face, float size, Color colour,
+                            std::string_view text, float right);
 
 // The width a standard button with this label takes.
 float button_width(std::string_view label);

@@ -64,7 +64,7 @@ void centred_date(const std::string& text) {
     const float width = text_size(FontFace::Regular, kDateSize, text).x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
                          std::max(0.0f, std::floor((available - width) / 2)));
-    text_colored(FontFace::Regular, kDateSize, kDateColour, text);
+    text_colored(FontFace::Regular, kDateSize, panel_text_colour(kDateColour), text);
 }
 
 } // namespace

@@ -7,7 +7,6 @@
 #include <string>
 
 #include <imgui.h>
-#include <imgui_stdlib.h>
 
 #include "gui/windows/widgets.hpp"
 
@@ -28,7 +27,7 @@ void row_label(const char* text) {
 
 bool begin_combo(const char* id, const std::string& preview) {
     ImGui::SetNextItemWidth(kComboWidth);
-    return ImGui::BeginCombo(id, preview.c_str());
+    return ImGui::BeginCombo(id, imgui_text(preview).c_str());
 }
 
 // One entry per known port; answers the chosen one.
@@ -36,7 +35,7 @@ const std::string* port_entries(const std::vector<std::string>& ports, const std
     const std::string* chosen = nullptr;
     for (std::size_t i = 0; i < ports.size(); ++i) {
         ImGui::PushID(static_cast<int>(i));
-        if (draw_selectable(ports[i].c_str(), ports[i] == current)) {
+        if (draw_selectable(imgui_text(ports[i]).c_str(), ports[i] == current)) {
             chosen = &ports[i];
         }
         ImGui::PopID();
@@ -82,8 +81,7 @@ void draw_port_rows(StationApp& app) {
     // Any name may be typed, such as a pseudo-terminal (/dev/pts/N) that the system's
     // enumeration does not list.
     row_label("Port Manuel :");
-    ImGui::SetNextItemWidth(kComboWidth);
-    ImGui::InputText("##port_manual", &app.connection.port_name);
+    text_field("##port_manual", app.connection.port_name, kComboWidth);
 }
 
 void draw_baud_row(ConnectionSettings& connection) {
@@ -119,8 +117,7 @@ void draw_bridge_rows(ConnectionSettings& connection, Theme theme) {
 
     vertical_gap(4);
     row_label("Port Virtuel Manuel :");
-    ImGui::SetNextItemWidth(kComboWidth);
-    ImGui::InputText("##proxy_port_manual", &connection.proxy_port_name);
+    text_field("##proxy_port_manual", connection.proxy_port_name, kComboWidth);
 }
 
 } // namespace
@@ -148,13 +145,13 @@ void draw_config_window(StationApp& app) {
     draw_separator(6);
     vertical_gap(4);
     draw_bridge_rows(app.connection, app.selected_theme);
-    text_colored(FontFace::Italic, 10, rgb(160, 160, 160),
+    text_colored(FontFace::Italic, 10, panel_text_colour(rgb(160, 160, 160)),
                  "Exemple : COM15 (reliez MMSSTV sur COM16 avec com0com)");
     ImGui::EndDisabled();
 
     if (app.link.connected) {
         vertical_gap(10);
-        text_colored(FontFace::Regular, kBodyFontSize, rgb(255, 150, 0),
+        text_colored(FontFace::Regular, kBodyFontSize, panel_text_colour(rgb(255, 150, 0)),
                      "Veuillez vous déconnecter pour modifier ces paramètres.");
     }
 }

@@ -185,7 +185,8 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
         app.windows.show_menu_window = !app.windows.show_menu_window;
     }
     row.separator();
-    row.label(FontFace::Regular, kBodyFontSize, rgb(96, 96, 96), fmt::format("v{}", kVersionText));
+    row.label(FontFace::Regular, kBodyFontSize, dark_panel_text_colour(rgb(96, 96, 96)),
+              fmt::format("v{}", kVersionText));
     row.separator();
 
     const LinkState state = link_state(app);
@@ -263,7 +264,7 @@ void draw_central_panel(const ImVec2& min, const ImVec2& max) {
     const ImVec2 size = italic->CalcTextSizeA(italic->FontSize, FLT_MAX, 0, title);
     const ImVec2 at((min.x + max.x - size.x) / 2, (min.y + max.y - size.y) / 2);
     draw->PushClipRect(min, max, true);
-    draw->AddText(italic, italic->FontSize, at, rgb(38, 38, 43), title);
+    draw->AddText(italic, italic->FontSize, at, dark_panel_text_colour(rgb(38, 38, 43)), title);
     draw->PopClipRect();
 }
 

@@ -32,7 +32,7 @@ constexpr GuideEntry kGuides[] = {
 };
 
 void heading(const char* text) {
-    text_colored(FontFace::Bold, kBodyFontSize, kHeading, imgui_text(text));
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kHeading), imgui_text(text));
 }
 
 void section_break(const char* title) {

@@ -194,7 +194,7 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     const ImVec2 after_label = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(
         ImVec2(std::max(after_label.x, origin.x + available - value_width), after_label.y));
-    text_colored(FontFace::Bold, kMeterTextSize, value_colour, value);
+    text_colored(FontFace::Bold, kMeterTextSize, panel_text_colour(value_colour), value);
 
     vertical_gap(2);
     ImGui::Dummy(ImVec2(std::max(available, 1.0f), kBarHeight));
@@ -215,7 +215,7 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
 }
 
 void draw_meters_section(bool transmitting, const RadioMeters& meters) {
-    text_colored(FontFace::Bold, kBodyFontSize, kHeading, "MÉTROLOGIE");
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kHeading), "MÉTROLOGIE");
     vertical_gap(6);
     if (!transmitting) {
         draw_bar_meter(MeterKind::S, "Indicateur Signal (S-Meter / RX)", meters.s, kSFullScale,
@@ -235,7 +235,7 @@ void draw_meters_section(bool transmitting, const RadioMeters& meters) {
 
 void draw_reception_group(StationApp& app) {
     using Kind = CatCommand::Kind;
-    text_colored(FontFace::Bold, kBodyFontSize, kHeading, "FILTRES & RÉCEPTION");
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kHeading), "FILTRES & RÉCEPTION");
     vertical_gap(8);
 
     const float w = ImGui::GetContentRegionAvail().x;

@@ -2,6 +2,7 @@
 
 #include <initializer_list>
 #include <optional>
+#include <span>
 
 namespace talvane::gui {
 
@@ -77,6 +78,43 @@ Palette palette_of(Theme theme) {
             .selection_stroke = kBlack};
 }
 
+// The Light theme's counterparts of the text colours made for dark fills. Each reaches 4.5:1
+// on the white panel, the group fill and the green on-air row of that theme.
+struct TextCounterpart {
+    Color on_dark;
+    Color on_light;
+};
+constexpr Color kLightBlue = rgb(13, 71, 161);     // the accent
+constexpr Color kLightLabel = rgb(30, 30, 35);     // the label colour
+constexpr Color kLightSecondary = rgb(70, 70, 75); // names under values
+constexpr Color kLightHint = rgb(90, 90, 95);      // hints, dates, idle states
+constexpr Color kLightYellow = rgb(120, 70, 0);    // times, categories, cursor labels
+constexpr Color kLightGreen = rgb(27, 94, 32);     // on air, active
+constexpr Color kLightOrange = rgb(160, 60, 0);    // warnings, waiting states
+constexpr TextCounterpart kLightTextCounterparts[] = {
+    {rgb(100, 200, 255), kLightBlue},      {rgb(41, 182, 246), kLightBlue},
+    {rgb(255, 255, 255), kLightLabel},     {rgb(240, 240, 240), kLightLabel},
+    {rgb(230, 230, 230), kLightLabel},     {rgb(220, 220, 220), kLightLabel},
+    {rgb(180, 180, 180), kLightSecondary}, {rgb(160, 160, 160), kLightHint},
+    {rgb(120, 120, 120), kLightHint},      {rgb(255, 255, 0), kLightYellow},
+    {rgb(255, 235, 59), kLightYellow},     {rgb(255, 200, 100), kLightYellow},
+    {rgb(255, 215, 0), kLightYellow},      {rgb(0, 255, 0), kLightGreen},
+    {rgb(0, 230, 118), kLightGreen},       {rgb(120, 255, 180), kLightGreen},
+    {rgb(102, 187, 106), kLightGreen},     {rgb(255, 152, 0), kLightOrange},
+    {rgb(255, 150, 0), kLightOrange},      {rgb(255, 145, 0), kLightOrange},
+    {rgb(220, 100, 0), kLightOrange},      {rgb(255, 110, 64), kLightOrange},
+    {rgb(239, 83, 80), rgb(183, 28, 28)},  {rgb(245, 0, 87), rgb(183, 28, 28)},
+};
+// The main window keeps its dark panels in every theme; in the Light theme its faint texts
+// are lifted to 4.5:1 on them.
+constexpr TextCounterpart kLightDarkPanelCounterparts[] = {
+    {rgb(96, 96, 96), rgb(160, 160, 160)},
+    {rgb(38, 38, 43), rgb(130, 130, 135)},
+};
+
+// ImGui's light look greys disabled text and hints to 2.1:1 on its frames.
+constexpr Color kLightTextDisabled = kLightHint;
+
 Color to_color(const ImVec4& v) {
     const ImU32 c = ImGui::ColorConvertFloat4ToU32(v);
     return rgba((c >> IM_COL32_R_SHIFT) & 0xFF, (c >> IM_COL32_G_SHIFT) & 0xFF,
@@ -127,6 +165,9 @@ ThemeVisuals build_theme_style(Theme theme) {
          ImGuiCol_TabUnfocusedActive});
     set(s, p.selection_fill, {ImGuiCol_Header, ImGuiCol_TextSelectedBg, ImGuiCol_NavHighlight});
     s.WindowRounding = v.window_rounding;
+    if (v.is_light) {
+        set(s, kLightTextDisabled, {ImGuiCol_TextDisabled});
+    }
 
     v.window_fill = p.window_fill;
     v.panel_fill = p.panel_fill;
@@ -158,6 +199,35 @@ const ThemeVisuals& current_visuals() {
 Color panel_label_colour(Color on_dark) {
     const ThemeVisuals& v = current_visuals();
     return v.is_light ? v.noninteractive_text : on_dark;
+}
+
+} // namespace talvane::gui
+
+namespace talvane::gui {
+
+Color panel_text_colour(Color on_dark) {
+    return current_visuals().is_light ? light_text_counterpart(on_dark) : on_dark;
+}
+
+namespace {
+
+Color counterpart_in(std::span<const TextCounterpart> table, Color on_dark) {
+    for (const TextCounterpart& c : table) {
+        if (c.on_dark.r == on_dark.r && c.on_dark.g == on_dark.g && c.on_dark.b == on_dark.b) {
+            return c.on_light.with_alpha(on_dark.a);
+        }
+    }
+    return on_dark;
+}
+
+} // namespace
+
+Color light_text_counterpart(Color on_dark) {
+    return counterpart_in(kLightTextCounterparts, on_dark);
+}
+
+Color dark_panel_text_colour(Color faint) {
+    return current_visuals().is_light ? counterpart_in(kLightDarkPanelCounterparts, faint) : faint;
 }
 
 } // namespace talvane::gui

@@ -90,4 +90,16 @@ const ThemeVisuals& current_visuals();
 // white panels, so there the label takes the theme's label colour instead.
 Color panel_label_colour(Color on_dark);
 
+// A text colour made for the dark panels and fills (sky-blue headings, white values, grey
+// hints, yellow times, green and orange states). In the Light theme it gives the theme's
+// darker counterpart of the same hue, readable at 4.5:1 or more on the light fills; the other
+// themes, and colours without a counterpart, keep the colour given.
+Color panel_text_colour(Color on_dark);
+// The Light theme's counterpart of such a colour, whatever the current theme.
+Color light_text_counterpart(Color on_dark);
+
+// A faint text on the main window's panels, which stay dark in every theme: the Light theme
+// lifts it to 4.5:1 there; the other themes keep it.
+Color dark_panel_text_colour(Color faint);
+
 } // namespace talvane::gui

@@ -433,7 +433,7 @@ void draw_vfo_window(StationApp& app) {
         draw_vfo_operations(app);
         vertical_gap(8);
         draw_separator();
-        text_colored(FontFace::Bold, kBodyFontSize, kModeHeading, "MODE & DATA");
+        text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kModeHeading), "MODE & DATA");
         vertical_gap(6);
         draw_mode_buttons(app);
         body.end();

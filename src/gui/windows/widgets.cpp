@@ -6,6 +6,7 @@
 
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include <imgui_internal.h>
+#include <imgui_stdlib.h>
 
 namespace talvane::gui {
 
@@ -177,6 +178,25 @@ ImVec2 text_size(FontFace face, float size, std::string_view text) {
     const std::string shown = imgui_text(text);
     return font(face, size)
         ->CalcTextSizeA(size, FLT_MAX, 0.0f, shown.data(), shown.data() + shown.size());
+}
+
+bool text_field(const char* id, std::string& value, float width, std::string_view hint) {
+    std::string shown = imgui_text(value);
+    if (width > 0.0f) {
+        ImGui::SetNextItemWidth(width);
+    }
+    const ImGuiInputTextFlags flags = ImGuiInputTextFlags_CallbackCharFilter;
+    bool changed = false;
+    if (hint.empty()) {
+        changed = ImGui::InputText(id, &shown, flags, text_input_filter);
+    } else {
+        const std::string hint_text = imgui_text(hint);
+        changed = ImGui::InputTextWithHint(id, hint_text.c_str(), &shown, flags, text_input_filter);
+    }
+    if (changed) {
+        value = native_text(shown);
+    }
+    return changed;
 }
 
 FrameStyle framed_group_style() {

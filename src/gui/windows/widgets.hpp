@@ -7,6 +7,7 @@
 // BeginDisabled block greys them like ImGui's own widgets.
 #pragma once
 
+#include <string>
 #include <string_view>
 
 #include <imgui.h>
@@ -63,6 +64,12 @@ void text_colored(FontFace face, float size, Color colour, std::string_view text
 void text_styled(FontFace face, float size, std::string_view text);
 // The size one line of `text` takes in that face and size.
 ImVec2 text_size(FontFace face, float size, std::string_view text);
+
+// A single-line text field on a UTF-8 string, the one every window uses: what is typed or
+// pasted, characters beyond U+FFFF included, is stored as typed (the field edits the ImGui
+// form of the text, text_stand_ins.hpp). `width` <= 0 keeps ImGui's default width; the hint
+// shows while the field is empty. True when the text changed.
+bool text_field(const char* id, std::string& value, float width = 0.0f, std::string_view hint = {});
 
 // --- frames ---------------------------------------------------------------------------------
 

@@ -66,7 +66,7 @@ void draw_wiki_window(std::string& wiki_text) {
                                      button_top + std::floor((button_height - line_height) / 2)));
     // A narrow window wraps the hint beside the button rather than cutting it off.
     ImGui::PushTextWrapPos(0.0f);
-    text_colored(FontFace::Italic, kHintSize, kHintColour, kHint);
+    text_colored(FontFace::Italic, kHintSize, panel_text_colour(kHintColour), kHint);
     ImGui::PopTextWrapPos();
 
     if (reload) {

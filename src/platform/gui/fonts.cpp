@@ -4,7 +4,7 @@
 // Index of this file:
 // [SECTION] What the atlas holds: texts, faces and sizes, ranges
 // [SECTION] Baking helpers: stand-ins, mapped font files, ranges
-// [SECTION] Font files, listed texts and the stand-in conversion
+// [SECTION] Font files and listed texts
 // [SECTION] Baking the atlas
 // [SECTION] Looking fonts up
 
@@ -104,31 +104,52 @@ constexpr FontKey kBakedFonts[] = {
     {FontFace::MonoBold, 22},
 };
 
-// The text faces' own ranges: Latin, Greek letters for units, dashes and quotes, the euro,
-// a few letterlike symbols, arrows and operators, geometric shapes, check marks, U+FFFD.
-// Each range is baked in every font: keep them to what texts may show.
-constexpr ImWchar kTextRanges[] = {
+// The sizes that show what users type or download (names, labels, ports, file names, status
+// lines, info.txt), in every face; the others draw only the program's own texts (digits, units,
+// the clock, axis labels, hints) and keep to the program's characters.
+constexpr FontKey kUserTextFonts[] = {
+    {FontFace::Regular, 10},  {FontFace::Regular, 11}, {FontFace::Regular, 13},
+    {FontFace::Bold, 10},     {FontFace::Bold, 11},    {FontFace::Bold, 12},
+    {FontFace::Bold, 13},     {FontFace::Italic, 13},  {FontFace::Mono, 13},
+    {FontFace::MonoBold, 13},
+};
+
+// The program's own texts: Latin, Greek letters for units, dashes and quotes, the euro, a few
+// letterlike symbols, arrows and operators, geometric shapes, check marks, U+FFFD.
+constexpr ImWchar kProgramTextRanges[] = {
     0x0020, 0x00FF, 0x0100, 0x017F, 0x0391, 0x03C9, 0x2010, 0x2027, 0x2030, 0x203A, 0x20AC,
     0x20AC, 0x2103, 0x2103, 0x2116, 0x2116, 0x2122, 0x2122, 0x2190, 0x2199, 0x21C4, 0x21C6,
     0x2212, 0x2212, 0x221A, 0x221A, 0x221E, 0x221E, 0x2248, 0x2248, 0x2260, 0x2260, 0x2264,
     0x2265, 0x25A0, 0x25FF, 0x2713, 0x2718, 0xFFFD, 0xFFFD, 0,
 };
 
-// What users write in info.txt beyond the program's texts: the rest of the common text
-// blocks (Latin, Greek, Cyrillic, punctuation, currency, letterlike, number forms, arrows,
-// operators, technical symbols, box drawing and blocks, enclosed numbers) and the common
-// pictogram blocks (symbols, dingbats, arrows, pictographs, emoticons, transport, the
-// supplemental pictographs). Each character comes from the wiki's face where it has one,
-// else from the pictogram font; characters neither has stay the replacement mark.
-constexpr ImWchar kWikiTextRanges[] = {
-    0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x04FF, 0x2000, 0x206F, 0x20A0, 0x20CF, 0x2100,
-    0x218F, 0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x2500, 0x25FF,
-    0x2600, 0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0xFFFD, 0xFFFD, 0,
+// What the user-text fonts hold, for what users type and download: Latin with its extensions,
+// Greek, Cyrillic, punctuation, super- and subscripts, currency, letterlike symbols, number forms,
+// arrows, operators, technical symbols, enclosed numbers, box drawing, blocks, geometric
+// shapes, symbols, dingbats and U+FFFD. Each character comes from the font's face where it has
+// one, else from the pictogram font; characters neither has draw as the replacement mark.
+constexpr ImWchar kUserTextRanges[] = {
+    0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF, 0x1F00, 0x1FFF,
+    0x2000, 0x206F, 0x2070, 0x209F, 0x20A0, 0x20CF, 0x2100, 0x218F, 0x2190, 0x21FF,
+    0x2200, 0x22FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x2500, 0x25FF, 0x2600, 0x26FF,
+    0x2700, 0x27BF, 0x2B00, 0x2BFF, 0xFFFD, 0xFFFD, 0,
 };
-constexpr char32_t kWikiPictogramBlocks[][2] = {
-    {0x2190, 0x21FF},   {0x2300, 0x23FF},   {0x2460, 0x24FF},   {0x25A0, 0x25FF},
-    {0x2600, 0x26FF},   {0x2700, 0x27BF},   {0x2B00, 0x2BFF},   {0x1F300, 0x1F5FF},
-    {0x1F600, 0x1F64F}, {0x1F680, 0x1F6FF}, {0x1F900, 0x1F9FF},
+// The symbol blocks that the text faces carry only in part: the pictogram font fills them in
+// for the user-text fonts.
+constexpr char32_t kPictogramBlocks[][2] = {
+    {0x2190, 0x21FF}, {0x2300, 0x23FF}, {0x2460, 0x24FF}, {0x25A0, 0x25FF},
+    {0x2600, 0x26FF}, {0x2700, 0x27BF}, {0x2B00, 0x2BFF},
+};
+// The mini-wiki's font, and the fonts of text fields, lists and the connection bar's state,
+// also carry the common pictograph blocks beyond U+FFFF (pictographs, emoticons, transport,
+// the supplemental pictographs), so that a typed 🚀 shows as itself where it is typed.
+constexpr FontKey kPictographFonts[] = {
+    kWikiFont, {FontFace::Regular, kBodyFontSize}, {FontFace::Bold, kBodyFontSize}};
+constexpr char32_t kWikiPictographBlocks[][2] = {
+    {0x1F300, 0x1F5FF},
+    {0x1F600, 0x1F64F},
+    {0x1F680, 0x1F6FF},
+    {0x1F900, 0x1F9FF},
 };
 
 // Symbola's pictograms at the text's pixel height come out smaller than its capitals: they
@@ -137,7 +158,6 @@ constexpr float kPictogramScale = 1.25f;
 
 constexpr char32_t kSupplementaryFirst = 0x1F000;
 constexpr char32_t kSupplementaryLast = 0x1FFFF;
-constexpr char32_t kStandInFirst = 0xE000;
 
 //-------------------------------------------------------------------------------------------
 // [SECTION] Baking helpers: stand-ins, mapped font files, ranges
@@ -145,10 +165,6 @@ constexpr char32_t kStandInFirst = 0xE000;
 
 bool has_stand_in(char32_t c) {
     return c >= kSupplementaryFirst && c <= kSupplementaryLast;
-}
-
-bool is_stand_in(char32_t c) {
-    return c >= kStandInFirst && c <= kStandInFirst + (kSupplementaryLast - kSupplementaryFirst);
 }
 
 bool is_zero_width(char32_t c) {
@@ -228,7 +244,7 @@ struct PendingGlyph {
 } // namespace
 
 //-------------------------------------------------------------------------------------------
-// [SECTION] Font files, listed texts and the stand-in conversion
+// [SECTION] Font files and listed texts
 //-------------------------------------------------------------------------------------------
 
 FontFiles FontFiles::system() {
@@ -264,48 +280,6 @@ const std::vector<char32_t>& ui_code_points() {
         return out;
     }();
     return points;
-}
-
-ImWchar glyph_code(char32_t c) {
-    if (has_stand_in(c)) {
-        return static_cast<ImWchar>(kStandInFirst + (c - kSupplementaryFirst));
-    }
-    return c <= 0xFFFF ? static_cast<ImWchar>(c) : static_cast<ImWchar>(0xFFFD);
-}
-
-std::string imgui_text(std::string_view utf8) {
-    // Only a four-byte sequence can hold a code point beyond U+FFFF.
-    if (std::none_of(utf8.begin(), utf8.end(),
-                     [](char b) { return static_cast<unsigned char>(b) >= 0xF0; })) {
-        return std::string(utf8);
-    }
-    std::string out;
-    out.reserve(utf8.size());
-    for (std::size_t i = 0; i < utf8.size();) {
-        const Utf8Sequence sequence = decode_utf8_at(utf8, i);
-        if (has_stand_in(sequence.code_point)) {
-            append_utf8(out, glyph_code(sequence.code_point));
-        } else {
-            out.append(utf8.substr(i, sequence.length));
-        }
-        i += sequence.length;
-    }
-    return out;
-}
-
-std::string native_text(std::string_view imgui_utf8) {
-    std::string out;
-    out.reserve(imgui_utf8.size());
-    for (std::size_t i = 0; i < imgui_utf8.size();) {
-        const Utf8Sequence sequence = decode_utf8_at(imgui_utf8, i);
-        if (is_stand_in(sequence.code_point)) {
-            append_utf8(out, kSupplementaryFirst + (sequence.code_point - kStandInFirst));
-        } else {
-            out.append(imgui_utf8.substr(i, sequence.length));
-        }
-        i += sequence.length;
-    }
-    return out;
 }
 
 //-------------------------------------------------------------------------------------------
@@ -366,24 +340,52 @@ bool Fonts::build(const FontFiles& files) {
         }
         (has_stand_in(c) ? supplementary_points : bmp_points).push_back(c);
     }
-    std::vector<char32_t> wiki_bmp_points = bmp_points;
-    std::vector<char32_t> wiki_supplementary_points = supplementary_points;
-    for (const auto& block : kWikiPictogramBlocks) {
+    std::vector<char32_t> user_bmp_points = bmp_points;
+    for (const auto& block : kPictogramBlocks) {
         for (char32_t c = block[0]; c <= block[1]; ++c) {
-            if (!has_stand_in(c)) {
-                wiki_bmp_points.push_back(c);
-            } else if (have_symbols && stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c))) {
+            user_bmp_points.push_back(c);
+        }
+    }
+    std::sort(user_bmp_points.begin(), user_bmp_points.end());
+    user_bmp_points.erase(std::unique(user_bmp_points.begin(), user_bmp_points.end()),
+                          user_bmp_points.end());
+    std::vector<char32_t> wiki_supplementary_points = supplementary_points;
+    for (const auto& block : kWikiPictographBlocks) {
+        for (char32_t c = block[0]; c <= block[1]; ++c) {
+            if (have_symbols && stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c))) {
                 wiki_supplementary_points.push_back(c);
             }
         }
     }
-    for (auto* points : {&wiki_bmp_points, &wiki_supplementary_points}) {
-        std::sort(points->begin(), points->end());
-        points->erase(std::unique(points->begin(), points->end()), points->end());
-    }
+    std::sort(wiki_supplementary_points.begin(), wiki_supplementary_points.end());
+    wiki_supplementary_points.erase(
+        std::unique(wiki_supplementary_points.begin(), wiki_supplementary_points.end()),
+        wiki_supplementary_points.end());
     // ImGui reads the ranges until the atlas is built.
     const std::vector<ImWchar> pictogram_ranges = ranges_of(bmp_points);
-    const std::vector<ImWchar> wiki_pictogram_ranges = ranges_of(wiki_bmp_points);
+    const std::vector<ImWchar> user_pictogram_ranges = ranges_of(user_bmp_points);
+    // The program's pictograms keep their look in every font: the text faces' own glyphs of
+    // them are left out of the user-text ranges, so the pictogram font draws them as before.
+    const auto in_ranges = [](const ImWchar* ranges, char32_t c) {
+        for (; ranges[0] != 0; ranges += 2) {
+            if (c >= ranges[0] && c <= ranges[1]) {
+                return true;
+            }
+        }
+        return false;
+    };
+    std::vector<char32_t> user_text_points;
+    for (const ImWchar* r = kUserTextRanges; r[0] != 0; r += 2) {
+        for (char32_t c = r[0]; c <= r[1]; ++c) {
+            const bool program_pictogram =
+                !in_ranges(kProgramTextRanges, c) &&
+                std::binary_search(bmp_points.begin(), bmp_points.end(), c);
+            if (!program_pictogram && !is_zero_width(c)) {
+                user_text_points.push_back(c);
+            }
+        }
+    }
+    const std::vector<ImWchar> user_text_ranges = ranges_of(user_text_points);
 
     // Each font refers to its file's bytes: ImGui would copy the whole file for every font
     // it does not own, so it is handed them as its own and told otherwise right after.
@@ -400,7 +402,10 @@ bool Fonts::build(const FontFiles& files) {
     std::vector<PendingGlyph> pending;
     for (std::size_t i = 0; i < std::size(kBakedFonts); ++i) {
         const FontKey key = kBakedFonts[i];
-        const bool wiki = key == kWikiFont;
+        const bool pictographs = std::find(std::begin(kPictographFonts), std::end(kPictographFonts),
+                                           key) != std::end(kPictographFonts);
+        const bool user_text = std::find(std::begin(kUserTextFonts), std::end(kUserTextFonts),
+                                         key) != std::end(kUserTextFonts);
         const int f = static_cast<int>(key.face);
         const MappedFile& data = file_data[f].empty() ? file_data[0] : file_data[f];
         ImFontConfig cfg;
@@ -409,7 +414,8 @@ bool Fonts::build(const FontFiles& files) {
         cfg.OversampleV = 1;
         cfg.PixelSnapH = true;
         std::snprintf(cfg.Name, sizeof(cfg.Name), "face%d-%gpt", f, key.size);
-        ImFont* font = add_font(data, key.size, cfg, wiki ? kWikiTextRanges : kTextRanges);
+        ImFont* font =
+            add_font(data, key.size, cfg, user_text ? user_text_ranges.data() : kProgramTextRanges);
         fonts_[i] = font;
         // Variation selectors and joiners: known glyphs, emptied after the build (no fallback
         // box), in the lookup table that the build makes anyway.
@@ -422,13 +428,13 @@ bool Fonts::build(const FontFiles& files) {
         ImFontConfig merge = cfg;
         merge.MergeMode = true;
         std::snprintf(merge.Name, sizeof(merge.Name), "symbols-%gpt", key.size);
-        const std::vector<ImWchar>& merged = wiki ? wiki_pictogram_ranges : pictogram_ranges;
+        const std::vector<ImWchar>& merged = user_text ? user_pictogram_ranges : pictogram_ranges;
         if (merged.size() > 1) {
             add_font(symbols, key.size * kPictogramScale, merge, merged.data());
         }
         // Same scale as ImGui uses for the merged pictograms of that size.
         const float scale = stbtt_ScaleForPixelHeight(&symbol_info, key.size * kPictogramScale);
-        for (char32_t c : wiki ? wiki_supplementary_points : supplementary_points) {
+        for (char32_t c : pictographs ? wiki_supplementary_points : supplementary_points) {
             const int glyph = stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c));
             if (glyph == 0) {
                 continue;

@@ -2,14 +2,16 @@
 //
 // Faces: proportional regular, bold and italic, monospace regular and bold (DejaVu), each
 // merged with the pictograms the program shows (Symbola), at the sizes the windows use (the
-// table in fonts.cpp; a size that is not baked gets the face's nearest baked size). The
-// mini-wiki's face and size also carry the common pictogram blocks, for the texts that users
-// write in info.txt. The font files are read once and freed when the atlas is built.
+// table in fonts.cpp; a size that is not baked gets the face's nearest baked size). The sizes
+// that show what users type or download also carry Latin with its extensions, Greek, Cyrillic
+// and the common symbol blocks; the mini-wiki's font and the fonts of the text fields and the
+// bar's state also carry the common pictographs beyond U+FFFF. The font files are read once
+// and freed when the atlas is built.
 //
 // This ImGui build decodes text into 16-bit code points: a pictogram beyond U+FFFF (📂, 🔴,
-// …) would reach the font as U+FFFD. Such pictograms are baked under stand-in code points of
-// the Private Use Area (U+E000 + (c − U+1F000)), and `imgui_text` rewrites a text to them
-// before it is handed to ImGui. Variation selectors and the zero-width joiner have an empty,
+// …) would reach the font as U+FFFD. Such pictograms are baked under their stand-in code
+// points (text_stand_ins.hpp), and `imgui_text` rewrites a text to them before it is handed
+// to ImGui. Variation selectors and the zero-width joiner have an empty,
 // zero-width glyph, so "⚠️" draws as "⚠".
 #pragma once
 
@@ -19,6 +21,8 @@
 #include <vector>
 
 #include <imgui.h>
+
+#include "platform/gui/text_stand_ins.hpp"
 
 namespace talvane::gui {
 
@@ -90,15 +94,5 @@ std::span<const std::string_view> ui_texts();
 
 // Every non-ASCII code point of ui_texts(), sorted, without repeats.
 const std::vector<char32_t>& ui_code_points();
-
-// The code point under which the atlas holds `c` (its stand-in beyond U+FFFF, else `c`).
-ImWchar glyph_code(char32_t c);
-
-// `utf8` with every pictogram beyond U+FFFF replaced by its stand-in, ready for ImGui. Texts
-// without such pictograms come back unchanged.
-std::string imgui_text(std::string_view utf8);
-
-// The inverse, for texts that leave ImGui (native window titles).
-std::string native_text(std::string_view imgui_utf8);
 
 } // namespace talvane::gui

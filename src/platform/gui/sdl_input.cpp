@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <iterator>
 #include <optional>
+#include <string>
+
+#include "platform/gui/text_stand_ins.hpp"
 
 namespace talvane::gui {
 
@@ -214,7 +217,7 @@ void feed_input(WindowInput& input, ImGuiIO& io) {
     io.KeySuper = (input.modifiers & KMOD_GUI) != 0;
 
     if (!input.text.empty()) {
-        io.AddInputCharactersUTF8(input.text.c_str());
+        add_typed_text(io, input.text);
         input.text.clear();
     }
 }
@@ -232,18 +235,19 @@ void release_input(ImGuiIO& io) {
 
 namespace {
 
+// ImGui's side of the clipboard holds the stand-ins of characters beyond U+FFFF, so that a
+// pasted pictogram is kept and a copied one leaves as itself.
 const char* clipboard_get(void*) {
-    // ImGui copies the text before asking again; the previous one is freed here.
-    static char* last = nullptr;
-    if (last != nullptr) {
-        SDL_free(last);
-    }
-    last = SDL_GetClipboardText();
-    return last;
+    // ImGui copies the text before asking again; the previous one is kept until then.
+    static std::string last;
+    char* text = SDL_GetClipboardText();
+    last = imgui_text(text != nullptr ? text : "");
+    SDL_free(text);
+    return last.c_str();
 }
 
 void clipboard_set(void*, const char* text) {
-    SDL_SetClipboardText(text);
+    SDL_SetClipboardText(native_text(text).c_str());
 }
 
 } // namespace
