@@ -246,7 +246,7 @@ std::vector<ContrastCase> contrast_cases() {
              draw_scope_window(s.app, [](ImTextureID existing, int, int, const std::uint8_t*, int,
                                          int) { return existing; });
          }},
-        {"Keyer", none, [](StationWindowScene& s) { draw_keyer_window(s.app); }},
+        {"Keyer", none, [](StationWindowScene& s) { draw_keyer_window(s.app, *s.fx.ui); }},
         {"Clock", none, [](StationWindowScene&) { draw_clock_window_at(Theme::Light, 45'296); }},
         {"Menu", none, [](StationWindowScene& s) { draw_menu_window(s.app); }},
         {"MemoryManager", [](StationWindowScene& s) { s.app.frequency = 7'074'000; },
