@@ -8,6 +8,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "comm/link_harness.hpp"
 #include "support/null_modem.hpp"
 #include "support/param_name.hpp"
+#include "support/pty.hpp"
 #include "support/socat_cable.hpp"
 
 namespace talvane {
@@ -62,6 +64,36 @@ std::vector<std::string> keying(const std::vector<ReceivedFrame>& all, SteadyIns
 // A step a path needs before there is anything to check.
 struct StepFailed {
     std::string what;
+};
+
+// A client holding the master side of a bare pty, whose slave is the bridge's port.
+struct ClientPty {
+    ClientPty() : slave_path(test::open_silent_pty(master)) {
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~ClientPty() { test::close_pty(master); }
+    ClientPty(const ClientPty&) = delete;
+    ClientPty& operator=(const ClientPty&) = delete;
+
+    // Writes everything within 5 s, as long as the bridge reads.
+    void send(const Bytes& bytes) const {
+        std::size_t done = 0;
+        const auto deadline = SteadyClock::now() + 5s;
+        while (done < bytes.size() && SteadyClock::now() < deadline) {
+            const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        if (done < bytes.size()) {
+            throw StepFailed{"the bridge reading the client's requests"};
+        }
+    }
+
+    int master = -1;
+    std::string slave_path;
 };
 
 // The device paths of the fake radio and of the cable's two ends.
@@ -160,6 +192,7 @@ struct Station {
     std::optional<test::FakeRadio> radio;
     std::optional<test::NullModem> cable;
     std::optional<test::SocatCable> socat;
+    std::optional<ClientPty> client_pty;
     PeerPaths paths;
     AppFixture f;
     std::optional<StationApp> app;
@@ -307,20 +340,22 @@ void bridge_client_floods_sets_then_lets_go(Station& s) {
     s.require(s.radio->wait_for(polled, 1s), "a meter poll within 1 s of the flood's end");
 }
 
-// A client that never reads its answers fills socat's buffers, then keeps asking.
+// A client on a bare pseudo-terminal that never reads its answers: after 2,600 queries they
+// fill the program's side of the port, and the client's key-up comes after them.
 void non_reading_client_asks_then_lets_go(Station& s) {
-    s.use_socat();
+    s.client_pty.emplace();
+    s.app->connection.proxy_port_name = s.client_pty->slave_path;
     s.connect_now();
-    BridgeClient client(s.socat->path_b());
-    s.client_keys(client);
+    s.client_pty->send(to_radio({0x1C, 0x00, 0x01}));
+    s.on_air();
     const Bytes query = to_radio({0x03});
     Bytes queries;
     for (int i = 0; i < 2600; ++i) {
         queries.insert(queries.end(), query.begin(), query.end());
     }
-    client.send(queries);
+    s.client_pty->send(queries);
     s.let_go = SteadyClock::now();
-    client.send(to_radio({0x1C, 0x00, 0x00}));
+    s.client_pty->send(to_radio({0x1C, 0x00, 0x00}));
     s.require(s.radio->wait_for_frame(to_radio({0x1C, 0x00, 0x00}), 3s), "the release");
     disconnect(*s.app);
     s.require(wait_for_cat_bridges_to_end(500ms), "the bridge ends on Déconnecter");
