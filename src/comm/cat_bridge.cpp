@@ -186,11 +186,16 @@ private:
     bool serve() {
         while (!a_.stop_flag.is_set()) {
             take_events();
-            if (read_port().kind == ReadOutcome::Kind::Error) {
+            const ReadOutcome read = read_port();
+            if (read.kind == ReadOutcome::Kind::Error) {
                 return false;
             }
             answer_frames(false);
-            std::this_thread::sleep_for(kPassPause);
+            // A full block means more is waiting: a flood is read through without pauses, so
+            // the requests behind it (a key-up's release) are not held back.
+            if (read.count < block_.size()) {
+                std::this_thread::sleep_for(kPassPause);
+            }
         }
         return true;
     }
