@@ -10,12 +10,14 @@
 #include <fmt/format.h>
 
 #include "comm/cat_link.hpp"
+#include "platform/running_threads.hpp"
 
 namespace talvane {
 
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
 
 constexpr auto kPassPause = 10ms;
 constexpr int kReadTimeoutMs = 10;
@@ -127,83 +129,171 @@ BridgeAnswer answer_waiting_bridge_request(std::span<const std::uint8_t> f,
     return answer_bridge_request(f, cache, rr, ceiling);
 }
 
-void run_cat_bridge(CatBridgeArgs a) {
-    const std::uint8_t radio = a.radio_address;
-    const CivAddressTest accept = [radio](std::uint8_t to, std::uint8_t from) {
-        return to == radio && from == kControllerAddress;
-    };
-    BridgeCache cache;
-    std::array<std::uint8_t, kReadBlockSize> block{};
-    Bytes receive;
-    receive.reserve(2 * kReadBlockSize);
-    auto answer = [&](const Bytes& frame, bool waiting_at_open) {
-        const BridgeAnswer reply =
-            waiting_at_open ? answer_waiting_bridge_request(frame, cache, radio, a.tuning_ceiling)
-                            : answer_bridge_request(frame, cache, radio, a.tuning_ceiling);
-        if (reply.forward) {
-            (void)a.command_tx.send(*reply.forward);
-        }
-        (void)a.port.write_all(reply.reply);
-    };
+namespace {
 
-    // What the client sent while no connection held the port (its first query, or a request
-    // that has long timed out on its side); a frame cut short here ends with the next read.
-    for (std::size_t left = a.waiting_at_open; left > 0;) {
-        const ReadOutcome read = a.port.read(std::span(block).first(std::min(left, block.size())));
-        if (read.kind != ReadOutcome::Kind::Data) {
-            break;
-        }
-        receive.insert(receive.end(), block.begin(),
-                       block.begin() + static_cast<std::ptrdiff_t>(read.count));
-        left -= read.count;
-    }
-    while (auto frame = take_civ_frame(receive, accept)) {
-        answer(*frame, true);
+// The client's requests from before this session come first, read as fast as they arrive.
+// Once the port has been quiet this long, what follows was sent to this session.
+constexpr auto kQuietAfterBacklog = 150ms;
+// A client that never pauses is served normally after this, backlog or not.
+constexpr auto kLongestBacklog = 2000ms;
+
+RunningThreads& running_bridges() {
+    static RunningThreads& bridges = RunningThreads::leak();
+    return bridges;
+}
+
+class Bridge {
+public:
+    explicit Bridge(CatBridgeArgs& args)
+        : a_(args), accept_([radio = args.radio_address](std::uint8_t to, std::uint8_t from) {
+              return to == radio && from == kControllerAddress;
+          }) {
+        receive_.reserve(2 * kReadBlockSize);
     }
 
-    CatEvent event;
-    while (!a.stop_flag.is_set()) {
-        while (a.event_rx.try_recv(event) == RecvStatus::Value) {
-            update_bridge_cache(cache, event);
+    void run() {
+        if ((!a_.backlog_at_open || read_backlog()) && serve()) {
+            return; // told to stop
         }
-        const ReadOutcome read = a.port.read(block);
-        if (read.kind == ReadOutcome::Kind::Error) {
-            return;
+        end_on_port_failure();
+    }
+
+private:
+    // Answers what the client had queued before this session (its key-ups refused) until the
+    // port falls quiet. False when the port failed.
+    bool read_backlog() {
+        const Clock::time_point opened = Clock::now();
+        Clock::time_point last_data = opened;
+        while (!a_.stop_flag.is_set()) {
+            take_events();
+            const ReadOutcome read = read_port();
+            if (read.kind == ReadOutcome::Kind::Error) {
+                return false;
+            }
+            const Clock::time_point now = Clock::now();
+            if (read.kind == ReadOutcome::Kind::Data) {
+                last_data = now;
+            }
+            answer_frames(true);
+            if (now - last_data >= kQuietAfterBacklog || now - opened >= kLongestBacklog) {
+                break;
+            }
         }
+        return true;
+    }
+
+    // The passes until the stop flag (true) or a port failure (false).
+    bool serve() {
+        while (!a_.stop_flag.is_set()) {
+            take_events();
+            const ReadOutcome read = read_port();
+            if (read.kind == ReadOutcome::Kind::Error) {
+                return false;
+            }
+            answer_frames(false);
+            // A full block means more is waiting: a flood is read through without pauses, so
+            // the requests behind it (a key-up's release) are not held back.
+            if (read.count < block_.size()) {
+                std::this_thread::sleep_for(kPassPause);
+            }
+        }
+        return true;
+    }
+
+    void take_events() {
+        while (a_.event_rx.try_recv(event_) == RecvStatus::Value) {
+            update_bridge_cache(cache_, event_);
+        }
+    }
+
+    ReadOutcome read_port() {
+        const ReadOutcome read = a_.port.read(block_);
         if (read.kind == ReadOutcome::Kind::Data) {
-            receive.insert(receive.end(), block.begin(),
-                           block.begin() + static_cast<std::ptrdiff_t>(read.count));
+            receive_.insert(receive_.end(), block_.begin(),
+                            block_.begin() + static_cast<std::ptrdiff_t>(read.count));
+        } else if (read.kind == ReadOutcome::Kind::Error) {
+            port_error_ = read.error;
         }
-        while (auto frame = take_civ_frame(receive, accept)) {
-            answer(*frame, false);
-        }
-        std::this_thread::sleep_for(kPassPause);
+        return read;
     }
+
+    void answer_frames(bool backlog) {
+        while (auto frame = take_civ_frame(receive_, accept_)) {
+            const BridgeAnswer reply =
+                backlog
+                    ? answer_waiting_bridge_request(*frame, cache_, a_.radio_address,
+                                                    a_.tuning_ceiling)
+                    : answer_bridge_request(*frame, cache_, a_.radio_address, a_.tuning_ceiling);
+            if (reply.forward) {
+                if (reply.forward->kind == CatCommand::Kind::SetPtt) {
+                    keyed_ = reply.forward->on;
+                }
+                (void)a_.command_tx.send(*reply.forward);
+            }
+            // A client that does not read its answers loses them, as on a serial line; the
+            // bridge never waits for it.
+            (void)a_.port.write_what_fits(reply.reply);
+        }
+    }
+
+    // A client that keyed the radio through this bridge can no longer release it.
+    void end_on_port_failure() {
+        if (keyed_) {
+            (void)a_.command_tx.send(CatCommand::set_ptt(false));
+        }
+        const std::string text = fmt::format("Pont CAT arrêté : {}", port_error_);
+        if (a_.gui_tx.send(CatEvent::bridge_ended(text)) && a_.ui) {
+            a_.ui->request_repaint();
+        }
+    }
+
+    CatBridgeArgs& a_;
+    const CivAddressTest accept_;
+    BridgeCache cache_;
+    CatEvent event_;
+    std::array<std::uint8_t, kReadBlockSize> block_{};
+    Bytes receive_;
+    std::string port_error_;
+    bool keyed_ = false; // the last push-to-talk request forwarded was on
+};
+
+} // namespace
+
+void run_cat_bridge(CatBridgeArgs args) {
+    Bridge(args).run();
+}
+
+bool wait_for_cat_bridges_to_end(std::chrono::milliseconds timeout) {
+    return running_bridges().wait_for_none(timeout);
 }
 
 Status start_cat_bridge(const std::string& port_name, std::uint32_t baud_rate,
                         std::uint8_t radio_address, std::uint64_t tuning_ceiling,
                         Sender<CatCommand> command_tx, Receiver<CatEvent> event_rx,
-                        StopFlag stop_flag) {
+                        Sender<CatEvent> gui_tx, UiContextHandle ui, StopFlag stop_flag) {
     auto port = SerialPort::open(port_name, baud_rate, kReadTimeoutMs);
     if (!port) {
         return make_error(
             fmt::format("Erreur d'ouverture du port proxy virtuel: {}", port.error()));
     }
-    // Measured at once: what is waiting now was sent before this connection existed.
-    const std::size_t waiting = port.value().bytes_waiting();
-    CatBridgeArgs args{
-        std::move(port).value(), radio_address,        tuning_ceiling, std::move(command_tx),
-        std::move(event_rx),     std::move(stop_flag), waiting};
+    // Measured at once: what is waiting now was sent before this session existed. With
+    // nothing waiting, nothing is queued further up a chain of virtual ports either.
+    const bool backlog = port.value().bytes_waiting() > 0;
+    CatBridgeArgs args{std::move(port).value(), radio_address,        tuning_ceiling,
+                       std::move(command_tx),   std::move(event_rx),  std::move(gui_tx),
+                       std::move(ui),           std::move(stop_flag), backlog};
+    running_bridges().started();
     try {
         std::thread(
             [](CatBridgeArgs a) {
                 pthread_setname_np(pthread_self(), "cat-bridge");
-                run_cat_bridge(std::move(a));
+                run_cat_bridge(std::move(a)); // the port is closed on return
+                running_bridges().ended();
             },
             std::move(args))
             .detach();
     } catch (const std::system_error& e) {
+        running_bridges().ended();
         return make_error(fmt::format("Erreur d'ouverture du port proxy virtuel: {}", e.what()));
     }
     return {};

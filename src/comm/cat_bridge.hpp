@@ -3,6 +3,7 @@
 // events; tuning and push-to-talk requests are forwarded to the link as CatCommands.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -16,6 +17,7 @@
 #include "platform/result.hpp"
 #include "platform/serial_port.hpp"
 #include "platform/stop_flag.hpp"
+#include "platform/ui_context.hpp"
 
 namespace talvane {
 
@@ -62,8 +64,10 @@ struct CatBridgeArgs {
     std::uint64_t tuning_ceiling = kDefaultTuningCeilingHz;
     Sender<CatCommand> command_tx;
     Receiver<CatEvent> event_rx;
+    Sender<CatEvent> gui_tx; // the GUI's event channel, for the bridge's own end
+    UiContextHandle ui;      // may be empty: no repaint is asked then
     StopFlag stop_flag;
-    std::size_t waiting_at_open = 0; // bytes the client had sent before the port opened
+    bool backlog_at_open = false; // the client had sent requests before the port opened
 };
 
 // Opens the virtual port like the radio's and starts the bridge thread, which is never
@@ -72,10 +76,20 @@ struct CatBridgeArgs {
 Status start_cat_bridge(const std::string& port_name, std::uint32_t baud_rate,
                         std::uint8_t radio_address, std::uint64_t tuning_ceiling,
                         Sender<CatCommand> command_tx, Receiver<CatEvent> event_rx,
-                        StopFlag stop_flag);
+                        Sender<CatEvent> gui_tx, UiContextHandle ui, StopFlag stop_flag);
 
-// The thread body: first answers the frames waiting at open, then serves the client until the
-// stop flag or, silently, a read error of its port.
+// The thread body. First, when bytes were waiting at open, the requests the client had queued
+// before this session (more may sit in the buffers of a chain of virtual ports): read until
+// the port has been quiet for 150 ms (at most 2 s), answered as answer_waiting_bridge_request
+// says, so that a key-up from before the session never reaches the radio however deep the
+// backlog. Then it serves the client until the stop flag, within one pass of it. Answers are
+// written without waiting: what a client that does not read cannot take is dropped. When its
+// port fails, the bridge asks the link for push-to-talk off if the last one it forwarded was
+// on, and tells the GUI BridgeEnded "Pont CAT arrêté : {}" with the port's error text.
 void run_cat_bridge(CatBridgeArgs args);
+
+// Blocks until every bridge thread started by start_cat_bridge has ended (its port closed),
+// or until `timeout`; true when none runs any more.
+bool wait_for_cat_bridges_to_end(std::chrono::milliseconds timeout);
 
 } // namespace talvane

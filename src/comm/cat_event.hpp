@@ -1,4 +1,4 @@
-// One decoded report from the radio, or the notice that the link has ended.
+// One decoded report from the radio, or the notice that the link or its bridge has ended.
 #pragma once
 
 #include <cstdint>
@@ -37,6 +37,7 @@ struct CatEvent {
         UsbRxLevel,
         UsbTxLevel,
         LinkLost,
+        BridgeEnded,
     };
 
     Kind kind = Kind::LinkLost;
@@ -48,7 +49,7 @@ struct CatEvent {
     Mode mode = Mode::Lsb;          // ModeReport
     bool on = false;                // ModeReport data flag and the boolean kinds
     std::vector<std::uint8_t> line; // ScopeData
-    std::string text;               // LinkLost
+    std::string text;               // LinkLost, BridgeEnded
 
     friend bool operator==(const CatEvent&, const CatEvent&) = default;
 
@@ -97,6 +98,11 @@ struct CatEvent {
     }
     static CatEvent link_lost(std::string text) {
         CatEvent e = of(Kind::LinkLost);
+        e.text = std::move(text);
+        return e;
+    }
+    static CatEvent bridge_ended(std::string text) {
+        CatEvent e = of(Kind::BridgeEnded);
         e.text = std::move(text);
         return e;
     }

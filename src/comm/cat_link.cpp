@@ -1,9 +1,8 @@
 #include "comm/cat_link.hpp"
 
+#include <algorithm>
 #include <array>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <pthread.h>
 #include <system_error>
 #include <thread>
@@ -16,7 +15,9 @@
 #include "comm/cat_encoder.hpp"
 #include "comm/cat_poll.hpp"
 #include "comm/civ_frame.hpp"
+#include "comm/pending_commands.hpp"
 #include "platform/crash_release.hpp"
+#include "platform/running_threads.hpp"
 
 namespace talvane {
 
@@ -33,6 +34,12 @@ constexpr auto kWatchdog = 2500ms;
 constexpr auto kGraceWatchdog = 7000ms;
 constexpr auto kGraceLength = 5000ms;
 constexpr int kReadTimeoutMs = 10;
+// The longest a pass goes on starting commands before it polls and reads again.
+constexpr auto kCommandTimePerPass = 60ms;
+// A command's pause looks at the stop flag this often.
+constexpr auto kPauseSlice = 5ms;
+// How long a new link waits for the previous connection's bridge to let go of its port.
+constexpr auto kBridgeHandover = 1000ms;
 
 class Link {
 public:
@@ -45,13 +52,26 @@ public:
     }
 
     // Whatever ends the link, a radio that it keyed is released before the port closes; the
-    // lost link is reported after that.
+    // lost link is reported after that. A stop drops what is still queued, but a power-off
+    // the user asked for still follows the release.
     void run() {
         start_bridge();
+        last_answer_ = Clock::now();
+        power_on_ = last_answer_;
         std::optional<CatEvent> ending = run_passes();
         release_push_to_talk();
         if (ending) {
             emit(std::move(*ending));
+        } else {
+            take_commands();
+            if (auto power_off = pending_.take_power_off()) {
+                for (const CatStep& step :
+                     encode_cat_command(*power_off, a_.radio_address, encoder_)) {
+                    if (step.kind != CatStep::Kind::Pause) {
+                        (void)execute(step);
+                    }
+                }
+            }
         }
     }
 
@@ -64,17 +84,18 @@ private:
             return (to == kControllerAddress || to == kBroadcastAddress) && from == radio;
         };
         for (;;) {
+            // A stop goes ahead of everything queued: the release follows at once.
             if (a_.stop_flag.is_set()) {
-                // Disconnect queues its last commands (push-to-talk off, Quit) just before it
-                // sets the flag; they still reach the radio. Nothing queued behind a Quit is
-                // written, even when that Quit was taken earlier.
-                if (!quit_taken_) {
-                    write_commands();
-                }
                 return std::nullopt;
             }
-            write_commands();
+            const Instant pass_start = Clock::now();
+            write_commands(pass_start);
+            if (a_.stop_flag.is_set()) {
+                return std::nullopt;
+            }
             const Instant now = Clock::now();
+            // The radio's silence counts only while the link listens, not while it writes.
+            last_answer_ = std::min(last_answer_ + (now - pass_start), now);
 
             if (grace_ && now - power_on_ >= kGraceLength) {
                 last_answer_ = now;
@@ -120,24 +141,46 @@ private:
         if (!a_.bridge_port_name) {
             return;
         }
+        // The previous connection's bridge ends within one pass of its stop flag; two bridges
+        // on one port would each take half of the client's requests.
+        if (!wait_for_cat_bridges_to_end(kBridgeHandover)) {
+            emit(CatEvent::bridge_ended("Pont CAT non démarré : le pont précédent tourne encore"));
+            return;
+        }
         auto [tx, rx] = make_channel<CatEvent>();
         // An error leaves the link without a bridge; nothing shows the text.
         if (start_cat_bridge(*a_.bridge_port_name, a_.baud_rate, a_.radio_address,
                              a_.tuning_ceiling, std::move(a_.bridge_command_tx), std::move(rx),
-                             a_.stop_flag)) {
+                             a_.event_tx, a_.ui, a_.stop_flag)) {
             bridge_tx_ = std::move(tx);
         }
     }
 
-    // Every command waiting, in arrival order, up to Quit.
-    void write_commands() {
+    // Everything in the channel into the waiting commands, up to Quit: nothing sent behind a
+    // Quit is written.
+    void take_commands() {
         CatCommand command;
-        while (a_.command_rx.try_recv(command) == RecvStatus::Value) {
+        while (!quit_taken_ && a_.command_rx.try_recv(command) == RecvStatus::Value) {
             if (command.kind == CatCommand::Kind::Quit) {
                 quit_taken_ = true;
+            } else {
+                pending_.add(command);
+            }
+        }
+    }
+
+    // The waiting commands, for at most about kCommandTimePerPass, so that polls and reads go
+    // on under any load. The channel is read again after each command, so a release sent
+    // meanwhile is the next one written.
+    void write_commands(Instant pass_start) {
+        take_commands();
+        while (!a_.stop_flag.is_set() && Clock::now() - pass_start < kCommandTimePerPass) {
+            const std::optional<CatCommand> next = pending_.take_next();
+            if (!next) {
                 return;
             }
-            write_command(command);
+            write_command(*next);
+            take_commands();
         }
     }
 
@@ -149,6 +192,9 @@ private:
         }
         bool written = true;
         for (const CatStep& step : encode_cat_command(command, a_.radio_address, encoder_)) {
+            if (a_.stop_flag.is_set()) {
+                break; // the rest of the command is dropped with the queue
+            }
             written = execute(step) && written;
         }
         if (ptt) {
@@ -166,7 +212,7 @@ private:
         case CatStep::Kind::Write:
             return a_.port.write_all(step.bytes).ok();
         case CatStep::Kind::Pause:
-            std::this_thread::sleep_for(step.pause);
+            pause_unless_stopped(step.pause);
             break;
         case CatStep::Kind::Flush:
             (void)a_.port.flush();
@@ -178,6 +224,14 @@ private:
             break;
         }
         return true;
+    }
+
+    void pause_unless_stopped(std::chrono::milliseconds pause) {
+        const Instant until = Clock::now() + pause;
+        for (Instant now = Clock::now(); now < until && !a_.stop_flag.is_set();
+             now = Clock::now()) {
+            std::this_thread::sleep_for(std::min<Clock::duration>(kPauseSlice, until - now));
+        }
     }
 
     // The last act of a link that keyed the radio. A hung-up port fails here, and nothing
@@ -204,6 +258,7 @@ private:
     std::array<std::uint8_t, kReadBlockSize> block_{};
     Bytes receive_;
     std::vector<const Bytes*> due_;
+    PendingCommands pending_;
     std::optional<Sender<CatEvent>> bridge_tx_;
     Instant last_answer_;
     Instant power_on_;
@@ -215,26 +270,10 @@ private:
     CrashRelease crash_release_;
 };
 
-// Link threads still running, so that the program's exit can wait for their last acts. Never
-// destroyed: a detached thread may end while the process exits.
-struct RunningLinks {
-    std::mutex mutex;
-    std::condition_variable ended;
-    int count = 0;
-};
-
-RunningLinks& running_links() {
-    static RunningLinks* links = new RunningLinks;
-    return *links;
-}
-
-void count_link(int change) {
-    RunningLinks& links = running_links();
-    {
-        std::lock_guard lock(links.mutex);
-        links.count += change;
-    }
-    links.ended.notify_all();
+// Link threads still running, so that the program's exit can wait for their last acts.
+RunningThreads& running_links() {
+    static RunningThreads& links = RunningThreads::leak();
+    return links;
 }
 
 } // namespace
@@ -257,13 +296,11 @@ void run_cat_link(CatLinkArgs args) {
 void cat_thread_main(CatLinkArgs args) {
     pthread_setname_np(pthread_self(), "cat-link");
     run_cat_link(std::move(args)); // the port is closed on return
-    count_link(-1);
+    running_links().ended();
 }
 
 bool wait_for_cat_links_to_end(std::chrono::milliseconds timeout) {
-    RunningLinks& links = running_links();
-    std::unique_lock lock(links.mutex);
-    return links.ended.wait_for(lock, timeout, [&] { return links.count == 0; });
+    return running_links().wait_for_none(timeout);
 }
 
 Status start_cat_link(CatLinkConfig config, Sender<CatCommand> bridge_command_tx,
@@ -283,12 +320,12 @@ Status start_cat_link(CatLinkConfig config, Sender<CatCommand> bridge_command_tx
                      std::move(command_rx),
                      std::move(stop_flag),
                      std::move(ui)};
-    count_link(+1);
+    running_links().started();
     try {
         std::thread(cat_thread_main, std::move(args)).detach();
     } catch (const std::system_error& e) {
         // No thread: the port and channel ends are dropped with the arguments.
-        count_link(-1);
+        running_links().ended();
         return make_error(fmt::format("Erreur d'ouverture: {}", e.what()));
     }
     return {};

@@ -49,10 +49,16 @@ struct CatLinkArgs {
 };
 
 // The thread body: writes commands, polls, decodes, and ends on the stop flag, a silent radio
-// (LinkLost kWatchdogText) or a port error (LinkLost "Liaison série perdue : {}"). However it
-// ends, when the last push-to-talk command it wrote was on, its last act on the port is
+// (LinkLost kWatchdogText) or a port error (LinkLost "Liaison série perdue : {}"). Commands
+// wait in PendingCommands (a newer setting of a control replaces the waiting one, a release
+// goes first), and each pass writes them for at most about 60 ms before it polls and reads;
+// the watchdog counts only the time the link spends listening. The stop flag is looked at
+// between commands and during their pauses, and goes ahead of the queue: what is still
+// queued is dropped (but for a power-off, written after the release). However it ends, when
+// the last push-to-talk command it wrote was on, its last act on the port is
 // FE FE rr E0 1C 00 00 FD and a flush, before any LinkLost is given; while it has the radio
-// keyed, a crash of the process writes that release too (CrashRelease).
+// keyed, a crash of the process writes that release too (CrashRelease). A bridge starts only
+// once the previous connection's bridge has ended (BridgeEnded when it does not within 1 s).
 void run_cat_link(CatLinkArgs args);
 // The thread's entry point; names the thread and runs the body.
 void cat_thread_main(CatLinkArgs args);

@@ -18,23 +18,6 @@ Bytes::iterator find_preamble(Bytes::iterator first, Bytes::iterator last) {
     return std::search(first, last, std::begin(kPreamblePair), std::end(kPreamblePair));
 }
 
-// A buffer with no FD after its first preamble that still holds more than one read block
-// keeps only its tail from the last preamble within that block (the frame most likely still
-// arriving), or its last byte when there is none. So a stream of FE without FD never makes it
-// grow, and each pass scans at most two blocks.
-void trim_to_last_preamble(Bytes& buffer) {
-    if (buffer.size() <= kReadBlockSize) {
-        return;
-    }
-    const auto window = buffer.end() - static_cast<std::ptrdiff_t>(kReadBlockSize);
-    auto last =
-        std::find_end(window, buffer.end(), std::begin(kPreamblePair), std::end(kPreamblePair));
-    if (last == buffer.end()) {
-        last = buffer.end() - 1;
-    }
-    buffer.erase(buffer.begin(), last);
-}
-
 } // namespace
 
 Bytes build_civ_frame(std::uint8_t to, std::uint8_t command,
@@ -101,25 +84,39 @@ std::uint8_t decode_bcd_level(std::span<const std::uint8_t> bytes) {
 
 std::optional<Bytes> take_civ_frame(Bytes& buffer, const CivAddressTest& accept) {
     while (buffer.size() >= 2) {
-        const std::size_t n = buffer.size();
         const auto preamble = find_preamble(buffer.begin(), buffer.end());
         if (preamble == buffer.end()) {
             // No preamble at all; the last byte may be the first FE of one on its way.
-            if (n > kReadBlockSize) {
+            if (buffer.size() > kReadBlockSize) {
                 buffer.erase(buffer.begin(), buffer.end() - 1);
             }
             return std::nullopt;
         }
-        const auto end = std::find(preamble, buffer.end(), kEndOfMessage);
+        // A run of FE is one preamble, as a radio reads its wake-up run.
+        const auto content =
+            std::find_if(preamble, buffer.end(), [](std::uint8_t b) { return b != kPreamble; });
+        if (content == buffer.end()) {
+            buffer.erase(buffer.begin(), buffer.end() - 2);
+            return std::nullopt;
+        }
+        const auto start = content - 2;
+        // A frame ends at its FD; a preamble before it means the frame was cut short (a lost
+        // byte, a writer that died mid-frame), and the frame after it starts there.
+        const auto end = std::find(content, buffer.end(), kEndOfMessage);
+        const auto next = find_preamble(content, end);
+        if (next != end) {
+            buffer.erase(buffer.begin(), next);
+            continue;
+        }
         if (end == buffer.end()) {
+            buffer.erase(buffer.begin(), start);
             // Incomplete frame: wait, unless it has grown too big to ever be one.
-            if (n > kReadBlockSize) {
-                buffer.erase(buffer.begin(), preamble + 1);
-                trim_to_last_preamble(buffer);
+            if (buffer.size() > kReadBlockSize) {
+                buffer.erase(buffer.begin(), buffer.end() - 1);
             }
             return std::nullopt;
         }
-        Bytes frame(preamble, end + 1);
+        Bytes frame(start, end + 1);
         buffer.erase(buffer.begin(), end + 1);
         if (frame.size() < kMinFrameSize || !accept(frame[2], frame[3])) {
             continue;

@@ -49,12 +49,13 @@ std::uint8_t decode_bcd_level(std::span<const std::uint8_t> bytes);
 using CivAddressTest = std::function<bool(std::uint8_t to, std::uint8_t from)>;
 
 // Cuts the next acceptable frame out of the front of `buffer`. Junk before a frame leaves
-// with it; short frames and frames failing `accept` are dropped on the way. Answers nothing
-// when no complete frame is left; then a buffer that grew beyond kReadBlockSize is trimmed
-// back to at most kReadBlockSize bytes: to its last byte when it holds no preamble, else
-// through the first FE of its first preamble and, if still too long, to its last preamble.
-// Call it until it answers nothing after every read of at most kReadBlockSize bytes: the
-// buffer then never holds more than kScanBufferLimit bytes.
+// with it; short frames and frames failing `accept` are dropped on the way. A run of FE bytes
+// counts as one preamble (the frame is handed over with exactly two), and a preamble inside an
+// unfinished frame starts a new frame: the bytes before it are dropped, since CI-V data never
+// holds FE. Answers nothing when no complete frame is left; the buffer then keeps only the
+// unfinished frame from its preamble on, or its last byte when there is no preamble or that
+// frame has grown beyond kReadBlockSize. Call it until it answers nothing after every read of
+// at most kReadBlockSize bytes: the buffer then never holds more than kScanBufferLimit bytes.
 std::optional<Bytes> take_civ_frame(Bytes& buffer, const CivAddressTest& accept);
 
 } // namespace talvane

@@ -66,6 +66,7 @@ constexpr const char* event_names[] = {
     "UsbRxLevel",
     "UsbTxLevel",
     "LinkLost",
+    "BridgeEnded",
 };
 
 } // namespace
@@ -115,6 +116,7 @@ std::string describe(const CatEvent& e) {
     case K::ScopeSpan:
         return fmt::format("{}({})", name, e.span);
     case K::LinkLost:
+    case K::BridgeEnded:
         return fmt::format("{}(\"{}\")", name, e.text);
     case K::Split:
     case K::Ptt:

@@ -71,6 +71,15 @@ public:
 
     bool valid() const { return state_ != nullptr; }
 
+    // False once the receiving end no longer exists, when a send would be refused.
+    bool receiver_alive() const {
+        if (!state_) {
+            return false;
+        }
+        std::lock_guard lock(state_->mutex);
+        return state_->receiver_alive;
+    }
+
 private:
     friend std::pair<Sender<T>, Receiver<T>> make_channel<T>();
     explicit Sender(std::shared_ptr<detail::ChannelState<T>> state) : state_(std::move(state)) {

@@ -172,6 +172,20 @@ std::size_t SerialPort::bytes_waiting() const {
 }
 
 Status SerialPort::write_all(std::span<const std::uint8_t> bytes) {
+    // The output queue may be full: wait for room, but never forever.
+    Result<std::size_t> written = write_bytes(bytes, 1000);
+    if (!written) {
+        return make_error(written.error());
+    }
+    return {};
+}
+
+Result<std::size_t> SerialPort::write_what_fits(std::span<const std::uint8_t> bytes) {
+    return write_bytes(bytes, std::nullopt);
+}
+
+Result<std::size_t> SerialPort::write_bytes(std::span<const std::uint8_t> bytes,
+                                            std::optional<int> wait_for_room_ms) {
     if (fd_ < 0) {
         return make_error(system_text(EBADF));
     }
@@ -186,9 +200,11 @@ Status SerialPort::write_all(std::span<const std::uint8_t> bytes) {
             continue;
         }
         if (n < 0 && errno == EAGAIN) {
-            // The output queue is full: wait for room, but never forever.
+            if (!wait_for_room_ms) {
+                break;
+            }
             pollfd pfd{fd_, POLLOUT, 0};
-            int ready = ::poll(&pfd, 1, 1000);
+            int ready = ::poll(&pfd, 1, *wait_for_room_ms);
             if (ready > 0 && !(pfd.revents & (POLLHUP | POLLERR | POLLNVAL))) {
                 continue;
             }
@@ -196,7 +212,7 @@ Status SerialPort::write_all(std::span<const std::uint8_t> bytes) {
         }
         return make_error(system_text(n < 0 ? errno : EIO));
     }
-    return {};
+    return done;
 }
 
 Status SerialPort::flush() {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -47,12 +48,21 @@ public:
     // Writes every byte or fails with the system's text.
     Status write_all(std::span<const std::uint8_t> bytes);
 
+    // Writes what the output queue takes now, without waiting for room: the count written
+    // (0 when the queue is full), or the system's text.
+    Result<std::size_t> write_what_fits(std::span<const std::uint8_t> bytes);
+
     // Waits until the written bytes have left the port.
     Status flush();
 
     void close();
 
 private:
+    // Writes until every byte is written; when the output queue is full, waits for room up
+    // to `wait_for_room_ms` (an error once that passes), or stops there without it.
+    Result<std::size_t> write_bytes(std::span<const std::uint8_t> bytes,
+                                    std::optional<int> wait_for_room_ms);
+
     explicit SerialPort(int fd, int read_timeout_ms) : fd_(fd), read_timeout_ms_(read_timeout_ms) {}
 
     int fd_ = -1;

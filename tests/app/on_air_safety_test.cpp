@@ -20,10 +20,13 @@
 #include "platform/crash_release.hpp"
 
 #include "app/app_fixture.hpp"
+#include "comm/cat_bridge.hpp"
 #include "comm/link_harness.hpp"
 #include "gui/keyer/beacon.hpp"
 #include "support/null_modem.hpp"
 #include "support/param_name.hpp"
+#include "support/pty.hpp"
+#include "support/socat_cable.hpp"
 
 namespace talvane {
 namespace {
@@ -42,6 +45,9 @@ constexpr std::uint8_t kRadio = 0x94;
 constexpr std::uint8_t kPowerReading = 123;
 const std::string kKeyUp = "1C 00 01";
 const std::string kRelease = "1C 00 00";
+// From the let-go to the release on the wire: one pass of the link's commands is about 100 ms;
+// the margin is for a loaded machine.
+constexpr auto kReleaseBound = 500ms;
 
 Bytes to_radio(std::initializer_list<std::uint8_t> body) {
     return test::civ_frame(kRadio, 0xE0, body);
@@ -65,6 +71,36 @@ std::vector<std::string> keying(const std::vector<ReceivedFrame>& all, SteadyIns
 // A step a path needs before there is anything to check.
 struct StepFailed {
     std::string what;
+};
+
+// A client holding the master side of a bare pty, whose slave is the bridge's port.
+struct ClientPty {
+    ClientPty() : slave_path(test::open_silent_pty(master)) {
+        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
+    }
+    ~ClientPty() { test::close_pty(master); }
+    ClientPty(const ClientPty&) = delete;
+    ClientPty& operator=(const ClientPty&) = delete;
+
+    // Writes everything within 5 s, as long as the bridge reads.
+    void send(const Bytes& bytes) const {
+        std::size_t done = 0;
+        const auto deadline = SteadyClock::now() + 5s;
+        while (done < bytes.size() && SteadyClock::now() < deadline) {
+            const ssize_t n = ::write(master, bytes.data() + done, bytes.size() - done);
+            if (n > 0) {
+                done += static_cast<std::size_t>(n);
+            } else {
+                std::this_thread::sleep_for(1ms);
+            }
+        }
+        if (done < bytes.size()) {
+            throw StepFailed{"the bridge reading the client's requests"};
+        }
+    }
+
+    int master = -1;
+    std::string slave_path;
 };
 
 // The device paths of the fake radio and of the cable's two ends.
@@ -136,6 +172,20 @@ struct Station {
         space(true);
         on_air();
     }
+    // The bridge's cable is socat's, which drops nothing, instead of the null modem.
+    void use_socat() {
+        socat.emplace(f.dir.path());
+        if (!socat->ready()) {
+            throw StepFailed{"socat (Debian package socat) to run"};
+        }
+        app->connection.proxy_port_name = socat->path_a();
+    }
+    // A bridge client that keys the radio.
+    void client_keys(BridgeClient& client) {
+        require(client.ask(to_radio({0x1C, 0x00, 0x01}), 1s) == from_radio({0xFB}),
+                "the bridge acknowledges the key-up");
+        on_air();
+    }
     void lose_the_radio() {
         radio->set_powered(false);
         require(pump_until([&] { return !app->link.connected; }, 6s), "the watchdog gives up");
@@ -154,15 +204,19 @@ struct Station {
 
     std::optional<test::FakeRadio> radio;
     std::optional<test::NullModem> cable;
+    std::optional<test::SocatCable> socat;
+    std::optional<ClientPty> client_pty;
     PeerPaths paths;
     AppFixture f;
     std::optional<StationApp> app;
     SteadyInstant session_start{};
+    SteadyInstant let_go{}; // the operator or the client let go of the transmitter
 };
 
 // --- the paths ------------------------------------------------------------------------------
 
 void bridge_keys_then_the_program_exits(Station& s) {
+    // Whether the key-up was written before the stop or dropped with the queue is a race.
     s.connect_now();
     BridgeClient client(s.paths.cable_b);
     s.require(client.ask(to_radio({0x1C, 0x00, 0x01}), 1s) == from_radio({0xFB}),
@@ -373,11 +427,147 @@ void stale_bridge_key_up_at_connect(Station& s) {
     s.require(client.answer(1s) == from_radio({0xFA}), "the waiting key-up is refused");
 }
 
+// A slider dragged at the frame rate (one command per frame) while Space keys the radio.
+void slider_dragged_while_keyed_then_space_released(Station& s) {
+    s.connect_now();
+    s.space(true);
+    s.on_air();
+    const auto drag_end = SteadyClock::now() + 3s;
+    std::uint8_t level = 0;
+    while (SteadyClock::now() < drag_end) {
+        level = static_cast<std::uint8_t>(level % 250 + 1);
+        s.app->levels.mic_gain = level;
+        send_command_when_connected(
+            *s.app, CatCommand::with_value(CatCommand::Kind::SetMicGain, s.app->levels.mic_gain));
+        apply_cat_events(*s.app, *s.f.ui);
+        std::this_thread::sleep_for(6ms);
+    }
+    s.let_go = SteadyClock::now();
+    s.space(false);
+    s.require(s.radio->wait_for([&](auto&) { return s.radio->state().levels[0x0B] == level; }, 2s),
+              "the last value of the drag reaches the radio");
+    s.require(!s.pump_until([&] { return !s.app->link.connected; }, 3s),
+              "the link stays up: the radio answered every set");
+}
+
+// A client keyed once and then sets the frequency at 200 a second.
+void bridge_client_floods_sets_then_lets_go(Station& s) {
+    s.connect_now();
+    BridgeClient client(s.paths.cable_b);
+    s.client_keys(client);
+    for (int i = 0; i < 400; ++i) {
+        const auto hz = static_cast<std::uint8_t>(i % 90);
+        client.send(to_radio({0x05, 0x00, hz, 0x07, 0x14, 0x00}));
+        if (i % 2 == 1) {
+            (void)client.answer(1ms); // one read of the answers
+        }
+    }
+    s.let_go = SteadyClock::now();
+    client.send(to_radio({0x1C, 0x00, 0x00}));
+    const auto polled = [&](const std::vector<ReceivedFrame>& all) {
+        for (const ReceivedFrame& f : test::from_program(all)) {
+            if (f.at > s.let_go && test::body(f.bytes).starts_with("15 ")) {
+                return true;
+            }
+        }
+        return false;
+    };
+    s.require(s.radio->wait_for(polled, 1s), "a meter poll within 1 s of the flood's end");
+}
+
+// A client on a bare pseudo-terminal that never reads its answers: after 2,600 queries they
+// fill the program's side of the port, and the client's key-up comes after them.
+void non_reading_client_asks_then_lets_go(Station& s) {
+    s.client_pty.emplace();
+    s.app->connection.proxy_port_name = s.client_pty->slave_path;
+    s.connect_now();
+    s.client_pty->send(to_radio({0x1C, 0x00, 0x01}));
+    s.on_air();
+    const Bytes query = to_radio({0x03});
+    Bytes queries;
+    for (int i = 0; i < 2600; ++i) {
+        queries.insert(queries.end(), query.begin(), query.end());
+    }
+    s.client_pty->send(queries);
+    s.let_go = SteadyClock::now();
+    s.client_pty->send(to_radio({0x1C, 0x00, 0x00}));
+    s.require(s.radio->wait_for_frame(to_radio({0x1C, 0x00, 0x00}), 3s), "the release");
+    disconnect(*s.app);
+    s.require(wait_for_cat_bridges_to_end(500ms), "the bridge ends on Déconnecter");
+}
+
+// Space keys the radio, then two seconds of commands that are never merged are queued.
+void key_then_queue_a_backlog(Station& s) {
+    s.connect_now();
+    s.space(true);
+    s.on_air();
+    for (int i = 0; i < 100; ++i) {
+        send_command(*s.app, CatCommand::exchange_vfo());
+    }
+}
+
+// "Déconnecter" behind that backlog.
+void disconnect_behind_a_backlog(Station& s) {
+    key_then_queue_a_backlog(s);
+    s.let_go = SteadyClock::now();
+    disconnect(*s.app);
+    s.require(wait_for_cat_links_to_end(1s), "the link ends at once");
+    const Bytes exchange = to_radio({0x07, 0xB0});
+    for (const ReceivedFrame& f : s.radio->frames()) {
+        s.require(f.bytes != exchange || f.at < s.let_go + 100ms,
+                  "the queue is dropped at the stop");
+    }
+}
+
+// The program exits (the window closed) while a queue of commands waits.
+void exit_behind_a_backlog(Station& s) {
+    key_then_queue_a_backlog(s);
+    s.exit_program();
+}
+
+// The client keyed; then its cable dies.
+void bridge_port_hangs_up_while_keyed(Station& s) {
+    s.use_socat();
+    s.connect_now();
+    BridgeClient client(s.socat->path_b());
+    s.client_keys(client);
+    s.let_go = SteadyClock::now();
+    s.socat->cut();
+    s.require(
+        s.pump_until([&] { return s.app->status_text.starts_with("Pont CAT arrêté : "); }, 2s),
+        "the status line says the bridge ended");
+}
+
+// 8 KB of queries and a key-up wait in socat's cable while the program is offline.
+void stale_key_up_behind_a_deep_backlog(Station& s) {
+    s.use_socat();
+    BridgeClient client(s.socat->path_b());
+    const Bytes query = to_radio({0x03});
+    Bytes backlog;
+    while (backlog.size() < 8192) {
+        backlog.insert(backlog.end(), query.begin(), query.end());
+    }
+    client.send(backlog);
+    client.send(to_radio({0x1C, 0x00, 0x01})); // long timed out on the client's side
+    s.new_session();
+    s.connect_now();
+    const auto deadline = SteadyClock::now() + 5s;
+    std::optional<Bytes> answer;
+    while (answer != from_radio({0xFA}) && SteadyClock::now() < deadline) {
+        answer = client.answer(100ms);
+    }
+    s.require(answer == from_radio({0xFA}), "the key-up behind the backlog is refused");
+}
+
 // --- the table ------------------------------------------------------------------------------
 
 enum class Check {
     // The log shows the release after the last key-up: written before the port closed.
     ReleasedLast,
+    // The radio was released or never keyed: a key-up still queued at the end is dropped.
+    NeverLeftKeyed,
+    // The release is on the wire within kReleaseBound of `let_go`, and nothing keys after it.
+    ReleasedSoonAfterTheLetGo,
     // The session from `session_start` on releases the radio in its full push and never keys it.
     NeverKeyedInTheNewSession,
 };
@@ -534,6 +724,28 @@ SafetyCase stopped_while_keyed(const char* name, int signal_number) {
             Check::ReleasedLast};
 }
 
+// The first release at or after `let_go`, when it is the last keying frame.
+void expect_released_soon(const Station& s) {
+    ASSERT_NE(s.let_go, SteadyInstant{});
+    const auto released = [&](const std::vector<ReceivedFrame>& all) {
+        const auto k = keying(all, s.let_go);
+        return !k.empty() && k.back() == kRelease;
+    };
+    ASSERT_TRUE(s.radio->wait_for(released, 5s))
+        << fmt::format("{}", fmt::join(keying(s.radio->frames(), SteadyInstant{}), ", "));
+    // Nothing left behind keys the radio again later.
+    std::this_thread::sleep_for(300ms);
+    const auto all = s.radio->frames();
+    EXPECT_EQ(keying(all, s.let_go).back(), kRelease);
+    EXPECT_FALSE(s.radio->state().ptt);
+    for (const ReceivedFrame& f : test::from_program(all)) {
+        if (f.at >= s.let_go && test::body(f.bytes) == kRelease) {
+            EXPECT_LE(test::ms_between(s.let_go, f.at), double(kReleaseBound.count()));
+            break;
+        }
+    }
+}
+
 class OnAirSafety : public ::testing::TestWithParam<SafetyCase> {};
 
 TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
@@ -560,6 +772,17 @@ TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
             << fmt::format("{}", fmt::join(keying(s.radio->frames(), SteadyInstant{}), ", "));
         break;
     }
+    case Check::NeverLeftKeyed: {
+        ASSERT_TRUE(wait_for_cat_links_to_end(3s)) << "the link has not ended";
+        std::this_thread::sleep_for(100ms);
+        const auto k = keying(s.radio->frames(), SteadyInstant{});
+        EXPECT_TRUE(k.empty() || k.back() == kRelease) << fmt::format("{}", fmt::join(k, ", "));
+        EXPECT_FALSE(s.radio->state().ptt);
+        break;
+    }
+    case Check::ReleasedSoonAfterTheLetGo:
+        expect_released_soon(s);
+        break;
     case Check::NeverKeyedInTheNewSession: {
         // Commands are written in order: once this one is on the wire, anything sent before it
         // (the full push, the Space bar's release) is too.
@@ -578,7 +801,7 @@ INSTANTIATE_TEST_SUITE_P(
     Paths, OnAirSafety,
     ::testing::Values(
         SafetyCase{"BridgeKeysThenTheProgramExitsAtOnce", bridge_keys_then_the_program_exits,
-                   kChildExits, Check::ReleasedLast},
+                   kChildExits, Check::NeverLeftKeyed},
         SafetyCase{"RadioFallsSilentWhileKeyed", radio_falls_silent_while_keyed, kInProcess,
                    Check::ReleasedLast},
         SafetyCase{"PowerOffThenExitWhileTheBridgeKeys", power_off_then_exit_while_the_bridge_keys,
@@ -633,7 +856,60 @@ INSTANTIATE_TEST_SUITE_P(
                    Check::NeverKeyedInTheNewSession},
         SafetyCase{"BeaconListeningThenLinkLostAndPowerOn",
                    beacon_listening_then_link_lost_and_power_on, kInProcess,
+                   Check::NeverKeyedInTheNewSession},
+        SafetyCase{"SliderDraggedWhileKeyedThenSpaceReleased",
+                   slider_dragged_while_keyed_then_space_released, kInProcess,
+                   Check::ReleasedSoonAfterTheLetGo},
+        SafetyCase{"BridgeClientFloodsSetsThenLetsGo", bridge_client_floods_sets_then_lets_go,
+                   kInProcess, Check::ReleasedSoonAfterTheLetGo},
+        SafetyCase{"NonReadingClientAsksThenLetsGo", non_reading_client_asks_then_lets_go,
+                   kInProcess, Check::ReleasedSoonAfterTheLetGo},
+        SafetyCase{"DisconnectBehindABacklog", disconnect_behind_a_backlog, kInProcess,
+                   Check::ReleasedSoonAfterTheLetGo},
+        SafetyCase{"ExitBehindABacklog", exit_behind_a_backlog, kChildExits, Check::ReleasedLast},
+        SafetyCase{"BridgePortHangsUpWhileKeyed", bridge_port_hangs_up_while_keyed, kInProcess,
+                   Check::ReleasedSoonAfterTheLetGo},
+        SafetyCase{"StaleKeyUpBehindADeepBacklog", stale_key_up_behind_a_deep_backlog, kInProcess,
                    Check::NeverKeyedInTheNewSession}),
+    test::ByLabel());
+
+// A client's frame cut short (a lost byte, a client that died mid-write), then its whole
+// key-up: the key-up is forwarded and acknowledged, and nothing keys the radio again.
+struct TornFrameCase {
+    const char* name;
+    Bytes torn;
+};
+
+class TornBridgeFrames : public ::testing::TestWithParam<TornFrameCase> {};
+
+TEST_P(TornBridgeFrames, AWholeKeyUpAfterATornFrameReleases) {
+    Station s;
+    s.start_program();
+    try {
+        s.connect_now();
+        BridgeClient client(s.paths.cable_b);
+        s.client_keys(client);
+        Bytes stream = GetParam().torn;
+        const Bytes release = to_radio({0x1C, 0x00, 0x00});
+        stream.insert(stream.end(), release.begin(), release.end());
+        s.let_go = SteadyClock::now();
+        client.send(stream);
+        EXPECT_EQ(client.answer(1s), from_radio({0xFB}));
+        EXPECT_FALSE(client.answer(100ms)) << "one answer, to the key-up";
+    } catch (const StepFailed& e) {
+        FAIL() << "no " << e.what;
+    }
+    expect_released_soon(s);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cuts, TornBridgeFrames,
+    ::testing::Values(
+        TornFrameCase{"KeyDownWithoutItsEnd", {0xFE, 0xFE, 0x94, 0xE0, 0x1C, 0x00, 0x01}},
+        TornFrameCase{"FrequencySetCutShort", {0xFE, 0xFE, 0x94, 0xE0, 0x05, 0x00, 0x00}},
+        TornFrameCase{"LonePreamble", {0xFE, 0xFE}},
+        TornFrameCase{"PreambleRun", {0xFE, 0xFE, 0xFE, 0xFE, 0xFE}},
+        TornFrameCase{"AddressesOnly", {0xFE, 0xFE, 0x94, 0xE0}}),
     test::ByLabel());
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "platform/serial_port.hpp"
 #include "support/null_modem.hpp"
 #include "support/param_name.hpp"
+#include "support/socat_cable.hpp"
 
 namespace talvane {
 namespace {
@@ -23,6 +25,7 @@ using test::Bytes;
 using test::FakeRadio;
 using test::LinkUnderTest;
 using test::NullModem;
+using test::on_path;
 using test::PrintTo;
 using K = CatEvent::Kind;
 
@@ -90,21 +93,27 @@ TEST(CatBridgeLink, OutlivesTheLinkUntilTheStopFlag) {
 TEST(CatBridgeLink, OpeningFailureNamesTheVirtualPort) {
     auto [command_tx, command_rx] = make_channel<CatCommand>();
     auto [event_tx, event_rx] = make_channel<CatEvent>();
-    const Status status = start_cat_bridge("/dev/talvane-no-such-bridge", 115200, 0x94, 74'800'000,
-                                           command_tx, std::move(event_rx), StopFlag());
+    auto [gui_tx, gui_rx] = make_channel<CatEvent>();
+    const Status status =
+        start_cat_bridge("/dev/talvane-no-such-bridge", 115200, 0x94, 74'800'000, command_tx,
+                         std::move(event_rx), std::move(gui_tx), nullptr, StopFlag());
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error(),
               "Erreur d'ouverture du port proxy virtuel: No such file or directory");
     EXPECT_FALSE(event_tx.send(CatEvent::frequency_report(7'000'000))); // receiver dropped
 }
 
-TEST(CatBridgeLink, EndsQuietlyWhenItsPortFails) {
+// The client keyed the radio and its port died: the bridge asks for the release and says it
+// has ended.
+TEST(CatBridgeLink, WhenItsPortFailsReleasesWhatItKeyedAndSaysSo) {
     // The fake radio's pty stands in for the client's end: it records the bridge's answers.
     FakeRadio peer;
     auto [command_tx, command_rx] = make_channel<CatCommand>();
     auto [event_tx, event_rx] = make_channel<CatEvent>();
+    auto [gui_tx, gui_rx] = make_channel<CatEvent>();
+    auto ui = std::make_shared<test::RepaintCounter>();
     ASSERT_TRUE(start_cat_bridge(peer.slave_path(), 115200, 0x94, 74'800'000, std::move(command_tx),
-                                 std::move(event_rx), StopFlag())
+                                 std::move(event_rx), std::move(gui_tx), ui, StopFlag())
                     .ok());
     event_tx.send(CatEvent::frequency_report(7'074'000));
     // Asked again until the bridge has taken the report into its cache.
@@ -123,13 +132,22 @@ TEST(CatBridgeLink, EndsQuietlyWhenItsPortFails) {
     peer.hang_up();
     // The thread has ended once it has dropped both channel ends.
     const auto closing = std::chrono::steady_clock::now() + 5s;
+    std::vector<CatCommand> sent;
     CatCommand c;
-    while (command_rx.try_recv(c) != RecvStatus::Closed &&
-           std::chrono::steady_clock::now() < closing) {
-        std::this_thread::sleep_for(2ms);
+    for (RecvStatus r; (r = command_rx.try_recv(c)) != RecvStatus::Closed &&
+                       std::chrono::steady_clock::now() < closing;) {
+        if (r == RecvStatus::Value) {
+            sent.push_back(c);
+        } else {
+            std::this_thread::sleep_for(2ms);
+        }
     }
     EXPECT_EQ(command_rx.try_recv(c), RecvStatus::Closed);
+    EXPECT_EQ(sent, std::vector<CatCommand>{CatCommand::set_ptt(false)});
     EXPECT_FALSE(event_tx.send(CatEvent::frequency_report(7'000'000)));
+    EXPECT_EQ(gui_rx.try_recv(),
+              CatEvent::bridge_ended(fmt::format("Pont CAT arrêté : {}", std::strerror(EIO))));
+    EXPECT_EQ(ui->repaints.load(), 1);
 }
 
 // Runs a command line and answers everything it printed, both streams.
@@ -152,17 +170,6 @@ std::vector<std::string> lines_of(const std::string& text) {
         lines.push_back(line);
     }
     return lines;
-}
-
-bool on_path(const std::string& program) {
-    const char* path = std::getenv("PATH");
-    std::istringstream dirs(path ? path : "");
-    for (std::string dir; std::getline(dirs, dir, ':');) {
-        if (!dir.empty() && ::access((dir + "/" + program).c_str(), X_OK) == 0) {
-            return true;
-        }
-    }
-    return false;
 }
 
 struct ClientModel {
@@ -228,7 +235,10 @@ TEST_P(RigctlThroughTheBridge, ReadsTunesKeysAndIsRefusedAModeChange) {
         EXPECT_NE(b.substr(0, 2), "06") << b;
         EXPECT_NE(b.substr(0, 2), "26") << b;
     }
-    EXPECT_EQ(keying, (std::vector<std::string>{"1C 00 01", "1C 00 00"}));
+    // A key-up still waiting when its release came is merged into it.
+    ASSERT_FALSE(keying.empty());
+    EXPECT_EQ(keying.back(), "1C 00 00");
+    EXPECT_LE(std::count(keying.begin(), keying.end(), "1C 00 01"), 1);
     const auto state = radio.state();
     EXPECT_EQ(state.frequency, 7'100'000u);
     EXPECT_EQ(state.mode, Mode::Lsb);

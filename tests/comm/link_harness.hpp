@@ -96,28 +96,24 @@ public:
         return wait_event([&](const CatEvent& e) { return e.kind == kind; }, t);
     }
 
-    // True once the link thread has dropped its channel ends. Events still queued are kept in
-    // `seen`; with the event receiver gone, the command channel tells instead (Quit is
-    // harmless to a running link).
+    // True once the link thread has dropped its command receiver (a bridge may still hold a
+    // sender of the events). Events still queued are kept in `seen`.
     bool wait_ended(std::chrono::milliseconds timeout) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (events.valid()) {
-                CatEvent e;
-                const RecvStatus s = events.try_recv(e);
-                if (s == RecvStatus::Closed) {
-                    return true;
-                }
-                if (s == RecvStatus::Value) {
-                    seen.push_back(e);
-                    continue;
-                }
-            } else if (!commands.send(CatCommand::quit())) {
+        for (;;) {
+            const bool ended = !commands.receiver_alive();
+            CatEvent e;
+            while (events.valid() && events.try_recv(e) == RecvStatus::Value) {
+                seen.push_back(e);
+            }
+            if (ended) {
                 return true;
+            }
+            if (std::chrono::steady_clock::now() >= deadline) {
+                return false;
             }
             std::this_thread::sleep_for(1ms);
         }
-        return false;
     }
 
     double seconds_since_start() const {

@@ -25,6 +25,10 @@ void check_whole_frame(const Bytes& frame, const CivAddressTest& accept) {
     FUZZ_CHECK(frame[0] == kPreamble && frame[1] == kPreamble);
     FUZZ_CHECK(frame.back() == kEndOfMessage);
     FUZZ_CHECK(std::find(frame.begin(), frame.end(), kEndOfMessage) == frame.end() - 1);
+    // One preamble, and no other inside: a frame cut short never joins the next one.
+    FUZZ_CHECK(std::adjacent_find(frame.begin() + 1, frame.end(), [](auto a, auto b) {
+                   return a == kPreamble && b == kPreamble;
+               }) == frame.end());
     FUZZ_CHECK(accept(frame[2], frame[3]));
 }
 
@@ -42,7 +46,8 @@ void check_event(const CatEvent& event, const CatDecoder& decoder) {
         FUZZ_CHECK(event.span >= 5'000 && event.span <= 1'000'000);
         break;
     case K::LinkLost:
-        FUZZ_CHECK(false); // only the link thread itself gives up
+    case K::BridgeEnded:
+        FUZZ_CHECK(false); // only the threads themselves give up
         break;
     default:
         break;

@@ -22,7 +22,14 @@ constexpr auto kReconnectDelay = 1500ms;
 // other report waits until the user's own change has had time to reach the radio.
 bool guarded(CatEvent::Kind kind) {
     using K = CatEvent::Kind;
-    return kind != K::Meter && kind != K::ScopeData && kind != K::LinkLost;
+    return kind != K::Meter && kind != K::ScopeData && kind != K::LinkLost &&
+           kind != K::BridgeEnded;
+}
+
+// Notices of the threads themselves; only the radio's reports show that it answers.
+bool from_the_radio(CatEvent::Kind kind) {
+    using K = CatEvent::Kind;
+    return kind != K::LinkLost && kind != K::BridgeEnded;
 }
 
 void key_on_space(StationApp& app, UiContext& ui, bool on) {
@@ -220,6 +227,10 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
     case K::LinkLost:
         link_text = e.text;
         break;
+    case K::BridgeEnded:
+        std::fprintf(stderr, "%s\n", e.text.c_str());
+        app.status_text = e.text;
+        break;
     }
 }
 
@@ -234,7 +245,7 @@ void apply_cat_events(StationApp& app, UiContext& ui) {
     CatEvent event;
     while (app.link.event_rx && app.link.event_rx->try_recv(event) == RecvStatus::Value) {
         event_received = true;
-        if (event.kind != CatEvent::Kind::LinkLost && !app.link.synced) {
+        if (from_the_radio(event.kind) && !app.link.synced) {
             app.link.synced = true;
             app.link.reconnect_retries = 0;
             push_full_state(app);
