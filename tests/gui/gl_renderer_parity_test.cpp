@@ -22,8 +22,8 @@
 #include <imgui_impl_opengl2.h>
 #include <imgui_impl_opengl3.h>
 
+#include "gui/offscreen_gl.hpp"
 #include "gui/windows/theme.hpp"
-#include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
 #include "platform/gui/gl_renderer.hpp"
 #include "platform/gui/opaque_image.hpp"
@@ -100,12 +100,10 @@ protected:
         if (display == nullptr || *display == '\0') {
             GTEST_SKIP() << "no X display";
         }
-        display_ = std::make_unique<test::PrivateDisplay>();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        window_ = SDL_CreateWindow("parité", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
+        gl_.open(kWidth, kHeight, std::nullopt);
+        if (HasFatalFailure()) {
+            return;
+        }
         int major = 0, minor = 0;
         std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d.%d", &major,
                     &minor);
@@ -116,15 +114,6 @@ protected:
         }
         const char* glsl = major >= 3 ? "#version 130" : "#version 120";
         legacy_ = major < 3;
-
-        glGenTextures(1, &colour_);
-        glBindTexture(GL_TEXTURE_2D, colour_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum{GL_FRAMEBUFFER_COMPLETE});
 
         // A 4 x 3 image of opaque colours, filtered as the waterfall's texture is.
         std::vector<std::uint8_t> texels;
@@ -175,20 +164,13 @@ protected:
         if (imgui_ != nullptr) {
             ImGui::DestroyContext(imgui_);
         }
-        if (gl_ != nullptr) {
+        if (gl_.has_context()) {
             shared_fonts().atlas()->SetTexID(our_font_);
             ours_.release(target_);
             ours_.shutdown();
             glDeleteTextures(1, &image_);
-            glDeleteFramebuffers(1, &framebuffer_);
-            glDeleteTextures(1, &colour_);
-            SDL_GL_DeleteContext(gl_);
         }
-        if (window_ != nullptr) {
-            SDL_DestroyWindow(window_);
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        display_.reset();
+        gl_.close();
     }
 
     Image read_back() {
@@ -212,11 +194,7 @@ protected:
     bool legacy_ = false;
 
 private:
-    std::unique_ptr<test::PrivateDisplay> display_;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext gl_ = nullptr;
-    GLuint colour_ = 0;
-    GLuint framebuffer_ = 0;
+    test::OffscreenGl gl_;
     ImGuiContext* imgui_ = nullptr;
     bool backend_started_ = false;
 };
