@@ -50,7 +50,7 @@ void straight_push(ScopeState& s, const Bytes& line) {
         s.smoothed_line = line;
     }
     const bool full = s.line_history.size() >= rows;
-    s.line_history.insert(s.line_history.begin(), line);
+    s.line_history.push_front(line);
     if (full) {
         s.line_history.pop_back();
     }

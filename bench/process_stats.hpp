@@ -115,10 +115,17 @@ inline std::optional<long> proc_kb(pid_t pid, const char* file, const std::strin
 inline double peak_resident_mb(pid_t pid) {
     return static_cast<double>(proc_kb(pid, "status", "VmHWM").value_or(0)) / 1024.0;
 }
-inline double private_resident_mb(pid_t pid) {
-    return static_cast<double>(proc_kb(pid, "smaps_rollup", "Private_Clean").value_or(0) +
-                               proc_kb(pid, "smaps_rollup", "Private_Dirty").value_or(0)) /
-           1024.0;
+// The pages only this process wrote: what it costs the machine whatever else runs. (Its
+// private clean pages swing with what other processes happen to share.)
+inline double private_dirty_mb(pid_t pid) {
+    return static_cast<double>(proc_kb(pid, "smaps_rollup", "Private_Dirty").value_or(0)) / 1024.0;
+}
+// Resident memory with each shared page divided among its users.
+inline double proportional_mb(pid_t pid) {
+    return static_cast<double>(proc_kb(pid, "smaps_rollup", "Pss").value_or(0)) / 1024.0;
+}
+inline double resident_mb(pid_t pid) {
+    return static_cast<double>(proc_kb(pid, "status", "VmRSS").value_or(0)) / 1024.0;
 }
 
 // Values of one figure over repeated runs, printed as "min–max unit".

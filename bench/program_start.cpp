@@ -1,8 +1,8 @@
 // The real program started in an empty working directory on a private Xvfb, with the
 // default audio driver: the CPU it takes until its first windows (the main window and the
 // three default floating windows) are on screen, its CPU while it then sits idle with
-// nothing connected, and its peak and private resident memory. Each figure is printed as the
-// min–max of the runs. Not run by CTest.
+// nothing connected, its peak resident memory and, idle, its PSS and Private_Dirty. Each figure is
+// printed as the min–max of the runs. Not run by CTest.
 //
 //     build/bench/program_start [--idle-seconds N] [--runs N]
 
@@ -33,7 +33,8 @@ struct RunFigures {
     double start_wall = 0; // s
     double idle_cpu = 0;   // % of one core
     double peak_mb = 0;
-    double private_mb = 0;
+    double pss_mb = 0;
+    double dirty_mb = 0;
 };
 
 std::optional<RunFigures> run_once(int idle_seconds) {
@@ -69,7 +70,8 @@ std::optional<RunFigures> run_once(int idle_seconds) {
     std::this_thread::sleep_for(std::chrono::seconds(idle_seconds));
     f.idle_cpu = 100.0 * (bench::process_cpu_seconds(program.pid()) - idle0) / idle_seconds;
     f.peak_mb = bench::peak_resident_mb(program.pid());
-    f.private_mb = bench::private_resident_mb(program.pid());
+    f.pss_mb = bench::proportional_mb(program.pid());
+    f.dirty_mb = bench::private_dirty_mb(program.pid());
 
     x.request_close(*main);
     if (!program.wait(15s)) {
@@ -95,27 +97,29 @@ int main(int argc, char** argv) {
         }
     }
     test::PrivateDisplay display;
-    bench::Spread start_cpu, start_wall, idle, peak, priv;
+    bench::Spread start_cpu, start_wall, idle, peak, pss, dirty;
     for (int r = 0; r < runs; ++r) {
         const auto f = run_once(idle_seconds);
         if (!f) {
             return 1;
         }
         std::printf("run %d: start %.2f s CPU (%.2f s wall), idle %.2f%%, peak resident %.0f MB "
-                    "(%.0f MB private)\n",
-                    r + 1, f->start_cpu, f->start_wall, f->idle_cpu, f->peak_mb, f->private_mb);
+                    "(PSS %.0f MB, Private_Dirty %.0f MB)\n",
+                    r + 1, f->start_cpu, f->start_wall, f->idle_cpu, f->peak_mb, f->pss_mb,
+                    f->dirty_mb);
         start_cpu.add(f->start_cpu);
         start_wall.add(f->start_wall);
         idle.add(f->idle_cpu);
         peak.add(f->peak_mb);
-        priv.add(f->private_mb);
+        pss.add(f->pss_mb);
+        dirty.add(f->dirty_mb);
     }
     std::printf("%d runs:\n", runs);
     std::printf("  CPU until the first windows are up %s s (%s s wall)\n",
                 start_cpu.text("%.2f").c_str(), start_wall.text("%.2f").c_str());
     std::printf("  idle, nothing connected, %d s: %s %% of one core\n", idle_seconds,
                 idle.text("%.2f").c_str());
-    std::printf("  peak resident memory %s MB (%s MB private)\n", peak.text("%.0f").c_str(),
-                priv.text("%.0f").c_str());
+    std::printf("  peak resident memory %s MB; idle: PSS %s MB, Private_Dirty %s MB\n",
+                peak.text("%.0f").c_str(), pss.text("%.0f").c_str(), dirty.text("%.0f").c_str());
     return 0;
 }

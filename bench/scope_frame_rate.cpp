@@ -8,6 +8,7 @@
 //
 // Needs Xvfb (falls back to $DISPLAY, without the server's figure).
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,29 @@ struct RunFigures {
     double intake_us = 0;                  // per frame that took scope lines in
     double upload_us = 0;                  // one whole-texture upload
     std::map<std::string, double> threads; // % of one core by thread name
+    std::vector<double> delays_ms;         // per sweep shown: last byte written to presented
 };
+
+// The delay of the sweep the waterfall now shows as its newest row, from the radio's writing
+// of its last byte to the end of the frame that presented it; the row is matched by content
+// among the latest sweeps sent.
+std::optional<double> shown_sweep_delay_ms(const test::FakeRadio& radio, const ScopeState& scope,
+                                           Wall::time_point presented) {
+    if (scope.line_history.empty()) {
+        return std::nullopt;
+    }
+    const auto newest = scope.line_history.front();
+    const std::uint64_t sent = radio.sweeps_sent();
+    for (std::uint64_t k = sent; k > 0 && k + 20 > sent; --k) {
+        const test::Bytes points = test::make_sweep_points(static_cast<std::uint32_t>(k - 1));
+        if (newest == points) {
+            if (const auto written = radio.sweep_written_at(k - 1)) {
+                return std::chrono::duration<double, std::milli>(presented - *written).count();
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 double fake_radio_cpu() {
     double total = 0;
@@ -86,6 +109,7 @@ std::optional<RunFigures> run_once(double seconds, bool scope, pid_t server) {
     const auto start = Wall::now();
     double intake_us = 0;
     std::uint64_t frames = 0, intake_frames = 0;
+    RunFigures f;
     while (Wall::now() - start < std::chrono::duration<double>(seconds)) {
         h.wait_for_frame();
         h.begin_frame();
@@ -97,12 +121,17 @@ std::optional<RunFigures> run_once(double seconds, bool scope, pid_t server) {
             intake_us += std::chrono::duration<double, std::micro>(i1 - i0).count();
             ++intake_frames;
         }
+        const Instant uploaded_before = app.scope.last_upload;
         gui::update_frame(app, h);
         h.end_frame();
         ++frames;
+        if (app.scope.last_upload != uploaded_before) {
+            if (const auto d = shown_sweep_delay_ms(radio, app.scope, Wall::now())) {
+                f.delays_ms.push_back(*d);
+            }
+        }
     }
     const double elapsed = std::chrono::duration<double>(Wall::now() - start).count();
-    RunFigures f;
     f.program_cpu =
         100.0 * (bench::process_cpu_seconds(getpid()) - fake_radio_cpu() - cpu0) / elapsed;
     if (server > 0) {
@@ -162,7 +191,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "needs Xvfb or an X display\n");
         return 1;
     }
-    bench::Spread program, server, shown, frames, intake, upload;
+    bench::Spread program, server, shown, frames, intake, upload, delay;
     for (int r = 0; r < runs; ++r) {
         const auto f = run_once(seconds, scope, display.server_pid());
         if (!f) {
@@ -173,6 +202,14 @@ int main(int argc, char** argv) {
                     r + 1, f->program_cpu, f->server_cpu,
                     static_cast<unsigned long long>(f->shown_count),
                     static_cast<unsigned long long>(f->sent_count), f->shown, f->sent, f->frames);
+        if (!f->delays_ms.empty()) {
+            auto d = f->delays_ms;
+            std::sort(d.begin(), d.end());
+            std::printf("       delay from a sweep's last byte to its frame: median %.1f ms "
+                        "(%.1f–%.1f), %zu sweeps\n",
+                        d[d.size() / 2], d.front(), d.back(), d.size());
+            delay.add(d[d.size() / 2]);
+        }
         std::printf("       threads:");
         for (const auto& [name, cpu] : f->threads) {
             std::printf(" %s %.1f%%", name.c_str(), cpu);
@@ -196,6 +233,8 @@ int main(int argc, char** argv) {
                 server.text("%.1f").c_str());
     if (scope) {
         std::printf("  sweeps shown of sent %s %%\n", shown.text("%.0f").c_str());
+        std::printf("  delay from a sweep's last byte to its frame, median %s ms\n",
+                    delay.text("%.1f").c_str());
         std::printf("  GUI thread per line: intake with recolouring %s us, texture upload %s us\n",
                     intake.text("%.0f").c_str(), upload.text("%.1f").c_str());
     }

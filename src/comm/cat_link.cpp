@@ -281,7 +281,12 @@ RunningThreads& running_links() {
 void emit_cat_event(CatEvent event, const Sender<CatEvent>& gui_tx, UiContext* ui,
                     const Sender<CatEvent>* bridge_tx) {
     if (gui_tx.send(CatEvent(event)) && ui) {
-        ui->request_repaint();
+        // A new sweep is what a user watches move.
+        if (event.kind == CatEvent::Kind::ScopeData) {
+            ui->request_prompt_repaint();
+        } else {
+            ui->request_repaint();
+        }
     }
     if (bridge_tx) {
         (void)bridge_tx->send(std::move(event));

@@ -11,6 +11,9 @@ class UiContext {
 public:
     virtual ~UiContext() = default;
     virtual void request_repaint() = 0;
+    // A repaint that shows something the user waits for (a new sweep): it comes as soon as the
+    // last frame is one display refresh old, not at the slower pace of other requests.
+    virtual void request_prompt_repaint() { request_repaint(); }
     virtual void request_repaint_after(std::chrono::milliseconds delay) = 0;
 };
 

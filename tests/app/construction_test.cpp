@@ -289,6 +289,29 @@ TEST(Construction, WaterfallHistoryIsCutIntoWholeRowsNewestFirst) {
                                                              app.scope.scope_waterfall_gain, 0));
 }
 
+// A width of one makes a row of every byte: of a large file only the rows a waterfall can show
+// are kept, the newest (the file's first), and the next save writes just those.
+TEST(Construction, AHistoryLongerThanAnyWaterfallKeepsItsNewestRows) {
+    AppFixture f;
+    constexpr std::size_t kFileBytes = 24 * 1024 * 1024;
+    std::string bytes(kFileBytes, '\0');
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = static_cast<char>(i % 251);
+    }
+    test::write_file("waterfall_history.bin", bytes);
+    StationApp app = f.build({{"scope_waterfall_width", "1"}, {"scope_waterfall_height", "4096"}});
+    ASSERT_EQ(app.scope.line_history.size(), kMaxWaterfallRows);
+    for (std::size_t r = 0; r < kMaxWaterfallRows; r += 1021) {
+        EXPECT_EQ(app.scope.line_history[r],
+                  std::vector<std::uint8_t>{static_cast<std::uint8_t>(r % 251)})
+            << r;
+    }
+    EXPECT_EQ(app.scope.line_history.back(),
+              std::vector<std::uint8_t>{static_cast<std::uint8_t>((kMaxWaterfallRows - 1) % 251)});
+    save_settings(app);
+    EXPECT_EQ(std::filesystem::file_size("waterfall_history.bin"), kMaxWaterfallRows);
+}
+
 TEST(Construction, ZeroWidthReadsNoHistoryRow) {
     AppFixture f;
     test::write_file("waterfall_history.bin", std::string(1000, '\x50'));

@@ -536,7 +536,7 @@ void straight_push(ScopeState& s, const Bytes& line) {
         s.smoothed_line = line;
     }
     const bool full = s.line_history.size() >= rows;
-    s.line_history.insert(s.line_history.begin(), line);
+    s.line_history.push_front(line);
     if (full) {
         s.line_history.pop_back();
     }
@@ -633,8 +633,8 @@ TEST_P(IncrementalRecolour, MatchesTheStraightComputationPixelForPixel) {
             const std::size_t n = w > 1 && uniform(0, 1) == 0 ? w - 1 : w + 1;
             const Bytes odd = random_line(n);
             const auto at = static_cast<std::ptrdiff_t>(uniform(0, int(fast.line_history.size())));
-            fast.line_history.insert(fast.line_history.begin() + at, odd);
-            ref.line_history.insert(ref.line_history.begin() + at, odd);
+            fast.line_history.insert(static_cast<std::size_t>(at), odd);
+            ref.line_history.insert(static_cast<std::size_t>(at), odd);
         } else if (op < 95) {
             what = "history byte changed in place";
             if (!fast.line_history.empty()) {

@@ -108,6 +108,23 @@ TEST(EmitCatEvent, CopiesToTheGuiRepaintsIfTakenThenHandsTheEventToTheBridge) {
     EXPECT_EQ(gui_rx.try_recv(), CatEvent::meter_reading(2, 9));
 }
 
+// A new sweep is shown at the display's pace; every other report waits for the slower one.
+TEST(EmitCatEvent, OnlyAScopeLineAsksForAPromptRepaint) {
+    const std::pair<CatEvent, int> cases[] = {
+        {CatEvent::scope_data({1, 2, 3}), 1},
+        {CatEvent::meter_reading(2, 9), 0},
+        {CatEvent::frequency_report(14'074'000), 0},
+        {CatEvent::link_lost("x"), 0},
+    };
+    for (const auto& [event, prompt] : cases) {
+        auto [gui_tx, gui_rx] = make_channel<CatEvent>();
+        test::RepaintCounter ui;
+        emit_cat_event(event, gui_tx, &ui, nullptr);
+        EXPECT_EQ(ui.repaints.load(), 1) << static_cast<int>(event.kind);
+        EXPECT_EQ(ui.prompt.load(), prompt) << static_cast<int>(event.kind);
+    }
+}
+
 TEST(CatLink, OpeningFailureAnswersTheErrorAndDropsTheChannelEnds) {
     LinkUnderTest link("/dev/talvane-no-such-port");
     ASSERT_FALSE(link.status.ok());

@@ -30,8 +30,14 @@ using namespace std::chrono_literals;
 class RepaintCounter final : public UiContext {
 public:
     void request_repaint() override { ++repaints; }
+    void request_prompt_repaint() override {
+        ++repaints;
+        ++prompt;
+    }
     void request_repaint_after(std::chrono::milliseconds) override { ++delayed; }
     std::atomic<int> repaints{0};
+    std::atomic<int> prompt{0}; // of the repaints
+
     std::atomic<int> delayed{0};
 };
 

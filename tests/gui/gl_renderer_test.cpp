@@ -17,8 +17,8 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
+#include "gui/offscreen_gl.hpp"
 #include "gui/windows/theme.hpp"
-#include "gui/x11_session.hpp"
 #include "platform/gui/fonts.hpp"
 #include "platform/gui/panel_background.hpp"
 
@@ -42,22 +42,10 @@ protected:
         if (display == nullptr || *display == '\0') {
             GTEST_SKIP() << "no X display";
         }
-        display_ = std::make_unique<test::PrivateDisplay>();
-        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-        SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
-        window_ = SDL_CreateWindow("rendu", 0, 0, 32, 32, SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN);
-        ASSERT_NE(window_, nullptr) << SDL_GetError();
-        gl_ = SDL_GL_CreateContext(window_);
-        ASSERT_NE(gl_, nullptr) << SDL_GetError();
-        glGenTextures(1, &colour_);
-        glBindTexture(GL_TEXTURE_2D, colour_);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kWidth, kHeight, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     nullptr);
-        glGenFramebuffers(1, &framebuffer_);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_, 0);
-        ASSERT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum{GL_FRAMEBUFFER_COMPLETE});
+        gl_.open(kWidth, kHeight, std::pair(3, 0));
+        if (HasFatalFailure()) {
+            return;
+        }
         ASSERT_TRUE(renderer_.init("#version 130"));
         renderer_.upload_fonts(*shared_fonts().atlas());
 
@@ -75,18 +63,11 @@ protected:
         if (imgui_ != nullptr) {
             ImGui::DestroyContext(imgui_);
         }
-        if (gl_ != nullptr) {
+        if (gl_.has_context()) {
             renderer_.release(target_);
             renderer_.shutdown();
-            glDeleteFramebuffers(1, &framebuffer_);
-            glDeleteTextures(1, &colour_);
-            SDL_GL_DeleteContext(gl_);
         }
-        if (window_ != nullptr) {
-            SDL_DestroyWindow(window_);
-        }
-        SDL_QuitSubSystem(SDL_INIT_VIDEO);
-        display_.reset();
+        gl_.close();
     }
 
     // One ImGui frame drawn by `draw` (which opens its own windows), rendered over a clear of
@@ -119,11 +100,7 @@ protected:
     GlTarget target_;
 
 private:
-    std::unique_ptr<test::PrivateDisplay> display_;
-    SDL_Window* window_ = nullptr;
-    SDL_GLContext gl_ = nullptr;
-    GLuint colour_ = 0;
-    GLuint framebuffer_ = 0;
+    test::OffscreenGl gl_;
     ImGuiContext* imgui_ = nullptr;
 };
 

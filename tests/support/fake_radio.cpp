@@ -419,6 +419,20 @@ void FakeRadio::send_sweep() {
         all.insert(all.end(), piece.begin(), piece.end());
     }
     write(all);
+    const SteadyInstant written = Clock::now();
+    std::lock_guard lock(state_mutex_);
+    if (sweep_written_at_.size() <= index) {
+        sweep_written_at_.resize(index + 1);
+    }
+    sweep_written_at_[index] = written;
+}
+
+std::optional<SteadyInstant> FakeRadio::sweep_written_at(std::uint64_t index) const {
+    std::lock_guard lock(state_mutex_);
+    if (index >= sweep_written_at_.size()) {
+        return std::nullopt;
+    }
+    return sweep_written_at_[index];
 }
 
 void FakeRadio::handle_frame(const Bytes& frame, SteadyInstant at) {

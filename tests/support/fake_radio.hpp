@@ -134,6 +134,9 @@ public:
     void set_scope_streaming(bool on);
     void set_sweeps_per_second(int rate);
     std::uint64_t sweeps_sent() const;
+    // When the last byte of sweep `index` (counted from 0, its points make_sweep_points(index))
+    // was written; none for a sweep not sent yet.
+    std::optional<SteadyInstant> sweep_written_at(std::uint64_t index) const;
 
     // Closes the master side: the program's port hangs up. Final.
     void hang_up();
@@ -169,6 +172,7 @@ private:
     std::optional<std::chrono::milliseconds> wake_delay_ = std::chrono::milliseconds(1000);
     std::optional<SteadyInstant> wake_at_;
     std::uint64_t sweeps_sent_ = 0;
+    std::vector<SteadyInstant> sweep_written_at_; // by index, under state_mutex_
 
     std::mutex write_mutex_;
 

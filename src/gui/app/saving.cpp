@@ -29,7 +29,9 @@ void save_settings(const StationApp& app) {
     constexpr std::size_t kPiece = 256 * 1024;
     std::string piece;
     piece.reserve(kPiece);
-    for (const auto& row : app.scope.line_history) {
+    const WaterfallHistory& history = app.scope.line_history;
+    for (std::size_t r = 0; r < history.size(); ++r) {
+        const ConstHistoryRow row = history[r];
         piece.append(reinterpret_cast<const char*>(row.data()), row.size());
         if (piece.size() >= kPiece) {
             if (!out.write(piece)) {

@@ -157,19 +157,19 @@ bool cache_describes_image(const ScopeState& scope) {
            c.row_state.size() == h;
 }
 
-const std::vector<std::uint8_t>* shown_history_row(const ScopeState& scope, std::size_t r) {
-    if (r < scope.line_history.size() &&
-        scope.line_history[r].size() == scope.scope_waterfall_width) {
-        return &scope.line_history[r];
+std::optional<ConstHistoryRow> shown_history_row(const ScopeState& scope, std::size_t r) {
+    const WaterfallHistory& history = scope.line_history;
+    if (r < history.size() && history[r].size() == scope.scope_waterfall_width) {
+        return history[r];
     }
-    return nullptr;
+    return std::nullopt;
 }
 
 // Whether cached image row `image_row` already shows what history row `history_row` asks for.
 bool row_shows(const ScopeState& scope, std::size_t image_row, std::size_t history_row) {
     const WaterfallCache& c = scope.waterfall_cache;
     const std::uint8_t state = c.row_state[image_row];
-    const auto* row = shown_history_row(scope, history_row);
+    const auto row = shown_history_row(scope, history_row);
     if (!row) {
         return state == kRowBlack;
     }
@@ -182,7 +182,7 @@ void paint_row(ScopeState& scope, std::size_t r) {
     WaterfallCache& c = scope.waterfall_cache;
     const std::size_t w = scope.scope_waterfall_width;
     Rgba* out = scope.waterfall_image.data() + r * w;
-    if (const auto* row = shown_history_row(scope, r)) {
+    if (const auto row = shown_history_row(scope, r)) {
         const std::uint8_t* bytes = row->data();
         for (std::size_t x = 0; x < w; ++x) {
             out[x] = c.colours[bytes[x]];
@@ -317,13 +317,10 @@ void push_scope_line(ScopeState& scope, std::span<const std::uint8_t> line) {
     const bool was_full = history.size() >= rows;
     // With no rows at all the new line would be dropped as soon as it is inserted.
     if (!(was_full && history.empty())) {
-        std::vector<std::uint8_t> row;
         if (was_full) {
-            row = std::move(history.back()); // reuse the dropped row's buffer
             history.pop_back();
         }
-        row.assign(line.begin(), line.end());
-        history.push_front(std::move(row));
+        history.push_front(line);
     }
 
     if (scope.scope_waterfall_width != 0 && rows != 0) {
@@ -350,22 +347,15 @@ void reset_waterfall_size(ScopeState& scope, std::uint64_t width, std::uint64_t 
 }
 
 void HistoryRowCutter::take(std::span<const std::uint8_t> piece) {
-    if (width_ == 0) {
-        return;
-    }
-    while (!piece.empty()) {
-        const std::size_t n = std::min<std::size_t>(piece.size(), width_ - row_.size());
-        row_.insert(row_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
-        piece = piece.subspan(n);
-        if (row_.size() == width_) {
-            rows_.push_back(std::move(row_));
-            row_ = {};
-        }
-    }
+    const std::uint64_t most =
+        width_ <= UINT64_MAX / kMaxWaterfallRows ? kMaxWaterfallRows * width_ : UINT64_MAX;
+    const std::uint64_t room = most - std::min<std::uint64_t>(kept_.size(), most);
+    const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), room));
+    kept_.insert(kept_.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(n));
 }
 
 WaterfallHistory HistoryRowCutter::finish() && {
-    return std::move(rows_);
+    return WaterfallHistory::from_newest_first(kept_, static_cast<std::size_t>(width_));
 }
 
 WaterfallHistory split_history_rows(std::span<const std::uint8_t> bytes, std::uint64_t width) {

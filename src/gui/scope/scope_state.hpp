@@ -4,12 +4,12 @@
 
 #include <array>
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
 
+#include "gui/scope/waterfall_history.hpp"
 #include "platform/clock.hpp"
 
 namespace talvane {
@@ -53,10 +53,6 @@ inline constexpr std::uint64_t kMaxWaterfallRows = 4096;
 // The largest image a line may make at intake, whatever its width: the stored bounds' product.
 inline constexpr std::uint64_t kMaxWaterfallPixels = kMaxStoredWaterfallWidth * kMaxWaterfallRows;
 
-// Raw spectrum lines, newest first. A deque: each new line goes in front and the oldest leaves
-// at the back, however long a history was loaded.
-using WaterfallHistory = std::deque<std::vector<std::uint8_t>>;
-
 struct ScopeState {
     // Texture handle of the GUI for the uploaded image (0: none yet). The GUI owns the
     // texture; the core only keeps its number.
@@ -94,7 +90,7 @@ void reset_waterfall_size(ScopeState& scope, std::uint64_t width, std::uint64_t 
 
 // Cuts the content of waterfall_history.bin, handed over in pieces of any size, into rows of
 // `width` bytes in file order (none when the width is 0); a trailing part shorter than a row
-// is dropped.
+// is dropped, and so is every row after the first kMaxWaterfallRows: no waterfall shows them.
 class HistoryRowCutter {
 public:
     explicit HistoryRowCutter(std::uint64_t width) : width_(width) {}
@@ -103,8 +99,7 @@ public:
 
 private:
     std::uint64_t width_;
-    std::vector<std::uint8_t> row_;
-    WaterfallHistory rows_;
+    std::vector<std::uint8_t> kept_;
 };
 
 // The same for a content at hand.

@@ -15,6 +15,7 @@
 #include "gui/windows/text_format.hpp"
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
+#include "platform/gui/opaque_image.hpp"
 
 namespace talvane::gui {
 
@@ -291,7 +292,7 @@ void draw_scope_body(StationApp& app) {
         const float bottom = max.y;
         const float w = max.x - min.x;
         ImDrawList* dl = ImGui::GetWindowDrawList();
-        dl->AddImage(texture_id_of(scope.waterfall_texture), min, max);
+        add_opaque_image(dl, texture_id_of(scope.waterfall_texture), min, max);
 
         const float centre = left + w / 2.0f;
         centred_mark(dl, centre, top + 4.0f, kWaterfallCentreMark);

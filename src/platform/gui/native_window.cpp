@@ -134,18 +134,10 @@ std::unique_ptr<NativeWindow> open_floating_window(const ViewportRequest& reques
         native->min_size = request.min_inner_size;
     }
 
-    // Shares with the main context, which must be current for that.
-    SDL_GL_MakeCurrent(main.window, main.gl);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 1);
-    native->gl = SDL_GL_CreateContext(native->window);
-    SDL_GL_SetAttribute(SDL_GL_SHARE_WITH_CURRENT_CONTEXT, 0);
-    if (native->gl != nullptr) {
-        native->own_gl = true;
-    } else {
-        SDL_Log("Contexte OpenGL propre à « %s » impossible : %s", request.id.c_str(),
-                SDL_GetError());
-        native->gl = main.gl;
-    }
+    // Every window draws with the main window's context: a software driver keeps its
+    // compiled shaders, its rasteriser thread and its buffers per context, and the windows
+    // have the same pixel format.
+    native->gl = main.gl;
     make_gl_current(*native);
     return native;
 }

@@ -17,6 +17,7 @@ struct RepaintShared {
     bool alive = true;
     std::optional<HostClock::time_point> deadline;
     std::atomic<bool> repaint_now{false};
+    std::atomic<bool> prompt{false};
     std::atomic<bool> wake_pending{false};
     Uint32 wake_event = 0;
     std::thread::id gui_thread;
@@ -39,20 +40,8 @@ class HostUiContext final : public UiContext {
 public:
     explicit HostUiContext(std::shared_ptr<RepaintShared> state) : state_(std::move(state)) {}
 
-    void request_repaint() override {
-        std::lock_guard lock(state_->mutex);
-        if (!state_->alive) {
-            return;
-        }
-        state_->repaint_now = true;
-        // The GUI thread looks at the flag before it sleeps again, and when it sleeps until a
-        // frame that is due within the pace anyway, it takes the flag then.
-        const bool due_soon =
-            state_->deadline && *state_->deadline <= HostClock::now() + kRepaintInterval;
-        if (std::this_thread::get_id() != state_->gui_thread && !due_soon) {
-            state_->wake();
-        }
-    }
+    void request_repaint() override { request(false); }
+    void request_prompt_repaint() override { request(true); }
 
     void request_repaint_after(std::chrono::milliseconds delay) override {
         const HostClock::time_point when = HostClock::now() + std::max(delay, 0ms);
@@ -68,6 +57,24 @@ public:
     }
 
 private:
+    void request(bool prompt) {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->alive) {
+            return;
+        }
+        if (prompt) {
+            state_->prompt = true;
+        }
+        state_->repaint_now = true;
+        // The GUI thread looks at the flag before it sleeps again, and when it sleeps until a
+        // frame that is due within the pace anyway, it takes the flag then.
+        const auto pace = prompt ? kPromptRepaintInterval : kRepaintInterval;
+        const bool due_soon = state_->deadline && *state_->deadline <= HostClock::now() + pace;
+        if (std::this_thread::get_id() != state_->gui_thread && !due_soon) {
+            state_->wake();
+        }
+    }
+
     std::shared_ptr<RepaintShared> state_;
 };
 
@@ -105,12 +112,23 @@ bool RepaintSignal::take_wake_up(const SDL_Event& event) {
     return true;
 }
 
-bool RepaintSignal::take_repaint_now() {
-    return shared_->repaint_now.exchange(false);
+std::optional<HostClock::duration> RepaintSignal::take_repaint_now() {
+    // The prompt mark first: a request between the two exchanges is then seen in full next
+    // time, at worst at the slower pace.
+    const bool prompt = shared_->prompt.exchange(false);
+    if (!shared_->repaint_now.exchange(false)) {
+        if (prompt) {
+            shared_->prompt = true;
+        }
+        return std::nullopt;
+    }
+    return prompt ? HostClock::duration(kPromptRepaintInterval)
+                  : HostClock::duration(kRepaintInterval);
 }
 
 void RepaintSignal::forget_repaint_now() {
     shared_->repaint_now = false;
+    shared_->prompt = false;
 }
 
 std::optional<HostClock::time_point> RepaintSignal::deadline() const {

@@ -20,8 +20,10 @@ namespace talvane::gui {
 
 using HostClock = std::chrono::steady_clock;
 
-// The display's pace: repaints asked for without input come at most this often.
+// The pace of repaints asked for without input: at most this often.
 inline constexpr auto kRepaintInterval = std::chrono::milliseconds(33);
+// A prompt repaint's: one display refresh.
+inline constexpr auto kPromptRepaintInterval = std::chrono::milliseconds(16);
 
 struct RepaintShared; // what the handles share with the host
 
@@ -44,8 +46,9 @@ public:
     // another one.
     bool take_wake_up(const SDL_Event& event);
 
-    // Whether a repaint was asked for "now" since the last look; the request is taken.
-    bool take_repaint_now();
+    // Whether a repaint was asked for "now" since the last look, and if so how soon after the
+    // last frame it may come; the request is taken.
+    std::optional<HostClock::duration> take_repaint_now();
     void forget_repaint_now();
 
     // The nearest delayed repaint.

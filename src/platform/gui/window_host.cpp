@@ -266,10 +266,10 @@ void SdlWindowHost::wait_for_frame() {
             return;
         }
         const HostClock::time_point now = HostClock::now();
-        if (repaint_.take_repaint_now()) {
-            // Repaints asked for without input come at most at the display's pace: a burst
-            // of the radio's reports makes one frame, not one each.
-            const HostClock::time_point paced = last_frame_start_ + kRepaintInterval;
+        if (const auto pace = repaint_.take_repaint_now()) {
+            // Repaints asked for without input come at most at their pace: a burst of the
+            // radio's reports makes one frame, not one each.
+            const HostClock::time_point paced = last_frame_start_ + *pace;
             if (paced <= now) {
                 return;
             }
