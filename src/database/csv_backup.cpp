@@ -13,6 +13,7 @@
 #include "database/sqlite.hpp"
 #include "platform/replacing_file.hpp"
 #include "platform/text_file.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 
@@ -351,20 +352,37 @@ Status import_eibi_csv(const std::string& file_name) {
         });
 }
 
-Status import_settings_csv(const std::string& file_name) {
+Result<SettingsBackup> read_settings_csv(const std::string& file_name) {
     auto records = read_data_records(file_name, kSettingsFields);
     if (!records) {
         return make_error(records.error());
     }
-    std::vector<SettingsPair> pairs;
+    SettingsBackup backup;
     for (const std::string& record : records.value()) {
         std::vector<std::string> fields = split_csv_line(record);
-        if (fields.size() >= 2) {
-            pairs.push_back(SettingsPair{std::move(fields[0]), std::move(fields[1])});
+        if (fields.size() < 2) {
+            continue;
         }
+        if (fields[0].size() > kMaxSettingBytes) {
+            ++backup.refused_keys;
+            continue;
+        }
+        if (fields[1].size() > kMaxSettingBytes) {
+            fields[1].resize(utf8_prefix(fields[1], kMaxSettingBytes).size());
+            backup.cut_keys.push_back(fields[0]);
+        }
+        backup.pairs.push_back(SettingsPair{std::move(fields[0]), std::move(fields[1])});
+    }
+    return backup;
+}
+
+Status import_settings_csv(const std::string& file_name) {
+    auto backup = read_settings_csv(file_name);
+    if (!backup) {
+        return make_error(backup.error());
     }
     // One transaction: every pair of the file is stored, or none.
-    return upsert_settings(pairs);
+    return upsert_settings(backup.value().pairs);
 }
 
 } // namespace talvane

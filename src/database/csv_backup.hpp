@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "database/settings.hpp"
 #include "platform/result.hpp"
 
 namespace talvane {
@@ -36,5 +37,15 @@ Status export_eibi_csv(const std::string& file_name);
 Status import_memories_csv(const std::string& file_name);
 Status import_settings_csv(const std::string& file_name);
 Status import_eibi_csv(const std::string& file_name);
+
+// The pairs of a settings backup, in file order, bounded as the table's rows are: a value
+// beyond kMaxSettingBytes is cut (its key listed in `cut_keys`), a longer key is left out
+// (counted in `refused_keys`).
+struct SettingsBackup {
+    std::vector<SettingsPair> pairs;
+    std::vector<std::string> cut_keys;
+    std::size_t refused_keys = 0;
+};
+Result<SettingsBackup> read_settings_csv(const std::string& file_name);
 
 } // namespace talvane
