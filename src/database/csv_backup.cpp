@@ -13,6 +13,7 @@
 #include "database/sqlite.hpp"
 #include "platform/replacing_file.hpp"
 #include "platform/text_file.hpp"
+#include "platform/text_utf8.hpp"
 
 namespace talvane {
 
@@ -21,6 +22,10 @@ namespace {
 constexpr const char* kMemoriesHeader = "category;name;frequency;mode;is_data;filter;preamp";
 constexpr const char* kSettingsHeader = "key;value";
 constexpr const char* kEibiHeader = "frequency;station;time;language;target";
+// The fields each export writes on every line.
+constexpr std::size_t kMemoriesFields = 7;
+constexpr std::size_t kSettingsFields = 2;
+constexpr std::size_t kEibiFields = 5;
 
 constexpr const char* kInsertMemory =
     "INSERT INTO memories (category, name, frequency, mode, is_data, filter, preamp) VALUES "
@@ -29,12 +34,13 @@ constexpr const char* kInsertEibi =
     "INSERT INTO eibi (frequency, station, time, language, target) VALUES (?1, ?2, ?3, ?4, ?5)";
 
 // Every record of the file after its first (the header, whatever it holds).
-Result<std::vector<std::string>> read_data_records(const std::string& name) {
+Result<std::vector<std::string>> read_data_records(const std::string& name,
+                                                   std::size_t record_fields) {
     auto text = read_utf8_file(name);
     if (!text) {
         return make_error(text.error());
     }
-    std::vector<std::string> records = split_csv_records(text.value());
+    std::vector<std::string> records = split_csv_records(text.value(), record_fields);
     if (!records.empty()) {
         records.erase(records.begin());
     }
@@ -67,9 +73,9 @@ using RecordBinder =
     std::function<Result<RecordUse>(sql::Statement&, const std::vector<std::string>&)>;
 
 // Replaces a whole table with the records of a file, all of them or none.
-Status import_table(const std::string& name, const char* delete_sql, const char* insert_sql,
-                    const RecordBinder& bind) {
-    auto records = read_data_records(name);
+Status import_table(const std::string& name, std::size_t record_fields, const char* delete_sql,
+                    const char* insert_sql, const RecordBinder& bind) {
+    auto records = read_data_records(name, record_fields);
     if (!records) {
         return make_error(records.error());
     }
@@ -120,6 +126,77 @@ std::optional<std::uint64_t> stored_frequency(const std::string& field) {
     return hz;
 }
 
+// Whether a quoted field is still open at the end of the line. A quote opens one only at the
+// start of a field, where the writer puts one; inside it "" is one quote and any other quote
+// closes it. So a quote in the middle of a field (Dipole 12" coax) never leaves one open.
+bool ends_inside_quotes(std::string_view line) {
+    bool quoted = false;
+    bool field_start = true;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (quoted) {
+            if (c == '"') {
+                if (i + 1 < line.size() && line[i + 1] == '"') {
+                    ++i;
+                } else {
+                    quoted = false;
+                }
+            }
+            continue;
+        }
+        quoted = c == '"' && field_start;
+        field_start = c == ';';
+    }
+    return quoted;
+}
+
+// The record from `start` read as the export writes one: `fields` fields, each either bare
+// (no quote, no line feed) or wholly quoted ("" for a quote, line breaks kept) and closed right
+// before a ';' or the line end. Answers where it ends (its line feed, or the end of the
+// text); nothing when the text there is not such a record, which then holds a stray quote.
+std::optional<std::size_t> quoted_record_end(std::string_view text, std::size_t start,
+                                             std::size_t fields) {
+    std::size_t pos = start;
+    for (std::size_t count = 1;; ++count) {
+        if (pos < text.size() && text[pos] == '"') {
+            for (++pos;; ++pos) {
+                if (pos >= text.size()) {
+                    return std::nullopt;
+                }
+                if (text[pos] == '"') {
+                    if (pos + 1 < text.size() && text[pos + 1] == '"') {
+                        ++pos;
+                        continue;
+                    }
+                    ++pos;
+                    break;
+                }
+            }
+            if (pos + 1 < text.size() && text[pos] == '\r' && text[pos + 1] == '\n') {
+                ++pos;
+            }
+        } else {
+            while (pos < text.size() && text[pos] != ';' && text[pos] != '\n') {
+                if (text[pos] == '"') {
+                    return std::nullopt;
+                }
+                ++pos;
+            }
+        }
+        if (pos < text.size() && text[pos] == ';') {
+            ++pos;
+            continue;
+        }
+        if (pos < text.size() && text[pos] != '\n') {
+            return std::nullopt;
+        }
+        if (count != fields) {
+            return std::nullopt;
+        }
+        return pos;
+    }
+}
+
 } // namespace
 
 std::vector<std::string> split_csv_line(std::string_view line) {
@@ -163,52 +240,21 @@ std::string escape_csv_field(std::string_view text) {
     return out;
 }
 
-std::vector<std::string> split_csv_records(std::string_view text) {
+std::vector<std::string> split_csv_records(std::string_view text, std::size_t record_fields) {
     std::vector<std::string> records;
-    // One record from `from` to the line feed at `to`, without a carriage return before it.
-    auto take = [&](std::size_t from, std::size_t to) {
-        std::size_t end = to;
-        if (end > from && text[end - 1] == '\r') {
-            --end;
-        }
-        records.emplace_back(text.substr(from, end - from));
-    };
-    // A quote opens a quoted field only at the start of a field, where the writer puts one;
-    // inside it "" is one quote and any other quote closes it, and a line feed belongs to the
-    // field. So a quote in the middle of a field (Dipole 12" coax) never joins lines.
-    bool quoted = false;
-    bool field_start = true;
     std::size_t start = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"') {
-                if (i + 1 < text.size() && text[i + 1] == '"') {
-                    ++i;
-                } else {
-                    quoted = false;
-                }
-            }
-            continue;
+    while (start < text.size()) {
+        const std::size_t lf = text.find('\n', start);
+        std::size_t end = lf == std::string_view::npos ? text.size() : lf;
+        if (lf != std::string_view::npos && ends_inside_quotes(text.substr(start, lf - start))) {
+            end = quoted_record_end(text, start, record_fields).value_or(lf);
         }
-        if (c == '"' && field_start) {
-            quoted = true;
-        } else if (c == '\n') {
-            take(start, i);
-            start = i + 1;
+        std::size_t cut = end;
+        if (end < text.size() && cut > start && text[cut - 1] == '\r') {
+            --cut;
         }
-        field_start = c == ';' || c == '\n';
-    }
-    if (quoted) {
-        // A quoted field still open at the end was a stray quote: from the record it opened
-        // in, the text is plain lines, so that the quote costs no more than its own line.
-        for (std::size_t lf; (lf = text.find('\n', start)) != std::string_view::npos;
-             start = lf + 1) {
-            take(start, lf);
-        }
-    }
-    if (start < text.size()) {
-        records.emplace_back(text.substr(start));
+        records.emplace_back(text.substr(start, cut - start));
+        start = end + 1;
     }
     return records;
 }
@@ -267,7 +313,7 @@ Status export_eibi_csv(const std::string& file_name) {
 
 Status import_memories_csv(const std::string& file_name) {
     return import_table(
-        file_name, "DELETE FROM memories", kInsertMemory,
+        file_name, kMemoriesFields, "DELETE FROM memories", kInsertMemory,
         [](sql::Statement& insert, const std::vector<std::string>& f) -> Result<RecordUse> {
             if (f.size() < 4) {
                 return RecordUse::Skip;
@@ -291,7 +337,7 @@ Status import_memories_csv(const std::string& file_name) {
 
 Status import_eibi_csv(const std::string& file_name) {
     return import_table(
-        file_name, "DELETE FROM eibi", kInsertEibi,
+        file_name, kEibiFields, "DELETE FROM eibi", kInsertEibi,
         [](sql::Statement& insert, const std::vector<std::string>& f) -> Result<RecordUse> {
             if (f.size() < 5) {
                 return RecordUse::Skip;
@@ -306,20 +352,37 @@ Status import_eibi_csv(const std::string& file_name) {
         });
 }
 
-Status import_settings_csv(const std::string& file_name) {
-    auto records = read_data_records(file_name);
+Result<SettingsBackup> read_settings_csv(const std::string& file_name) {
+    auto records = read_data_records(file_name, kSettingsFields);
     if (!records) {
         return make_error(records.error());
     }
-    std::vector<SettingsPair> pairs;
+    SettingsBackup backup;
     for (const std::string& record : records.value()) {
         std::vector<std::string> fields = split_csv_line(record);
-        if (fields.size() >= 2) {
-            pairs.push_back(SettingsPair{std::move(fields[0]), std::move(fields[1])});
+        if (fields.size() < 2) {
+            continue;
         }
+        if (fields[0].size() > kMaxSettingBytes) {
+            ++backup.refused_keys;
+            continue;
+        }
+        if (fields[1].size() > kMaxSettingBytes) {
+            fields[1].resize(utf8_prefix(fields[1], kMaxSettingBytes).size());
+            backup.cut_keys.push_back(fields[0]);
+        }
+        backup.pairs.push_back(SettingsPair{std::move(fields[0]), std::move(fields[1])});
+    }
+    return backup;
+}
+
+Status import_settings_csv(const std::string& file_name) {
+    auto backup = read_settings_csv(file_name);
+    if (!backup) {
+        return make_error(backup.error());
     }
     // One transaction: every pair of the file is stored, or none.
-    return upsert_settings(pairs);
+    return upsert_settings(backup.value().pairs);
 }
 
 } // namespace talvane

@@ -25,7 +25,8 @@ Status read_settings_into(SettingsMap& map) {
     while ((step = stmt.value().step()) == sql::Step::Row) {
         auto key = stmt.value().column_text(0);
         auto value = stmt.value().column_text(1);
-        if (key && value) {
+        if (key && value && key->size() <= kMaxSettingBytes) {
+            value->resize(utf8_prefix(*value, kMaxSettingBytes).size());
             map.insert_or_assign(std::move(*key), std::move(*value));
         }
     }

@@ -12,6 +12,11 @@ namespace talvane {
 
 using SettingsMap = std::unordered_map<std::string, std::string>;
 
+// The longest key or value kept (labels, paths, addresses, numbers all fit many times over):
+// a longer value read from the table or from a backup is cut to it at a UTF-8 boundary, a
+// longer key is left out.
+inline constexpr std::size_t kMaxSettingBytes = 4096;
+
 struct SettingsPair {
     std::string key;
     std::string value;
@@ -19,8 +24,8 @@ struct SettingsPair {
     friend bool operator==(const SettingsPair&, const SettingsPair&) = default;
 };
 
-// Every readable row; an empty map when the file or the query fails, the rows before a
-// failure when reading stops partway.
+// Every readable row, within kMaxSettingBytes; an empty map when the file or the query fails,
+// the rows before a failure when reading stops partway.
 SettingsMap load_settings();
 
 // The same map, or the database's error when the rows cannot all be read.

@@ -1,12 +1,11 @@
 #include "platform/audio_playback.hpp"
 
 #include <SDL.h>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <mpg123.h>
 #include <string>
 #include <unistd.h>
+
+#include "platform/text_file.hpp"
 
 namespace talvane {
 
@@ -126,11 +125,12 @@ int AudioFile::release() {
 }
 
 Result<AudioFile> open_audio_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        return make_error(std::strerror(errno));
+    // A pipe named as a call would block the window that plays it.
+    Result<int> fd = open_regular_file(path);
+    if (!fd) {
+        return make_error(fd.error());
     }
-    return AudioFile(fd);
+    return AudioFile(fd.value());
 }
 
 Result<DecodedSound> decode_mp3(AudioFile file) {

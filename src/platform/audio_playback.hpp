@@ -55,7 +55,8 @@ private:
     int fd_ = -1;
 };
 
-// Opens a file for reading; an error carries the system's text.
+// Opens a regular file for reading; an error carries the system's text or the refusal of
+// anything else (a pipe, a device).
 Result<AudioFile> open_audio_file(const std::string& path);
 
 // Decodes the whole file as MP3 (any MPEG audio layer); an error carries the decoder's text.

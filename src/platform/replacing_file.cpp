@@ -9,6 +9,8 @@
 #include <system_error>
 #include <unistd.h>
 
+#include "platform/text_file.hpp"
+
 namespace talvane {
 
 namespace {
@@ -32,6 +34,27 @@ std::string resolved_target(const std::string& target) {
 
 std::atomic<unsigned> temporary_counter{0};
 
+// The rename would replace a file whatever its own permissions say, so the file is first
+// opened for writing as a write in place would (without truncating it, and without blocking
+// should it have become a pipe meanwhile): what refuses that refuses the replacement.
+Status writable_regular_file(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0) {
+        return os_error(errno);
+    }
+    if (Status regular = regular_file_status(info.st_mode); !regular) {
+        return regular;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
+        return os_error(errno);
+    }
+    const Status opened =
+        ::fstat(fd, &info) == 0 ? regular_file_status(info.st_mode) : Status(os_error(errno));
+    ::close(fd);
+    return opened;
+}
+
 } // namespace
 
 ReplacingFile::~ReplacingFile() {
@@ -54,9 +77,10 @@ Status ReplacingFile::create(const std::string& target) {
     target_ = resolved_target(target);
     struct stat existing {};
     const bool exists = ::stat(target_.c_str(), &existing) == 0;
-    if (exists && !S_ISREG(existing.st_mode) && !S_ISDIR(existing.st_mode)) {
-        fd_ = ::open(target_.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-        return fd_ < 0 ? Status(os_error(errno)) : Status();
+    if (exists) {
+        if (Status regular = writable_regular_file(target_); !regular) {
+            return regular;
+        }
     }
     for (;;) {
         // Beside the target, so that the rename stays within one file system.
@@ -78,13 +102,19 @@ Status ReplacingFile::create(const std::string& target) {
 }
 
 Status ReplacingFile::write(std::string_view bytes) {
+    if (fd_ < 0) {
+        return os_error(EBADF);
+    }
     while (!bytes.empty()) {
         const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return os_error(errno);
+            // Nothing half-written stays behind, whoever still holds this object.
+            const int err = errno;
+            discard();
+            return os_error(err);
         }
         bytes.remove_prefix(static_cast<std::size_t>(n));
     }
@@ -92,6 +122,9 @@ Status ReplacingFile::write(std::string_view bytes) {
 }
 
 Status ReplacingFile::commit() {
+    if (fd_ < 0) {
+        return os_error(EBADF);
+    }
     // On disk before the rename, so that a crash cannot leave the target empty.
     if (!temporary_.empty() && ::fdatasync(fd_) != 0 && errno != EINVAL) {
         const int err = errno;

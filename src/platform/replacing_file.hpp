@@ -17,11 +17,13 @@ public:
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
 
-    // Creates the new file in the target's folder. A target that exists but is not a regular
-    // file (a device, a pipe) cannot be replaced and is written in place instead. Errors are
-    // the system's texts.
+    // Creates the new file in the target's folder. An existing target must be a regular file
+    // that the running user may open for writing; anything else (a directory, a pipe, a
+    // device, a file whose permissions refuse the write) fails here, before any new file
+    // exists. Errors are the system's texts or the refusal of regular_file_status.
     Status create(const std::string& target);
 
+    // A failed write removes the new file at once; the target is then untouched.
     Status write(std::string_view bytes);
 
     // Closes the new file and renames it over the target.

@@ -2,6 +2,8 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <fmt/format.h>
+#include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
 
@@ -15,15 +17,14 @@ Error os_error(int err) {
     return make_error(std::generic_category().message(err));
 }
 
+Error too_large_error() {
+    return make_error(fmt::format("fichier trop grand (plus de {} Mio)", kMaxReadBytes >> 20));
+}
+
 class ReadOnlyFile {
 public:
-    explicit ReadOnlyFile(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
-    ~ReadOnlyFile() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
+    explicit ReadOnlyFile(int fd) : fd_(fd) {}
+    ~ReadOnlyFile() { ::close(fd_); }
     ReadOnlyFile(const ReadOnlyFile&) = delete;
     ReadOnlyFile& operator=(const ReadOnlyFile&) = delete;
     int fd() const { return fd_; }
@@ -34,13 +35,52 @@ private:
 
 } // namespace
 
-Status read_file_pieces(const std::string& path,
-                        const std::function<void(std::string_view)>& take) {
-    const ReadOnlyFile file(path);
-    if (file.fd() < 0) {
+Status regular_file_status(mode_t mode) {
+    if (S_ISREG(mode)) {
+        return {};
+    }
+    if (S_ISDIR(mode)) {
+        return os_error(EISDIR);
+    }
+    return make_error("ce n'est pas un fichier ordinaire");
+}
+
+Result<int> open_regular_file(const std::string& path) {
+    // Looked at before the open too: a socket does not open at all, with a text that would not
+    // say why.
+    struct stat named {};
+    if (::stat(path.c_str(), &named) == 0) {
+        if (Status regular = regular_file_status(named.st_mode); !regular) {
+            return make_error(regular.error());
+        }
+    }
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         return os_error(errno);
     }
-    // A directory opens for reading; its first read fails with EISDIR.
+    struct stat info {};
+    Status regular =
+        ::fstat(fd, &info) == 0 ? regular_file_status(info.st_mode) : Status(os_error(errno));
+    if (!regular) {
+        ::close(fd);
+        return make_error(regular.error());
+    }
+    return fd;
+}
+
+Status read_file_pieces(const std::string& path,
+                        const std::function<void(std::string_view)>& take) {
+    Result<int> opened = open_regular_file(path);
+    if (!opened) {
+        return make_error(opened.error());
+    }
+    const ReadOnlyFile file(opened.value());
+    struct stat info {};
+    if (::fstat(file.fd(), &info) == 0 &&
+        static_cast<std::uint64_t>(info.st_size) > kMaxReadBytes) {
+        return too_large_error();
+    }
+    std::uint64_t total = 0;
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(file.fd(), buffer, sizeof buffer);
@@ -52,6 +92,11 @@ Status read_file_pieces(const std::string& path,
                 continue;
             }
             return os_error(errno);
+        }
+        total += static_cast<std::uint64_t>(n);
+        // Counted as read, not from the size: a file may grow while it is read.
+        if (total > kMaxReadBytes) {
+            return too_large_error();
         }
         take(std::string_view(buffer, static_cast<std::size_t>(n)));
     }

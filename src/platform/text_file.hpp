@@ -2,17 +2,34 @@
 // that cannot be opened, a read error), and the UTF-8 check of the text files.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 
 #include "platform/result.hpp"
 
 namespace talvane {
 
+// No backup, history or text file of the program comes near this; a larger one is refused
+// rather than read into memory.
+inline constexpr std::uint64_t kMaxReadBytes = 256ull * 1024 * 1024;
+
+// Success for a regular file; for anything else (a directory, a pipe, a device, a socket) the
+// error that refuses it: the program reads and writes only regular files, so that a pipe
+// cannot block it and a device cannot feed it without end.
+Status regular_file_status(mode_t mode);
+
+// Opens an existing file for reading without ever blocking (a pipe with no writer would) and
+// answers its descriptor, which the caller closes; the system's text, or the refusal of
+// regular_file_status.
+Result<int> open_regular_file(const std::string& path);
+
 // Hands the file's content to `take` piece by piece, in order. Fails with the system's text
 // when the file cannot be opened or a read fails (also partway: the pieces handed over so far
-// are then all the caller got).
+// are then all the caller got), and refuses what is not a regular file or holds more than
+// kMaxReadBytes.
 Status read_file_pieces(const std::string& path, const std::function<void(std::string_view)>& take);
 
 // The whole content of a file, or the system's text.

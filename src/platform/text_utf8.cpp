@@ -100,6 +100,23 @@ void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes) {
+    if (text.size() <= max_bytes) {
+        return text;
+    }
+    // A byte at the cut that continues a sequence sends the cut back to where that sequence
+    // starts, at most three bytes back (a longer run is no sequence and is cut anywhere).
+    std::size_t end = max_bytes;
+    while (end > 0 && max_bytes - end < 3 &&
+           (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        --end;
+    }
+    if ((static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) {
+        end = max_bytes;
+    }
+    return text.substr(0, end);
+}
+
 bool is_valid_utf8(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size();) {
         const Utf8Sequence d = decode_utf8_at(bytes, i);

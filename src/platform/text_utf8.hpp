@@ -29,6 +29,10 @@ Utf8Sequence decode_utf8_at(std::string_view bytes, std::size_t at);
 // Appends the UTF-8 form of the code point `c` (at most U+10FFFF).
 void append_utf8(std::string& out, char32_t c);
 
+// The longest start of the text that holds at most `max_bytes` bytes and ends between two
+// sequences, never inside one (for UTF-8 text; a byte outside a valid sequence counts alone).
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+
 // The text without leading and trailing Unicode white space (ASCII blanks, NBSP, U+2000-U+200A,
 // U+3000 and the like). The input is expected to be UTF-8.
 std::string_view trim_white_space(std::string_view text);

@@ -2,6 +2,8 @@
 // nowhere, "disk" writes what the card would play into a file, so the test can hear it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <SDL.h>
 #include <algorithm>
 #include <chrono>
@@ -64,8 +66,8 @@ INSTANTIATE_TEST_SUITE_P(Lengths, DecodeTone, ::testing::Values(0.5, 3.0, 75.0),
 
 struct BadFile {
     const char* name;
-    const char* content; // nullptr: no file at all; "<dir>": a folder
-    bool opens;
+    const char* content;    // nullptr: no file at all; "<dir>": a folder; "<fifo>": a named pipe
+    std::string open_error; // empty when the file opens and decoding fails
 };
 
 class DecodeBadFile : public ::testing::TestWithParam<BadFile> {};
@@ -75,13 +77,15 @@ TEST_P(DecodeBadFile, FailsWithATextAtTheRightStep) {
     const BadFile& c = GetParam();
     if (c.content && std::string(c.content) == "<dir>") {
         fs::create_directory("bad.mp3");
+    } else if (c.content && std::string(c.content) == "<fifo>") {
+        ASSERT_EQ(::mkfifo("bad.mp3", 0666), 0);
     } else if (c.content) {
         write_file("bad.mp3", c.content);
     }
     auto file = open_audio_file("bad.mp3");
-    ASSERT_EQ(file.ok(), c.opens);
-    if (!c.opens) {
-        EXPECT_EQ(file.error(), std::strerror(ENOENT)) << "the system's own text";
+    ASSERT_EQ(file.ok(), c.open_error.empty());
+    if (!file) {
+        EXPECT_EQ(file.error(), c.open_error);
         return;
     }
     const auto sound = decode_mp3(std::move(file).value());
@@ -89,12 +93,14 @@ TEST_P(DecodeBadFile, FailsWithATextAtTheRightStep) {
     EXPECT_FALSE(sound.error().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, DecodeBadFile,
-                         ::testing::Values(BadFile{"Missing", nullptr, false},
-                                           BadFile{"Empty", "", true},
-                                           BadFile{"Text", "ceci n'est pas un MP3\n", true},
-                                           BadFile{"Folder", "<dir>", true}),
-                         test::ByLabel());
+// A folder or a pipe is refused when it is opened: a pipe would block the window that plays it.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DecodeBadFile,
+    ::testing::Values(BadFile{"Missing", nullptr, std::strerror(ENOENT)}, BadFile{"Empty", "", ""},
+                      BadFile{"Text", "ceci n'est pas un MP3\n", ""},
+                      BadFile{"Folder", "<dir>", std::strerror(EISDIR)},
+                      BadFile{"Fifo", "<fifo>", "ce n'est pas un fichier ordinaire"}),
+    test::ByLabel());
 
 TEST(DurationSeconds, IsWholeSecondsPlusNanoseconds) {
     const std::pair<Duration, float> cases[] = {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
 #include "app/app_fixture.hpp"
 #include "gui/app/wiki_text.hpp"
+#include "support/child_process.hpp"
 #include "support/param_name.hpp"
 
 namespace talvane {
@@ -381,6 +384,22 @@ TEST(Construction, AnExistingInfoFileIsShownAndNeverRewritten) {
     StationApp latin = g.build();
     EXPECT_EQ(latin.wiki_text, default_wiki_text());
     EXPECT_EQ(test::read_file("info.txt"), "caf\xe9\n");
+}
+
+// The default info.txt is written whole or not at all (the next start tries again), and a
+// pipe of that name is neither waited on nor replaced.
+TEST(Construction, TheDefaultInfoFileIsWholeOrAbsentAndAPipeIsLeftAlone) {
+    test::TempWorkDir dir;
+    const std::string answer = test::run_with_file_size_limit(100, [] {
+        const bool shown = load_wiki_text() == default_wiki_text();
+        return std::string(shown ? "shown" : "not shown") +
+               (std::filesystem::exists("info.txt") ? ", left behind" : ", absent");
+    });
+    EXPECT_EQ(answer, "shown, absent");
+
+    ASSERT_EQ(::mkfifo("info.txt", 0666), 0);
+    EXPECT_EQ(load_wiki_text(), default_wiki_text());
+    EXPECT_TRUE(std::filesystem::is_fifo("info.txt"));
 }
 
 TEST(Construction, DefaultWikiTextIsTenLinesEndingInLineFeeds) {

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "app/app_fixture.hpp"
 #include "comm/cat_link.hpp"
+#include "database/eibi_download.hpp"
+#include "support/http_server.hpp"
 #include "support/pty.hpp"
 
 namespace talvane {
@@ -329,6 +334,38 @@ TEST(RaiseOnFocus, OnlyTheReturnToTheMainWindowRaisesTheShownWindows) {
     app.windows.focused_viewport.reset();
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
     EXPECT_FALSE(app.windows.previous_focused_viewport.has_value());
+}
+
+// --- the schedule download ---------------------------------------------------------------
+
+// A finished download is taken in by the frame itself, with the bands window hidden: its
+// status ends the download and the new schedule reaches the lists.
+TEST(WorkerIntake, AFinishedDownloadIsAppliedWithTheBandsWindowHidden) {
+    AppFixture f;
+    StationApp app = f.build();
+    app.windows.show_right_window = false;
+    app.frequency = 14'074'000;
+    test::HttpServer server([](const std::string&) {
+        return test::HttpResponse{200,
+                                  "OK",
+                                  {},
+                                  "kHz;Time;Days;ITU;Station;Lng;Target\n"
+                                  "14074;0000-2400;;;Nouvelle Station;F;Eu\n",
+                                  {}};
+    });
+    ASSERT_TRUE(upsert_settings({{kEibiServerKey, server.base_url()}}).ok());
+    start_eibi_download(app, f.ui);
+    ASSERT_TRUE(app.eibi.status_rx.has_value());
+
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (app.eibi.status_rx && std::chrono::steady_clock::now() < deadline) {
+        take_worker_messages(app, *f.ui);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_FALSE(app.eibi.status_rx.has_value()) << "the download was never taken in";
+    EXPECT_EQ(app.eibi.status_text, "Succès ! 1 stations enregistrées.");
+    ASSERT_EQ(app.eibi.nearby.size(), 1u);
+    EXPECT_EQ(app.eibi.nearby[0].station, "Nouvelle Station");
 }
 
 } // namespace

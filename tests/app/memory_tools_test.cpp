@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <optional>
@@ -13,6 +14,7 @@
 
 #include "app/app_fixture.hpp"
 #include "database/csv_backup.hpp"
+#include "database/raw_db.hpp"
 #include "support/param_name.hpp"
 
 namespace talvane {
@@ -328,6 +330,70 @@ TEST(ImportSettingsBackup, KeysTheFileLacksKeepTheirRunningValues) {
     EXPECT_FALSE(import_settings_backup(app, "missing.csv").ok());
     EXPECT_EQ(app.connection.port_name, "/dev/ttyUSB4");
     EXPECT_EQ(app.levels.af_gain, 40);
+}
+
+// A base another connection holds locked costs one busy wait, then the error: nothing is
+// stored and the running state is not read again. Two waits (the running settings first, then
+// the file) would take twice the busy timeout of 5 s.
+TEST(ImportSettingsBackup, ALockedBaseCostsOneWaitThenTheError) {
+    AppFixture f;
+    StationApp app = f.build();
+    app.levels.af_gain = 17;
+    test::write_file("in.csv", "key;value\naf_gain;40\n");
+    const SettingsMap before = load_settings();
+    std::optional<test::RawConnection> lock;
+    lock.emplace(test::kHoldWriteLock);
+    const auto started = std::chrono::steady_clock::now();
+    const Result<std::string> imported = import_settings_backup(app, "in.csv");
+    const auto waited = std::chrono::steady_clock::now() - started;
+    lock.reset();
+    ASSERT_FALSE(imported.ok());
+    EXPECT_EQ(imported.error(), "database is locked");
+    EXPECT_LT(waited, std::chrono::seconds(9));
+    EXPECT_EQ(load_settings(), before);
+    EXPECT_EQ(app.levels.af_gain, 17);
+}
+
+// A value beyond the bound is cut at a UTF-8 boundary and the status says which key; a key
+// beyond it is left out and counted. Neither slows the program afterwards.
+TEST(ImportSettingsBackup, OverlongValuesAreCutAndNamed) {
+    AppFixture f;
+    StationApp app = f.build();
+    const std::string label = std::string(kMaxSettingBytes - 1, 'a') + "é" + std::string(100, 'b');
+    test::write_file("in.csv", "key;value\nkeyer_label_0;" + label + "\n" +
+                                   std::string(kMaxSettingBytes + 1, 'k') + ";x\naf_gain;40\n");
+    const Result<std::string> imported = import_settings_backup(app, "in.csv");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_EQ(imported.value(),
+              " (valeurs tronquées à 4096 octets : keyer_label_0 ; 1 clés trop longues ignorées)");
+    EXPECT_EQ(app.keyer.slots[0].label, std::string(kMaxSettingBytes - 1, 'a'));
+    EXPECT_EQ(app.levels.af_gain, 40);
+    EXPECT_EQ(load_settings().size(), settings_pairs(app).size()) << "the long key is not stored";
+}
+
+// A value stored longer than the bound (by an earlier version, another tool) is cut when read.
+TEST(ImportSettingsBackup, OverlongStoredValuesAreCutAtStart) {
+    AppFixture f;
+    StationApp app = f.build(
+        {{"keyer_label_3", std::string(1'000'000, 'x') + "é"}, {"keyer_mp3path_3", "ok.mp3"}});
+    EXPECT_EQ(app.keyer.slots[3].label, std::string(kMaxSettingBytes, 'x'));
+    EXPECT_EQ(app.keyer.slots[3].mp3path, "ok.mp3");
+}
+
+TEST(SettingsImportNote, NamesAFewCutKeysAndCountsTheRest) {
+    struct Case {
+        SettingsBackup backup;
+        std::string note;
+    };
+    const Case cases[] = {
+        {{}, ""},
+        {{{}, {"a", "b", "c", "d", "e"}, 0},
+         " (valeurs tronquées à 4096 octets : a, b, c et 2 autres)"},
+        {{{}, {}, 2}, " (2 clés trop longues ignorées)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(settings_import_note(c.backup), c.note);
+    }
 }
 
 TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {

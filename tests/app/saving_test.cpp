@@ -2,10 +2,12 @@
 
 #include <filesystem>
 #include <set>
+#include <unistd.h>
 
 #include "app/app_fixture.hpp"
 #include "database/number_text.hpp"
 #include "support/child_process.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -135,22 +137,100 @@ TEST(Saving, HistoryFileHoldsTheNewestRowFirst) {
     EXPECT_EQ(bytes.substr(0, 475), std::string(475, static_cast<char>(99)));
 }
 
-// A history that cannot be written whole (a full disk) leaves the last one in place.
-TEST(Saving, AHistoryThatDoesNotFitKeepsTheOldFile) {
+// --- a history that cannot be written --------------------------------------------------------
+
+enum class HistoryFault { FileSizeLimit, FullTmpfs, NobodyModeNone, NobodyReadOnly };
+
+struct HistoryFaultCase {
+    const char* label;
+    HistoryFault fault;
+};
+class HistorySave : public ::testing::TestWithParam<HistoryFaultCase> {};
+
+// Whether the old history is still whole, then the history files of the working directory.
+std::string history_outcome(const std::string& old_history) {
+    std::string outcome = test::read_file("waterfall_history.bin") == old_history ? "kept" : "lost";
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(".")) {
+        if (e.path().filename().string().starts_with("waterfall_history")) {
+            names.insert(e.path().filename().string());
+        }
+    }
+    for (const std::string& name : names) {
+        outcome += "; " + name;
+    }
+    return outcome;
+}
+
+// A history that cannot be written whole (a full disk, a file-size limit) or that the running
+// user may not write (mode 000 or 444; root bypasses the permissions, so another user saves)
+// leaves the last one in place, and no unfinished file beside it.
+TEST_P(HistorySave, LeavesTheOldFileAndNoTemporary) {
+    const HistoryFault fault = GetParam().fault;
     AppFixture f;
     StationApp app = f.build();
-    const std::string old_history(475, static_cast<char>(7));
-    test::write_file("waterfall_history.bin", old_history);
     for (int i = 0; i < 100; ++i) {
         push_scope_line(app.scope, std::vector<std::uint8_t>(475, 50));
     }
-    const std::string answer = test::run_with_file_size_limit(4096, [&] {
+    const std::string old_history(475, static_cast<char>(7));
+    std::filesystem::create_directory("store");
+    std::filesystem::permissions("store", std::filesystem::perms::all);
+    std::filesystem::permissions(".", std::filesystem::perms::all);
+    const auto write_old = [&] {
+        test::write_file("store/waterfall_history.bin", old_history);
+        if (fault == HistoryFault::NobodyModeNone || fault == HistoryFault::NobodyReadOnly) {
+            std::filesystem::permissions("store/waterfall_history.bin",
+                                         fault == HistoryFault::NobodyModeNone
+                                             ? std::filesystem::perms::none
+                                             : std::filesystem::perms::owner_read |
+                                                   std::filesystem::perms::group_read |
+                                                   std::filesystem::perms::others_read);
+        }
+    };
+    const auto save = [&] {
+        if (::chdir("store") != 0) {
+            return std::string("no store");
+        }
         save_settings(app);
-        return std::string("saved");
-    });
-    EXPECT_EQ(answer, "saved");
-    EXPECT_EQ(test::read_file("waterfall_history.bin"), old_history);
+        return std::string();
+    };
+    const auto save_then_look = [&] {
+        const std::string saved = save();
+        return saved + history_outcome(old_history);
+    };
+    std::string answer;
+    switch (fault) {
+    case HistoryFault::FileSizeLimit:
+        write_old();
+        answer = test::run_with_file_size_limit(4096, save_then_look);
+        break;
+    case HistoryFault::FullTmpfs:
+        answer = test::run_on_full_tmpfs("store", write_old, save_then_look);
+        break;
+    case HistoryFault::NobodyModeNone:
+    case HistoryFault::NobodyReadOnly:
+        write_old();
+        answer = test::run_as_nobody(save);
+        // Root reads what the user could not, to tell whether it is whole.
+        if (answer.empty()) {
+            std::filesystem::current_path("store");
+            answer = history_outcome(old_history);
+        }
+        break;
+    }
+    if (answer.starts_with(test::kChildSkip)) {
+        GTEST_SKIP() << answer;
+    }
+    EXPECT_EQ(answer, "kept; waterfall_history.bin");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, HistorySave,
+    ::testing::Values(HistoryFaultCase{"file size limit", HistoryFault::FileSizeLimit},
+                      HistoryFaultCase{"full tmpfs", HistoryFault::FullTmpfs},
+                      HistoryFaultCase{"mode 000 for another user", HistoryFault::NobodyModeNone},
+                      HistoryFaultCase{"mode 444 for another user", HistoryFault::NobodyReadOnly}),
+    test::ByLabel());
 
 TEST(Saving, ShortestFloatTextsNeverUseAnExponent) {
     struct Case {

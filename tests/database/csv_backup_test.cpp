@@ -2,18 +2,24 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <filesystem>
 #include <fmt/format.h>
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <system_error>
 #include <vector>
 
 #include "database/csv_backup.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
+#include "platform/text_file.hpp"
 #include "raw_db.hpp"
 #include "support/child_process.hpp"
 #include "support/param_name.hpp"
@@ -68,7 +74,7 @@ TEST(CsvText, EscapeFieldQuotesOnlyWhatNeedsIt) {
     for (const Case& c : cases) {
         EXPECT_EQ(escape_csv_field(c.text), c.escaped);
         // Whatever it holds, the written field is one record with one field holding the text.
-        const auto records = split_csv_records(escape_csv_field(c.text) + "\r\n");
+        const auto records = split_csv_records(escape_csv_field(c.text) + "\r\n", 1);
         ASSERT_EQ(records.size(), 1u) << c.text;
         EXPECT_EQ(split_csv_line(records[0]), Fields{c.text});
     }
@@ -77,29 +83,80 @@ TEST(CsvText, EscapeFieldQuotesOnlyWhatNeedsIt) {
 TEST(CsvText, RecordsEndAtLineFeedsOutsideQuotes) {
     struct Case {
         const char* text;
+        std::size_t fields; // on each line of the file
         Fields records;
     };
     const Case cases[] = {
-        {"", {}},
-        {"h\na\nb", {"h", "a", "b"}}, // the last line needs no line end
-        {"h\r\na\r\n", {"h", "a"}},
-        {"\n", {""}},
-        {"a\n\nb\n", {"a", "", "b"}},
-        {"a\rb\n", {"a\rb"}}, // a lone CR is content
-        {"h\n\"x\ny\";z\n", {"h", "\"x\ny\";z"}},
-        {"\"a\r\nb\"\r\n", {"\"a\r\nb\""}},         // CRLF inside quotes is kept whole
-        {"\"a\"\"\nb\"\nc", {"\"a\"\"\nb\"", "c"}}, // "" keeps the quoting on
-        {"\"\"\nx", {"\"\"", "x"}},                 // an empty quoted field closes
+        {"", 1, {}},
+        {"h\na\nb", 1, {"h", "a", "b"}}, // the last line needs no line end
+        {"h\r\na\r\n", 1, {"h", "a"}},
+        {"\n", 1, {""}},
+        {"a\n\nb\n", 1, {"a", "", "b"}},
+        {"a\rb\n", 1, {"a\rb"}}, // a lone CR is content
+        {"h\n\"x\ny\";z\n", 2, {"h", "\"x\ny\";z"}},
+        {"\"a\r\nb\"\r\n", 1, {"\"a\r\nb\""}},         // CRLF inside quotes is kept whole
+        {"\"a\"\"\nb\"\nc", 1, {"\"a\"\"\nb\"", "c"}}, // "" keeps the quoting on
+        {"\"\"\nx", 1, {"\"\"", "x"}},                 // an empty quoted field closes
         // A quote in the middle of a field never joins lines.
-        {"h\na\"b\nc\"d\n", {"h", "a\"b", "c\"d"}},
+        {"h\na\"b\nc\"d\n", 1, {"h", "a\"b", "c\"d"}},
         {"h\nc;Dipole 12\" coax;1\nc;x;2\nc;y\";3",
+         3,
          {"h", "c;Dipole 12\" coax;1", "c;x;2", "c;y\";3"}},
-        // A quoted field still open at the end: from its record on, plain lines.
-        {"h\n\"open\nto the end", {"h", "\"open", "to the end"}},
-        {"h\n\"q\nr\";1\nc;\"stray;2\r\nd;3\n", {"h", "\"q\nr\";1", "c;\"stray;2", "d;3"}},
+        // A quoted field never closed costs its own line.
+        {"h\n\"open\nto the end", 1, {"h", "\"open", "to the end"}},
+        {"h\n\"q\nr\";1\nc;\"stray;2\r\nd;3\n", 2, {"h", "\"q\nr\";1", "c;\"stray;2", "d;3"}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(split_csv_records(c.text), c.records) << c.text;
+        EXPECT_EQ(split_csv_records(c.text, c.fields), c.records) << c.text;
+    }
+}
+
+// A stray quote wherever it stands costs its own line at most, even when a well-formed quoted
+// field follows somewhere later; only what reads as an exported record spans lines.
+TEST(CsvText, AStrayQuoteNeverJoinsWellFormedLines) {
+    struct Case {
+        const char* label;
+        const char* text;
+        std::size_t fields;
+        Fields records;
+    };
+    const Case cases[] = {
+        {"at a field's start, a quoted field later",
+         "A;\"Open;7000000;USB\nB;Next;7100000;USB\nA;\"Quoted\";7200000;USB\n",
+         4,
+         {"A;\"Open;7000000;USB", "B;Next;7100000;USB", "A;\"Quoted\";7200000;USB"}},
+        {"at a line's start, a quoted line break later",
+         "\"Open;1\nk;v\nq;\"a\nb\"\n",
+         2,
+         {"\"Open;1", "k;v", "q;\"a\nb\""}},
+        {"in a field's middle, a quoted field later",
+         "A;Op\"en;1\nB;\"x;y\";2\n",
+         3,
+         {"A;Op\"en;1", "B;\"x;y\";2"}},
+        {"at a field's end, a quoted field later",
+         "A;Open\";1\nB;\"x;y\";2\n",
+         3,
+         {"A;Open\";1", "B;\"x;y\";2"}},
+        {"two stray quotes that would pair up",
+         "A;\"Open;7000000;USB;0;1;0\nB;Next;7100000\";USB;0;1;0\nC;Last;7200000;USB;0;1;0\n",
+         7,
+         {"A;\"Open;7000000;USB;0;1;0", "B;Next;7100000\";USB;0;1;0", "C;Last;7200000;USB;0;1;0"}},
+        {"two stray quotes at fields' starts", "k;\"a\nj;\"b\nl;c\n", 2, {"k;\"a", "j;\"b", "l;c"}},
+        {"a quoted line break from the export",
+         "c;\"line\none\";\"x\"\"y\";1\nd;e;f;2\n",
+         4,
+         {"c;\"line\none\";\"x\"\"y\";1", "d;e;f;2"}},
+        {"a quoted CRLF from the export in a CRLF file",
+         "k;\"a\r\nb\"\r\nj;\"Open\r\nl;m\r\n",
+         2,
+         {"k;\"a\r\nb\"", "j;\"Open", "l;m"}},
+        {"a quoted line break with too few fields",
+         "A;\"x\ny\";1\nB;z;2;USB\n",
+         4,
+         {"A;\"x", "y\";1", "B;z;2;USB"}},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(split_csv_records(c.text, c.fields), c.records) << c.label;
     }
 }
 
@@ -318,10 +375,6 @@ TEST_F(CsvTest, ExportReplacesTheFileAndReportsOsErrors) {
         const Status missing_dir = export_csv("no/such/dir.csv");
         ASSERT_FALSE(missing_dir);
         EXPECT_EQ(missing_dir.error(), "No such file or directory");
-
-        const Status full = export_csv("/dev/full"); // every write fails
-        ASSERT_FALSE(full);
-        EXPECT_EQ(full.error(), "No space left on device");
     }
 }
 
@@ -576,20 +629,147 @@ TEST_F(FilledDatabase, ExportOnAFullDiskKeepsTheBackup) {
     }
 }
 
-// A file that is a directory is refused with the system's text.
-TEST_F(FilledDatabase, ADirectoryIsNeitherImportedNorExportedOver) {
-    std::filesystem::create_directory("folder.csv");
+// --- what is not a regular file -------------------------------------------------------------
+
+struct OddFileCase {
+    const char* label;
+    std::function<std::string()> make; // answers the file's name
+    std::string error;
+};
+class OddFile : public FilledDatabase, public ::testing::WithParamInterface<OddFileCase> {};
+
+const std::string kNotRegular = "ce n'est pas un fichier ordinaire";
+
+// Neither read (a pipe would block in open, a device would feed the reader without end) nor
+// written (nor replaced by a rename), and answered at once; the database stays as it was.
+TEST_P(OddFile, IsNeitherImportedNorExportedOver) {
+    const OddFileCase& c = GetParam();
+    const std::string name = c.make();
     const std::function<Status(const std::string&)> operations[] = {
         import_memories_csv, import_settings_csv, import_eibi_csv,
         export_memories_csv, export_settings_csv, export_eibi_csv};
     const auto snapshot = raw_rows(kSnapshot);
+    const auto files = directory_files();
     for (const auto& operation : operations) {
-        const Status s = operation("folder.csv");
+        const Status s = operation(name);
         ASSERT_FALSE(s);
-        EXPECT_EQ(s.error(), std::generic_category().message(EISDIR));
+        EXPECT_EQ(s.error(), c.error);
     }
-    EXPECT_TRUE(std::filesystem::is_empty("folder.csv"));
+    EXPECT_EQ(directory_files(), files) << "nothing replaced, nothing left behind";
     EXPECT_EQ(raw_rows(kSnapshot), snapshot);
+}
+
+// A listening Unix socket bound to `name`; it stays bound for the test's process.
+std::string bound_socket(const std::string& name) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", name.c_str());
+    EXPECT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    EXPECT_EQ(::listen(fd, 1), 0);
+    return name;
+}
+
+const OddFileCase kOddFiles[] = {
+    {"directory",
+     [] {
+         std::filesystem::create_directory("folder.csv");
+         return std::string("folder.csv");
+     },
+     std::generic_category().message(EISDIR)},
+    {"fifo",
+     [] {
+         EXPECT_EQ(::mkfifo("pipe.csv", 0666), 0);
+         return std::string("pipe.csv");
+     },
+     kNotRegular},
+    {"dev zero", [] { return std::string("/dev/zero"); }, kNotRegular},
+    {"dev full", [] { return std::string("/dev/full"); }, kNotRegular},
+    {"unix socket", [] { return bound_socket("socket.csv"); }, kNotRegular},
+};
+INSTANTIATE_TEST_SUITE_P(Files, OddFile, ::testing::ValuesIn(kOddFiles), test::ByLabel());
+
+// A file too large for any backup is refused before it is read into memory.
+TEST_F(FilledDatabase, AnImportRefusesAFileAboveTheReadBound) {
+    const auto snapshot = raw_rows(kSnapshot);
+    write_file("huge.csv", "category;name;frequency;mode\nA;B;7000000;USB\n");
+    std::filesystem::resize_file("huge.csv", kMaxReadBytes + 1); // sparse: no room taken
+    const std::function<Status(const std::string&)> imports[] = {
+        import_memories_csv, import_settings_csv, import_eibi_csv};
+    for (const auto& import : imports) {
+        const Status s = import("huge.csv");
+        ASSERT_FALSE(s);
+        EXPECT_EQ(s.error(), "fichier trop grand (plus de 256 Mio)");
+    }
+    EXPECT_EQ(raw_rows(kSnapshot), snapshot);
+}
+
+// --- a full disk and another user's files ---------------------------------------------------
+
+const std::function<Status(const std::string&)> kExports[] = {export_memories_csv,
+                                                              export_settings_csv, export_eibi_csv};
+
+// What an export answered, whether the old backup is still whole, and the files beside it.
+std::string export_outcome(const std::function<Status(const std::string&)>& export_csv,
+                           const std::string& target, const std::string& old_backup) {
+    const Status s = export_csv(target);
+    std::string outcome = s ? "success" : "error: " + s.error();
+    outcome += read_file(target) == old_backup ? "; backup kept" : "; backup changed";
+    std::set<std::string> names;
+    for (const auto& e :
+         std::filesystem::directory_iterator(std::filesystem::path(target).parent_path())) {
+        names.insert(e.path().filename().string());
+    }
+    for (const std::string& name : names) {
+        outcome += "; " + name;
+    }
+    return outcome;
+}
+
+// On a disk with no room left the new backup cannot be written: the error is answered, the
+// old backup stays and no unfinished file is left beside it.
+TEST_F(FilledDatabase, ExportOnAFullTmpfsKeepsTheBackupAndLeavesNothing) {
+    std::filesystem::create_directory("full");
+    const std::string old_backup = "the last good backup\n";
+    test::RawConnection keep_open(test::kReadOnce);
+    for (const auto& export_csv : kExports) {
+        const std::string answer = test::run_on_full_tmpfs(
+            "full", [&] { write_file("full/backup.csv", old_backup); },
+            [&] { return export_outcome(export_csv, "full/backup.csv", old_backup); });
+        if (answer.starts_with(test::kChildSkip)) {
+            GTEST_SKIP() << answer;
+        }
+        EXPECT_EQ(answer, "error: No space left on device; backup kept; backup.csv; filler");
+    }
+}
+
+// A backup the running user may not write (mode 444, as `chmod 444` leaves it) is not
+// replaced by an export although its folder would allow the rename: the export fails as a
+// failed create does. Root bypasses the permissions, so the export runs as another user.
+TEST_F(FilledDatabase, AnExportDoesNotReplaceABackupItsUserMayNotWrite) {
+    std::filesystem::create_directory("shared");
+    std::filesystem::permissions("shared", std::filesystem::perms::all);
+    std::filesystem::permissions(".", std::filesystem::perms::all);
+    for (const char* db_file : {"memories.db", "memories.db-wal", "memories.db-shm"}) {
+        if (std::filesystem::exists(db_file)) {
+            std::filesystem::permissions(db_file, std::filesystem::perms::all);
+        }
+    }
+    const std::string old_backup = "the last good backup\n";
+    write_file("shared/memories_backup.csv", old_backup);
+    std::filesystem::permissions("shared/memories_backup.csv",
+                                 std::filesystem::perms::owner_read |
+                                     std::filesystem::perms::group_read |
+                                     std::filesystem::perms::others_read);
+    for (const auto& export_csv : kExports) {
+        const std::string answer = test::run_as_nobody(
+            [&] { return export_outcome(export_csv, "shared/memories_backup.csv", old_backup); });
+        if (answer.starts_with(test::kChildSkip)) {
+            GTEST_SKIP() << answer;
+        }
+        EXPECT_EQ(answer, "error: " + std::generic_category().message(EACCES) +
+                              "; backup kept; memories_backup.csv");
+    }
 }
 
 } // namespace

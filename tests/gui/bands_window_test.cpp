@@ -123,7 +123,11 @@ struct RightScene : StationWindowScene {
     }
 
 protected:
-    void content() override { draw_bands_window(app, fx.ui, hooks); }
+    // As the frame does: what the workers sent, then the window.
+    void content() override {
+        take_worker_messages(app, *fx.ui);
+        draw_bands_window(app, fx.ui, hooks);
+    }
 };
 
 // --- tab row and bands tab ----------------------------------------------------------------

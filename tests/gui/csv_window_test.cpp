@@ -7,7 +7,9 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
 #include <imgui.h>
+#include <sys/stat.h>
 
 #include "app/app_fixture.hpp"
 #include "database/memories.hpp"
@@ -96,6 +98,29 @@ TEST(CsvWindow, ASettingsImportAppliesTheLinkSettingsAtOnce) {
     EXPECT_TRUE(s.app.tx_lock);
     EXPECT_EQ(s.app.connection.port_name, "/dev/ttyACM1");
     EXPECT_EQ(s.app.frequency, 7'100'000u);
+}
+
+// The status line says which value the import cut to the stored bound.
+TEST(CsvWindow, ASettingsImportNamesTheValuesItCut) {
+    CsvScene s;
+    test::write_file(s.fx.dir.path() / "settings_backup.csv",
+                     "key;value\nkeyer_label_0;" + std::string(52'000, 'x') + "\n");
+    ASSERT_TRUE(s.click("Importer", Settings));
+    EXPECT_EQ(s.app.csv.status,
+              "Réglages importés ! (valeurs tronquées à 4096 octets : keyer_label_0)");
+    EXPECT_TRUE(s.status_line().starts_with("Statut : Réglages importés ! (valeurs tronquées"));
+    EXPECT_EQ(s.app.keyer.slots[0].label.size(), kMaxSettingBytes);
+}
+
+// A pipe named as the backup is refused at once instead of freezing the window.
+TEST(CsvWindow, APipeAsTheBackupShowsTheRefusal) {
+    CsvScene s;
+    ASSERT_EQ(::mkfifo("pipe.csv", 0666), 0);
+    s.app.csv.memories_path = "pipe.csv";
+    ASSERT_TRUE(s.click("Importer", Memories));
+    EXPECT_EQ(s.status_line(), "Statut : Erreur : ce n'est pas un fichier ordinaire");
+    ASSERT_TRUE(s.click("Exporter", Memories));
+    EXPECT_EQ(s.status_line(), "Statut : Erreur : ce n'est pas un fichier ordinaire");
 }
 
 // The whole imported state runs at once, the heading's colour shows the imported theme, and

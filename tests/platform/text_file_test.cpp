@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <sys/stat.h>
 #include <system_error>
 
 #include "support/param_name.hpp"
@@ -43,6 +44,17 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"a directory", [] { std::filesystem::create_directory("f"); }, false,
                  std::generic_category().message(EISDIR)},
         ReadCase{"missing", [] {}, false, std::generic_category().message(ENOENT)},
+        // A pipe with no writer would block the open; a device would never end.
+        ReadCase{"a fifo", [] { ASSERT_EQ(::mkfifo("f", 0666), 0); }, false,
+                 "ce n'est pas un fichier ordinaire"},
+        ReadCase{"a link to a device", [] { std::filesystem::create_symlink("/dev/zero", "f"); },
+                 false, "ce n'est pas un fichier ordinaire"},
+        ReadCase{"above the bound",
+                 [] {
+                     test::write_file("f", "x");
+                     std::filesystem::resize_file("f", kMaxReadBytes + 1);
+                 },
+                 false, "fichier trop grand (plus de 256 Mio)"},
         ReadCase{"Latin-1", [] { test::write_file("f", "caf\xE9\n"); }, false,
                  "stream did not contain valid UTF-8"}),
     test::ByLabel());

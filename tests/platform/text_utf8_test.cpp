@@ -109,5 +109,29 @@ TEST(Utf8Text, TrimRemovesUnicodeWhiteSpaceOnly) {
     }
 }
 
+// A cut never splits a sequence: it falls before one that would not fit whole.
+TEST(Utf8Text, PrefixEndsBetweenSequences) {
+    struct Case {
+        const char* text;
+        std::size_t max_bytes;
+        const char* prefix;
+    };
+    const Case cases[] = {
+        {"abc", 5, "abc"},
+        {"abc", 3, "abc"},
+        {"abcd", 3, "abc"},
+        {"abcd", 0, ""},
+        {"a\xC3\xA9z", 2, "a"},         // inside é
+        {"a\xC3\xA9z", 3, "a\xC3\xA9"}, // right after é
+        {"\xF0\x9F\x93\x82!", 3, ""},   // inside a four-byte pictogram
+        {"\xF0\x9F\x93\x82!", 4, "\xF0\x9F\x93\x82"},
+        {"\xE2\x80\x89x", 1, ""},
+        {"a\x80\x80\x80\x80\x80", 4, "a\x80\x80\x80"}, // no sequence: cut at the bound
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(utf8_prefix(c.text, c.max_bytes), c.prefix) << c.text << " at " << c.max_bytes;
+    }
+}
+
 } // namespace
 } // namespace talvane

@@ -1,5 +1,6 @@
 // The steps of the per-frame update that need no drawing: the throttled frequency push, the
-// automatic reconnection, the intake of the radio's events and the Space-bar push-to-talk.
+// automatic reconnection, the intake of the radio's events and of the schedule download's
+// texts, and the Space-bar push-to-talk.
 
 #include <chrono>
 #include <cstdio>
@@ -273,6 +274,11 @@ void apply_cat_events(StationApp& app, UiContext& ui) {
     if (event_received) {
         ui.request_repaint();
     }
+}
+
+void take_worker_messages(StationApp& app, UiContext& ui) {
+    apply_cat_events(app, ui);
+    drain_eibi_status(app);
 }
 
 void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey>& events,

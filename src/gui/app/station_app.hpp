@@ -286,6 +286,10 @@ void handle_reconnect_deadline(StationApp& app, UiContextHandle ui);
 // lost link, refreshes the EiBi lists once after a frequency report and asks for a repaint.
 void apply_cat_events(StationApp& app, UiContext& ui);
 
+// What the worker threads sent since the last frame, whichever windows are shown: the link's
+// events (apply_cat_events), then the schedule download's texts (drain_eibi_status).
+void take_worker_messages(StationApp& app, UiContext& ui);
+
 // The whole radio state, in the order the radio expects it after connecting.
 void push_full_state(StationApp& app);
 

@@ -1,8 +1,9 @@
 #include "gui/app/wiki_text.hpp"
 
 #include <cerrno>
-#include <fstream>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "platform/text_file.hpp"
 
@@ -29,11 +30,37 @@ std::string_view default_wiki_text() {
     return text;
 }
 
+namespace {
+
+// Only where no file of that name exists, even one made a moment ago (O_EXCL); a write that
+// fails (a full disk) removes what it began, so that the next start writes it whole.
+void write_default_wiki_file() {
+    const int fd = ::open(kWikiFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        return;
+    }
+    std::string_view rest = default_wiki_text();
+    while (!rest.empty()) {
+        const ssize_t n = ::write(fd, rest.data(), rest.size());
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            break;
+        }
+        rest.remove_prefix(static_cast<std::size_t>(n));
+    }
+    if (::close(fd) != 0 || !rest.empty()) {
+        ::unlink(kWikiFile);
+    }
+}
+
+} // namespace
+
 std::string load_wiki_text() {
     struct stat info {};
     if (::stat(kWikiFile, &info) != 0 && errno == ENOENT) {
-        std::ofstream out(kWikiFile, std::ios::binary | std::ios::trunc);
-        out << default_wiki_text();
+        write_default_wiki_file();
         return std::string(default_wiki_text());
     }
     if (auto text = read_utf8_file(kWikiFile)) {

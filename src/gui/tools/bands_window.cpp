@@ -420,7 +420,6 @@ std::string station_search_url(std::string_view engine, std::string_view name, s
 
 void draw_bands_window(StationApp& app, UiContextHandle ui, const BandsWindowHooks& hooks) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
-    drain_eibi_status(app);
     ImGui::BeginGroup();
     {
         FramedGroup tabs;

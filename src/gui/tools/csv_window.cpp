@@ -18,8 +18,9 @@ struct CsvSection {
     std::string CsvForm::*file_name;
     Status (*export_to)(const std::string&);
     const char* exported;
-    // Imports the file and, once it is in, brings the running state in step with it.
-    Status (*import_into)(StationApp&, const std::string&);
+    // Imports the file and, once it is in, brings the running state in step with it; answers
+    // what the status adds to `imported`.
+    Result<std::string> (*import_into)(StationApp&, const std::string&);
     const char* imported;
 };
 
@@ -29,12 +30,12 @@ void reload_memories(StationApp& app) {
 
 // An import, then what the running state needs once the file is in.
 template <Status (*import)(const std::string&), void (*follow_up)(StationApp&)>
-Status import_then(StationApp& app, const std::string& file_name) {
-    Status done = import(file_name);
-    if (done) {
-        follow_up(app);
+Result<std::string> import_then(StationApp& app, const std::string& file_name) {
+    if (Status done = import(file_name); !done) {
+        return make_error(done.error());
     }
-    return done;
+    follow_up(app);
+    return std::string();
 }
 
 const CsvSection kSections[] = {
@@ -64,8 +65,9 @@ void draw_section(StationApp& app, const CsvSection& section) {
     }
     ImGui::SameLine();
     if (ImGui::Button("Importer")) {
-        const Status done = section.import_into(app, file_name);
-        app.csv.status = done ? section.imported : fmt::format("Erreur : {}", done.error());
+        const Result<std::string> done = section.import_into(app, file_name);
+        app.csv.status =
+            done ? section.imported + done.value() : fmt::format("Erreur : {}", done.error());
     }
     ImGui::PopID();
 }

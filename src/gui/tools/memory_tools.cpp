@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "database/csv_backup.hpp"
 #include "database/number_text.hpp"
@@ -172,14 +173,41 @@ void reapply_imported_settings(StationApp& app) {
     }
 }
 
-Status import_settings_backup(StationApp& app, const std::string& file_name) {
-    // A failed store leaves the earlier table, which the import then overwrites all the same.
-    (void)upsert_settings(settings_pairs(app));
-    Status imported = import_settings_csv(file_name);
-    if (imported) {
-        reapply_imported_settings(app);
+std::string settings_import_note(const SettingsBackup& backup) {
+    std::vector<std::string> parts;
+    if (!backup.cut_keys.empty()) {
+        // A few keys are enough to find them; a file made of nothing else would flood the line.
+        constexpr std::size_t kKeysNamed = 3;
+        std::string keys;
+        for (std::size_t i = 0; i < backup.cut_keys.size() && i < kKeysNamed; ++i) {
+            keys += (i ? ", " : "") + std::string(utf8_prefix(backup.cut_keys[i], 64));
+        }
+        if (backup.cut_keys.size() > kKeysNamed) {
+            keys += fmt::format(" et {} autres", backup.cut_keys.size() - kKeysNamed);
+        }
+        parts.push_back(fmt::format("valeurs tronquées à {} octets : {}", kMaxSettingBytes, keys));
     }
-    return imported;
+    if (backup.refused_keys > 0) {
+        parts.push_back(fmt::format("{} clés trop longues ignorées", backup.refused_keys));
+    }
+    if (parts.empty()) {
+        return {};
+    }
+    return fmt::format(" ({})", fmt::join(parts, " ; "));
+}
+
+Result<std::string> import_settings_backup(StationApp& app, const std::string& file_name) {
+    auto backup = read_settings_csv(file_name);
+    if (!backup) {
+        return make_error(backup.error());
+    }
+    std::vector<SettingsPair> pairs = settings_pairs(app);
+    pairs.insert(pairs.end(), backup.value().pairs.begin(), backup.value().pairs.end());
+    if (Status stored = upsert_settings(pairs); !stored) {
+        return make_error(stored.error());
+    }
+    reapply_imported_settings(app);
+    return settings_import_note(backup.value());
 }
 
 } // namespace talvane

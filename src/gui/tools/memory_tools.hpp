@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "comm/civ_types.hpp"
+#include "database/csv_backup.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
 #include "gui/app/radio_model.hpp"
@@ -138,9 +139,14 @@ std::string search_engine_address(const SettingsMap& settings);
 // whole radio state.
 void reapply_imported_settings(StationApp& app);
 
-// The settings import of the CSV window: the running settings are stored first, so that a key
-// the file lacks keeps its running value, then the file is imported (all or nothing) and, on
-// success, the running state is read again from the table.
-Status import_settings_backup(StationApp& app, const std::string& file_name);
+// The settings import of the CSV window: the running settings and then the file's pairs over
+// them are stored in one transaction (all or nothing, one busy wait on a locked base), so
+// that a key the file lacks keeps its running value; on success the running state is read
+// again from the table. Answers what the status line adds to its success text: empty, or
+// which values were cut and how many keys were left out for their length.
+Result<std::string> import_settings_backup(StationApp& app, const std::string& file_name);
+
+// That addition for a file read: "" when nothing was bounded.
+std::string settings_import_note(const SettingsBackup& backup);
 
 } // namespace talvane

@@ -36,7 +36,7 @@ void update_frame(StationApp& app, WindowHost& host) {
     }
     push_frequency(app, *ui);
     handle_reconnect_deadline(app, ui);
-    apply_cat_events(app, *ui);
+    take_worker_messages(app, *ui);
     if (app.keyer.running) {
         step_beacon(app, *ui);
     }
