@@ -62,12 +62,14 @@ TEST(EventIntake, FirstEventSynchronisesAndPushesTheWholeStateBeforeApplyingIt) 
     app.link.reconnect_retries = 2;
     TestLink link = TestLink::attach(app, false);
     f.clock.advance(1s);
-    link.events.send(CatEvent::meter_reading(0x02, 120));
+    // A report that changes pushed state: applied first, the push would carry it instead.
+    link.events.send(CatEvent::frequency_report(14'250'000));
     apply_cat_events(app, *f.ui);
 
     EXPECT_TRUE(app.link.synced);
     EXPECT_EQ(app.link.reconnect_retries, 0u);
-    EXPECT_EQ(app.meters.s, 120);
+    EXPECT_EQ(app.vfo_b.frequency, 14'250'000u);
+    EXPECT_EQ(app.frequency, 14'250'000u);
     const std::vector<CatCommand> expected = {
         CatCommand::select_vfo(0),
         CatCommand::set_frequency(7'050'000),

@@ -127,7 +127,7 @@ void refresh_colours(ScopeState& scope) {
         c.palette == palette) {
         return;
     }
-    for (int v = 0; v < 256; ++v) {
+    for (std::size_t v = 0; v < c.colours.size(); ++v) {
         c.colours[v] = waterfall_colour(static_cast<std::uint8_t>(v), scope.scope_waterfall_offset,
                                         scope.scope_waterfall_gain, palette);
     }
