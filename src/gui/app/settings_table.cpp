@@ -131,8 +131,8 @@ std::vector<SettingEntry> build_table() {
     std::vector<SettingEntry> t;
     t.reserve(197);
     t.push_back(choice("selected_radio", TALVANE_FIELD(connection.selected_radio),
-                       radio_model_from_settings_text, radio_text, RadioModel::Ic7300,
-                       RadioModel::Ic7300));
+                       radio_model_from_settings_text, radio_text, kDefaultRadioModel,
+                       kDefaultRadioModel));
     t.push_back(choice("selected_theme", TALVANE_FIELD(selected_theme), theme_from_settings_text,
                        theme_settings_text, Theme::Dark, Theme::Dark));
     t.push_back(text("port_name", TALVANE_FIELD(connection.port_name), [](const StationApp& app) {
@@ -178,8 +178,8 @@ std::vector<SettingEntry> build_table() {
     t.push_back(
         number("scope_waterfall_palette", TALVANE_FIELD(scope.scope_waterfall_palette), 0u));
     // Each bounded on its own, so that a bad width does not cost a good row count.
-    t.push_back(number("scope_waterfall_width", TALVANE_FIELD(scope.scope_waterfall_width), 475u,
-                       kMaxStoredWaterfallWidth));
+    t.push_back(number("scope_waterfall_width", TALVANE_FIELD(scope.scope_waterfall_width),
+                       kDefaultWaterfallWidth, kMaxStoredWaterfallWidth));
     t.push_back(number("scope_waterfall_height", TALVANE_FIELD(scope.scope_waterfall_height), 100u,
                        kMaxWaterfallRows));
     t.push_back(flag("show_vfo_window", TALVANE_FIELD(windows.show_vfo_window), true));
