@@ -28,13 +28,13 @@ struct RadioModelInfo {
 };
 
 // In the order of the model chooser.
-inline constexpr std::array<RadioModelInfo, 5> kRadioModels = {{
+inline constexpr auto kRadioModels = std::to_array<RadioModelInfo>({
     {RadioModel::Ic7300, "Icom IC-7300", "IC-7300", 0x94, 115200, 74'800'000, false, 475, 160.0f},
     {RadioModel::Ic705, "Icom IC-705", "IC-705", 0xA4, 115200, 1'300'000'000, true, 475, 160.0f},
     {RadioModel::Ic9700, "Icom IC-9700", "IC-9700", 0xA2, 115200, 1'300'000'000, true, 475, 160.0f},
     {RadioModel::Ic7100, "Icom IC-7100", "IC-7100", 0x88, 19200, 1'300'000'000, true, 475, 160.0f},
     {RadioModel::Ic7610, "Icom IC-7610", "IC-7610", 0x98, 115200, 74'800'000, false, 689, 160.0f},
-}};
+});
 
 // Row i is the model valued i.
 static_assert([] {
