@@ -75,7 +75,10 @@ int main(int argc, char** argv) {
     radio.set_scope_streaming(scope);
 
     auto [command_tx, command_rx] = talvane::make_channel<talvane::CatCommand>();
-    auto [event_tx, event_rx] = talvane::make_channel<talvane::CatEvent>();
+    // Not a structured binding: the drain lambda below captures the receiver.
+    auto event_channel = talvane::make_channel<talvane::CatEvent>();
+    talvane::Sender<talvane::CatEvent> event_tx = std::move(event_channel.first);
+    talvane::Receiver<talvane::CatEvent>& event_rx = event_channel.second;
     talvane::StopFlag stop;
     const talvane::Status started = talvane::start_cat_link(
         talvane::CatLinkConfig{radio.slave_path(), 115200, 0x94, 74'800'000, std::nullopt},

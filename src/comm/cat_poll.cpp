@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "comm/civ_levels.hpp"
+
 namespace talvane {
 
 namespace {
@@ -13,20 +15,22 @@ struct Poll {
     std::size_t data_size = 0;
 };
 
+using K = CatCommand::Kind;
+
 // What the rotation asks for, in order. Step 3 is command 07 alone: the radio only
 // acknowledges it, which keeps the answer flowing even when nothing else changes.
 constexpr Poll kRotation[kRotationSteps] = {
-    {0x03, std::nullopt},          // frequency
-    {0x04, std::nullopt},          // mode and filter
-    {0x07, std::nullopt},          // VFO (acknowledged with FB)
-    {0x0F, std::nullopt},          // split
-    {0x14, 0x01},                  // AF gain
-    {0x14, 0x02},                  // RF gain
-    {0x14, 0x03},                  // squelch
-    {0x14, 0x0A},                  // RF power
-    {0x14, 0x0B},                  // microphone gain
-    {0x14, 0x0E},                  // compression level
-    {0x14, 0x15},                  // monitor level
+    {0x03, std::nullopt}, // frequency
+    {0x04, std::nullopt}, // mode and filter
+    {0x07, std::nullopt}, // VFO (acknowledged with FB)
+    {0x0F, std::nullopt}, // split
+    {0x14, civ_level_sub_command(K::SetAfGain)},
+    {0x14, civ_level_sub_command(K::SetRfGain)},
+    {0x14, civ_level_sub_command(K::SetSquelch)},
+    {0x14, civ_level_sub_command(K::SetRfPower)},
+    {0x14, civ_level_sub_command(K::SetMicGain)},
+    {0x14, civ_level_sub_command(K::SetCompLevel)},
+    {0x14, civ_level_sub_command(K::SetMonitorLevel)},
     {0x16, 0x02},                  // preamplifier
     {0x11, std::nullopt},          // attenuator
     {0x16, 0x12},                  // AGC
@@ -35,21 +39,28 @@ constexpr Poll kRotation[kRotationSteps] = {
     {0x1A, 0x05, {0x00, 0x65}, 2}, // USB audio output level
     {0x16, 0x22},                  // noise blanker
     {0x16, 0x40},                  // noise reduction
-    {0x14, 0x12},                  // noise blanker level
-    {0x14, 0x06},                  // noise reduction level
-    {0x27, 0x15},                  // scope span
+    {0x14, civ_level_sub_command(K::SetNoiseBlankerLevel)},
+    {0x14, civ_level_sub_command(K::SetNoiseReductionLevel)},
+    {0x27, 0x15}, // scope span
 };
 
 Bytes frame_of(std::uint8_t to, const Poll& p) {
     return build_civ_frame(to, p.command, p.sub, std::span(p.data.data(), p.data_size));
 }
 
+template <std::size_t N>
+std::array<Bytes, N> meter_frames(std::uint8_t to, const std::array<CivMeter, N>& meters) {
+    std::array<Bytes, N> frames;
+    for (std::size_t i = 0; i < N; ++i) {
+        frames[i] = build_civ_frame(to, 0x15, meter_sub_command(meters[i]));
+    }
+    return frames;
+}
+
 } // namespace
 
 PollSchedule::PollSchedule(std::uint8_t to, Instant start)
-    : rx_meters_{build_civ_frame(to, 0x15, 0x01), build_civ_frame(to, 0x15, 0x02)},
-      tx_meters_{build_civ_frame(to, 0x15, 0x11), build_civ_frame(to, 0x15, 0x12),
-                 build_civ_frame(to, 0x15, 0x13), build_civ_frame(to, 0x15, 0x14)},
+    : rx_meters_(meter_frames(to, kReceiveMeters)), tx_meters_(meter_frames(to, kTransmitMeters)),
       ptt_(build_civ_frame(to, 0x1C, 0x00)), meter_timer_(start), ptt_timer_(start),
       rotation_timer_(start) {
     for (std::size_t i = 0; i < kRotationSteps; ++i) {

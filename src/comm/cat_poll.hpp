@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "comm/civ_frame.hpp"
+#include "comm/civ_levels.hpp"
 #include "platform/clock.hpp"
 
 namespace talvane {
@@ -33,8 +34,8 @@ public:
 
 private:
     std::array<Bytes, kRotationSteps> rotation_;
-    std::array<Bytes, 2> rx_meters_;
-    std::array<Bytes, 4> tx_meters_;
+    std::array<Bytes, kReceiveMeters.size()> rx_meters_;
+    std::array<Bytes, kTransmitMeters.size()> tx_meters_;
     Bytes ptt_;
     Instant meter_timer_, ptt_timer_, rotation_timer_;
     std::size_t rx_meter_index_ = 0;

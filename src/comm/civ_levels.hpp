@@ -1,5 +1,6 @@
 // The radio's levels under command 14: each has one sub-command, is set by one command and is
-// reported as one event. The encoder and the decoder both read this table.
+// reported as one event. The encoder, the decoder, the poll rotation and the program's level
+// fields all read this table. Below it, the meters read under command 15.
 #pragma once
 
 #include <array>
@@ -47,6 +48,33 @@ constexpr std::optional<CatEvent::Kind> level_report(std::uint8_t sub_command) {
         }
     }
     return std::nullopt;
+}
+
+// The readings of command 15 that the program polls, valued as their sub-commands.
+enum class CivMeter : std::uint8_t {
+    SquelchStatus = 0x01,
+    S = 0x02,
+    Power = 0x11,
+    Swr = 0x12,
+    Alc = 0x13,
+    Comp = 0x14,
+};
+
+// Polled in turn while receiving, and while transmitting.
+inline constexpr std::array<CivMeter, 2> kReceiveMeters = {CivMeter::SquelchStatus, CivMeter::S};
+inline constexpr std::array<CivMeter, 4> kTransmitMeters = {CivMeter::Power, CivMeter::Swr,
+                                                            CivMeter::Alc, CivMeter::Comp};
+
+constexpr std::uint8_t meter_sub_command(CivMeter meter) {
+    return static_cast<std::uint8_t>(meter);
+}
+
+// The sub-command that sets a command-14 level; for a kind that is not one, no constant.
+constexpr std::uint8_t civ_level_sub_command(CatCommand::Kind kind) {
+    if (const auto sub = level_sub_command(kind)) {
+        return *sub;
+    }
+    throw "not a command-14 level";
 }
 
 } // namespace talvane

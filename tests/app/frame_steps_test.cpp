@@ -67,12 +67,14 @@ TEST(EventIntake, FirstEventSynchronisesAndPushesTheWholeStateBeforeApplyingIt) 
     app.link.reconnect_retries = 2;
     TestLink link = TestLink::attach(app, false);
     f.clock.advance(1s);
-    link.events.send(CatEvent::meter_reading(0x02, 120));
+    // A report that changes pushed state: applied first, the push would carry it instead.
+    link.events.send(CatEvent::frequency_report(14'250'000));
     apply_cat_events(app, *f.ui);
 
     EXPECT_TRUE(app.link.synced);
     EXPECT_EQ(app.link.reconnect_retries, 0u);
-    EXPECT_EQ(app.meters.s, 120);
+    EXPECT_EQ(app.vfo_b.frequency, 14'250'000u);
+    EXPECT_EQ(app.frequency, 14'250'000u);
     const std::vector<CatCommand> expected = {
         CatCommand::select_vfo(0),
         CatCommand::set_frequency(7'050'000),
@@ -166,6 +168,51 @@ TEST(EventIntake, ReportsFollowTheActiveVfo) {
     EXPECT_TRUE(app.vfo_b.is_data_mode);
     EXPECT_EQ(app.vfo_a.mode, Mode::Usb);
     EXPECT_TRUE(app.is_data_mode);
+}
+
+// Each level's report, stored key and command name the same value: a report of 201 is saved
+// under its key and pushed back by its command, and no other level moves.
+TEST(EventIntake, ALevelReportReachesItsKeyAndItsCommand) {
+    using E = CatEvent::Kind;
+    struct Case {
+        E report;
+        const char* key;
+        K set;
+    };
+    const Case cases[] = {
+        {E::AfGain, "af_gain", K::SetAfGain},
+        {E::RfGain, "rf_gain", K::SetRfGain},
+        {E::Squelch, "squelch", K::SetSquelch},
+        {E::MicGain, "mic_gain", K::SetMicGain},
+        {E::RfPower, "rf_power", K::SetRfPower},
+        {E::CompLevel, "comp_level", K::SetCompLevel},
+        {E::MonitorLevel, "monitor_level", K::SetMonitorLevel},
+        {E::NoiseBlankerLevel, "noise_blanker_level", K::SetNoiseBlankerLevel},
+        {E::NoiseReductionLevel, "noise_reduction_level", K::SetNoiseReductionLevel},
+        {E::UsbRxLevel, "usb_rx_level", K::SetUsbRxLevel},
+        {E::UsbTxLevel, "usb_tx_level", K::SetUsbTxLevel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        AppFixture f;
+        StationApp app = f.build();
+        const std::vector<SettingsPair> before = settings_pairs(app);
+        TestLink link = TestLink::attach(app, true);
+        f.clock.advance(1s);
+        link.events.send(CatEvent::with_value(c.report, 201));
+        apply_cat_events(app, *f.ui);
+
+        const std::vector<SettingsPair> after = settings_pairs(app);
+        ASSERT_EQ(after.size(), before.size());
+        for (std::size_t i = 0; i < after.size(); ++i) {
+            EXPECT_EQ(after[i].value, after[i].key == c.key ? "201" : before[i].value)
+                << after[i].key;
+        }
+        push_full_state(app);
+        const std::vector<CatCommand> pushed = link.drain();
+        EXPECT_NE(std::find(pushed.begin(), pushed.end(), CatCommand::with_value(c.set, 201)),
+                  pushed.end());
+    }
 }
 
 TEST(EventIntake, TwoLinkTextsInOneFrameShowTheSecondAndDisconnectOnce) {

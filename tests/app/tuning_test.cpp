@@ -42,8 +42,14 @@ TEST(SetFrequency, TheSameFrequencyChangesNothing) {
     StationApp app = f.build();
     f.clock.advance(std::chrono::seconds(5));
     const Instant before = app.link.last_user_change;
+    // Rows no query of the empty schedule returns: a lookup would replace them.
+    const std::vector<EibiRow> shown = {EibiRow{14'074'000, "Affichée", "0000-2400", "F", "Eu"}};
+    app.eibi.results = shown;
+    app.eibi.nearby = shown;
     set_frequency(app, 14'074'000);
     EXPECT_EQ(app.link.last_user_change, before);
+    EXPECT_EQ(app.eibi.results, shown);
+    EXPECT_EQ(app.eibi.nearby, shown);
 
     set_frequency(app, 14'074'010);
     EXPECT_EQ(app.link.last_user_change, f.clock.now());

@@ -81,6 +81,9 @@ void push_full_state(StationApp& app) {
         return;
     }
     using K = CatCommand::Kind;
+    auto level = [&](K set) {
+        return CatCommand::with_value(set, app.levels.*level_field(set).field);
+    };
     const CatCommand commands[] = {
         CatCommand::select_vfo(0),
         CatCommand::set_frequency(app.vfo_a.frequency),
@@ -92,25 +95,25 @@ void push_full_state(StationApp& app) {
         CatCommand::set_data_mode(app.vfo_b.is_data_mode),
         CatCommand::select_vfo(app.active_vfo),
         CatCommand::set_split(app.split_active),
-        CatCommand::with_value(K::SetAfGain, app.levels.af_gain),
-        CatCommand::with_value(K::SetRfGain, app.levels.rf_gain),
-        CatCommand::with_value(K::SetSquelch, app.levels.squelch),
-        CatCommand::with_value(K::SetMicGain, app.levels.mic_gain),
-        CatCommand::with_value(K::SetRfPower, app.levels.rf_power),
-        CatCommand::with_value(K::SetCompLevel, app.levels.comp_level),
-        CatCommand::with_value(K::SetMonitorLevel, app.levels.monitor_level),
+        level(K::SetAfGain),
+        level(K::SetRfGain),
+        level(K::SetSquelch),
+        level(K::SetMicGain),
+        level(K::SetRfPower),
+        level(K::SetCompLevel),
+        level(K::SetMonitorLevel),
         CatCommand::with_value(K::SetPreamp, app.levels.preamp),
         CatCommand::with_flag(K::SetAttenuator, app.switches.attenuator),
         CatCommand::with_value(K::SetAgc, app.levels.agc),
         CatCommand::with_flag(K::SetTuner, app.switches.tuner),
         CatCommand::with_flag(K::SetNoiseBlanker, app.switches.noise_blanker),
         CatCommand::with_flag(K::SetNoiseReduction, app.switches.noise_reduction),
-        CatCommand::with_value(K::SetNoiseBlankerLevel, app.levels.noise_blanker_level),
-        CatCommand::with_value(K::SetNoiseReductionLevel, app.levels.noise_reduction_level),
+        level(K::SetNoiseBlankerLevel),
+        level(K::SetNoiseReductionLevel),
         CatCommand::set_scope_enabled(app.scope.scope_enabled),
         CatCommand::set_scope_span(app.scope.scope_span),
-        CatCommand::with_value(K::SetUsbRxLevel, app.levels.usb_rx_level),
-        CatCommand::with_value(K::SetUsbTxLevel, app.levels.usb_tx_level),
+        level(K::SetUsbRxLevel),
+        level(K::SetUsbTxLevel),
         CatCommand::set_ptt(app.transmitting),
     };
     for (const CatCommand& command : commands) {
@@ -121,6 +124,10 @@ void push_full_state(StationApp& app) {
 void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied,
                      std::optional<std::string>& link_text) {
     using K = CatEvent::Kind;
+    if (const LevelField* level = level_field_reported_by(e.kind)) {
+        app.levels.*level->field = e.value;
+        return;
+    }
     switch (e.kind) {
     case K::Frequency:
         app.active_vfo_state().frequency = e.frequency;
@@ -145,20 +152,20 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
         app.split_active = e.on;
         break;
     case K::Meter:
-        switch (e.meter) {
-        case 0x02:
+        switch (static_cast<CivMeter>(e.meter)) {
+        case CivMeter::S:
             app.meters.s = e.value;
             break;
-        case 0x11:
+        case CivMeter::Power:
             app.meters.po = e.value;
             break;
-        case 0x12:
+        case CivMeter::Swr:
             app.meters.swr = e.value;
             break;
-        case 0x13:
+        case CivMeter::Alc:
             app.meters.alc = e.value;
             break;
-        case 0x14:
+        case CivMeter::Comp:
             app.meters.comp = e.value;
             break;
         default:
@@ -167,27 +174,6 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
         break;
     case K::Ptt:
         app.transmitting = e.on;
-        break;
-    case K::AfGain:
-        app.levels.af_gain = e.value;
-        break;
-    case K::RfGain:
-        app.levels.rf_gain = e.value;
-        break;
-    case K::Squelch:
-        app.levels.squelch = e.value;
-        break;
-    case K::RfPower:
-        app.levels.rf_power = e.value;
-        break;
-    case K::MicGain:
-        app.levels.mic_gain = e.value;
-        break;
-    case K::CompLevel:
-        app.levels.comp_level = e.value;
-        break;
-    case K::MonitorLevel:
-        app.levels.monitor_level = e.value;
         break;
     case K::Preamp:
         app.levels.preamp = e.value;
@@ -207,23 +193,11 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
     case K::NoiseReduction:
         app.switches.noise_reduction = e.on;
         break;
-    case K::NoiseBlankerLevel:
-        app.levels.noise_blanker_level = e.value;
-        break;
-    case K::NoiseReductionLevel:
-        app.levels.noise_reduction_level = e.value;
-        break;
     case K::ScopeData:
         push_scope_line(app.scope, e.line);
         break;
     case K::ScopeSpan:
         app.scope.scope_span = e.span;
-        break;
-    case K::UsbRxLevel:
-        app.levels.usb_rx_level = e.value;
-        break;
-    case K::UsbTxLevel:
-        app.levels.usb_tx_level = e.value;
         break;
     case K::LinkLost:
         link_text = e.text;
@@ -231,6 +205,8 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
     case K::BridgeEnded:
         std::fprintf(stderr, "%s\n", e.text.c_str());
         app.status_text = e.text;
+        break;
+    default: // the levels, taken above
         break;
     }
 }

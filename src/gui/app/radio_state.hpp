@@ -3,8 +3,11 @@
 // one piece it shows.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <string_view>
 
+#include "comm/civ_levels.hpp"
 #include "comm/civ_types.hpp"
 
 namespace talvane {
@@ -35,6 +38,80 @@ struct RadioLevels {
     std::uint8_t usb_rx_level = 128;
     std::uint8_t usb_tx_level = 128;
 };
+
+// Where the program keeps a level it sets and reads back: its field, its stored settings key,
+// the command that sets it and the event that reports it.
+struct LevelField {
+    CatCommand::Kind set;
+    CatEvent::Kind report;
+    std::uint8_t RadioLevels::*field;
+    std::string_view key;
+};
+
+// A command-14 level: its command and report as kCivLevels gives them.
+constexpr LevelField civ_level_field(CatCommand::Kind set, std::uint8_t RadioLevels::*field,
+                                     std::string_view key) {
+    for (const CivLevel& level : kCivLevels) {
+        if (level.set == set) {
+            return {level.set, level.report, field, key};
+        }
+    }
+    throw "not a command-14 level";
+}
+
+// Every level of kCivLevels, then the USB sound-card levels (command 1A 05).
+inline constexpr std::array<LevelField, kCivLevels.size() + 2> kLevelFields = {{
+    civ_level_field(CatCommand::Kind::SetAfGain, &RadioLevels::af_gain, "af_gain"),
+    civ_level_field(CatCommand::Kind::SetRfGain, &RadioLevels::rf_gain, "rf_gain"),
+    civ_level_field(CatCommand::Kind::SetSquelch, &RadioLevels::squelch, "squelch"),
+    civ_level_field(CatCommand::Kind::SetNoiseReductionLevel, &RadioLevels::noise_reduction_level,
+                    "noise_reduction_level"),
+    civ_level_field(CatCommand::Kind::SetRfPower, &RadioLevels::rf_power, "rf_power"),
+    civ_level_field(CatCommand::Kind::SetMicGain, &RadioLevels::mic_gain, "mic_gain"),
+    civ_level_field(CatCommand::Kind::SetCompLevel, &RadioLevels::comp_level, "comp_level"),
+    civ_level_field(CatCommand::Kind::SetNoiseBlankerLevel, &RadioLevels::noise_blanker_level,
+                    "noise_blanker_level"),
+    civ_level_field(CatCommand::Kind::SetMonitorLevel, &RadioLevels::monitor_level,
+                    "monitor_level"),
+    {CatCommand::Kind::SetUsbRxLevel, CatEvent::Kind::UsbRxLevel, &RadioLevels::usb_rx_level,
+     "usb_rx_level"},
+    {CatCommand::Kind::SetUsbTxLevel, CatEvent::Kind::UsbTxLevel, &RadioLevels::usb_tx_level,
+     "usb_tx_level"},
+}};
+
+constexpr bool every_civ_level_has_a_field() {
+    for (const CivLevel& level : kCivLevels) {
+        std::size_t found = 0;
+        for (const LevelField& field : kLevelFields) {
+            found += field.set == level.set ? 1 : 0;
+        }
+        if (found != 1) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(every_civ_level_has_a_field());
+
+// The level that a command sets; throws (a compile error where constant) for any other.
+constexpr const LevelField& level_field(CatCommand::Kind set) {
+    for (const LevelField& field : kLevelFields) {
+        if (field.set == set) {
+            return field;
+        }
+    }
+    throw "not a level command";
+}
+
+// The level that an event reports, or none.
+constexpr const LevelField* level_field_reported_by(CatEvent::Kind report) {
+    for (const LevelField& field : kLevelFields) {
+        if (field.report == report) {
+            return &field;
+        }
+    }
+    return nullptr;
+}
 
 // The on/off functions of the front panel.
 struct RadioSwitches {

@@ -112,6 +112,15 @@ SettingEntry choice(std::string key, Field field, Parse parse, Format format, Mi
         refused);
 }
 
+// A level under its own key, defaulting to a fresh RadioLevels' value.
+SettingEntry level(CatCommand::Kind set) {
+    const LevelField& level = level_field(set);
+    const auto field = level.field;
+    return number(
+        std::string(level.key), [field](auto& app) -> auto& { return app.levels.*field; },
+        RadioLevels{}.*field);
+}
+
 // ---- table --------------------------------------------------------------------------------
 
 std::string_view radio_text(RadioModel model) {
@@ -122,8 +131,8 @@ std::vector<SettingEntry> build_table() {
     std::vector<SettingEntry> t;
     t.reserve(197);
     t.push_back(choice("selected_radio", TALVANE_FIELD(connection.selected_radio),
-                       radio_model_from_settings_text, radio_text, RadioModel::Ic7300,
-                       RadioModel::Ic7300));
+                       radio_model_from_settings_text, radio_text, kDefaultRadioModel,
+                       kDefaultRadioModel));
     t.push_back(choice("selected_theme", TALVANE_FIELD(selected_theme), theme_from_settings_text,
                        theme_settings_text, Theme::Dark, Theme::Dark));
     t.push_back(text("port_name", TALVANE_FIELD(connection.port_name), [](const StationApp& app) {
@@ -146,21 +155,21 @@ std::vector<SettingEntry> build_table() {
     t.push_back(number("filter", TALVANE_FIELD(filter), 1u));
     t.push_back(flag("is_data_mode", TALVANE_FIELD(is_data_mode), false));
     t.push_back(number("vfo_step", TALVANE_FIELD(vfo_step), 10u));
-    t.push_back(number("af_gain", TALVANE_FIELD(levels.af_gain), 60u));
-    t.push_back(number("rf_gain", TALVANE_FIELD(levels.rf_gain), 255u));
-    t.push_back(number("squelch", TALVANE_FIELD(levels.squelch), 0u));
-    t.push_back(number("mic_gain", TALVANE_FIELD(levels.mic_gain), 128u));
-    t.push_back(number("rf_power", TALVANE_FIELD(levels.rf_power), 255u));
-    t.push_back(number("comp_level", TALVANE_FIELD(levels.comp_level), 128u));
-    t.push_back(number("monitor_level", TALVANE_FIELD(levels.monitor_level), 128u));
+    t.push_back(level(CatCommand::Kind::SetAfGain));
+    t.push_back(level(CatCommand::Kind::SetRfGain));
+    t.push_back(level(CatCommand::Kind::SetSquelch));
+    t.push_back(level(CatCommand::Kind::SetMicGain));
+    t.push_back(level(CatCommand::Kind::SetRfPower));
+    t.push_back(level(CatCommand::Kind::SetCompLevel));
+    t.push_back(level(CatCommand::Kind::SetMonitorLevel));
     t.push_back(number("preamp", TALVANE_FIELD(levels.preamp), 0u));
     t.push_back(flag("attenuator", TALVANE_FIELD(switches.attenuator), false));
     t.push_back(number("agc", TALVANE_FIELD(levels.agc), 2u));
     t.push_back(flag("tuner", TALVANE_FIELD(switches.tuner), false));
     t.push_back(flag("noise_blanker", TALVANE_FIELD(switches.noise_blanker), false));
     t.push_back(flag("noise_reduction", TALVANE_FIELD(switches.noise_reduction), false));
-    t.push_back(number("noise_blanker_level", TALVANE_FIELD(levels.noise_blanker_level), 128u));
-    t.push_back(number("noise_reduction_level", TALVANE_FIELD(levels.noise_reduction_level), 128u));
+    t.push_back(level(CatCommand::Kind::SetNoiseBlankerLevel));
+    t.push_back(level(CatCommand::Kind::SetNoiseReductionLevel));
     t.push_back(flag("scope_show_window", TALVANE_FIELD(scope.scope_show_window), false));
     t.push_back(flag("scope_enabled", TALVANE_FIELD(scope.scope_enabled), false));
     t.push_back(number("scope_span", TALVANE_FIELD(scope.scope_span), 50'000u));
@@ -169,8 +178,8 @@ std::vector<SettingEntry> build_table() {
     t.push_back(
         number("scope_waterfall_palette", TALVANE_FIELD(scope.scope_waterfall_palette), 0u));
     // Each bounded on its own, so that a bad width does not cost a good row count.
-    t.push_back(number("scope_waterfall_width", TALVANE_FIELD(scope.scope_waterfall_width), 475u,
-                       kMaxStoredWaterfallWidth));
+    t.push_back(number("scope_waterfall_width", TALVANE_FIELD(scope.scope_waterfall_width),
+                       kDefaultWaterfallWidth, kMaxStoredWaterfallWidth));
     t.push_back(number("scope_waterfall_height", TALVANE_FIELD(scope.scope_waterfall_height), 100u,
                        kMaxWaterfallRows));
     t.push_back(flag("show_vfo_window", TALVANE_FIELD(windows.show_vfo_window), true));
@@ -211,8 +220,8 @@ std::vector<SettingEntry> build_table() {
             d.y));
     }
     t.push_back(flag("tx_lock", TALVANE_FIELD(tx_lock), false));
-    t.push_back(number("usb_rx_level", TALVANE_FIELD(levels.usb_rx_level), 128u));
-    t.push_back(number("usb_tx_level", TALVANE_FIELD(levels.usb_tx_level), 128u));
+    t.push_back(level(CatCommand::Kind::SetUsbRxLevel));
+    t.push_back(level(CatCommand::Kind::SetUsbTxLevel));
     // Any value stays as read: 0 selects VFO A, every other value VFO B.
     t.push_back(number("active_vfo", TALVANE_FIELD(active_vfo), 0u));
     t.push_back(flag("split_active", TALVANE_FIELD(split_active), false));

@@ -122,7 +122,7 @@ struct ConnectionSettings {
     std::string proxy_port_name;
     std::vector<std::string> available_ports;
     std::uint32_t baud_rate = 115200;
-    RadioModel selected_radio = RadioModel::Ic7300;
+    RadioModel selected_radio = kDefaultRadioModel;
 };
 
 // The broadcast schedule as shown: the search and its results, the stations near the current

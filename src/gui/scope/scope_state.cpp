@@ -127,7 +127,7 @@ void refresh_colours(ScopeState& scope) {
         c.palette == palette) {
         return;
     }
-    for (int v = 0; v < 256; ++v) {
+    for (std::size_t v = 0; v < c.colours.size(); ++v) {
         c.colours[v] = waterfall_colour(static_cast<std::uint8_t>(v), scope.scope_waterfall_offset,
                                         scope.scope_waterfall_gain, palette);
     }
@@ -270,8 +270,7 @@ Rgba palette_colour(float s, std::uint8_t palette) {
 }
 
 Rgba waterfall_colour(std::uint8_t value, float offset, float gain, std::uint8_t palette) {
-    // 160 is the radio's full scale.
-    float s = ((static_cast<float>(value) - offset) * gain) / 160.0f;
+    float s = ((static_cast<float>(value) - offset) * gain) / kScopeLevelFullScale;
     if (s < 0.0f) {
         s = 0.0f;
     } else if (s > 1.0f) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gui/app/radio_model.hpp"
 #include "gui/scope/waterfall_history.hpp"
 #include "platform/clock.hpp"
 
@@ -45,9 +46,11 @@ struct WaterfallCache {
     std::vector<std::uint8_t> row_state; // per row: 0 black, 1 coloured from row_bytes, 2 unknown
 };
 
-// The longest sweep any supported radio sends: the IC-7610's 689 points (the others send 475).
-// A stored width beyond it never came from a radio.
-inline constexpr std::uint64_t kMaxStoredWaterfallWidth = 689;
+// The longest sweep any supported radio sends. A stored width beyond it never came from a radio.
+inline constexpr std::uint64_t kMaxStoredWaterfallWidth = kLongestSweepPoints;
+// Before the first line the image is as wide as the default model's sweep.
+inline constexpr std::uint64_t kDefaultWaterfallWidth =
+    radio_model_info(kDefaultRadioModel).sweep_points;
 // The most rows a stored waterfall height may ask for.
 inline constexpr std::uint64_t kMaxWaterfallRows = 4096;
 // The largest image a line may make at intake, whatever its width: the stored bounds' product.
@@ -57,9 +60,9 @@ struct ScopeState {
     // Texture handle of the GUI for the uploaded image (0: none yet). The GUI owns the
     // texture; the core only keeps its number.
     std::uint64_t waterfall_texture = 0;
-    std::vector<std::uint8_t> smoothed_line = std::vector<std::uint8_t>(475, 0);
-    std::vector<Rgba> waterfall_image = std::vector<Rgba>(475 * 100);
-    std::uint64_t scope_waterfall_width = 475;
+    std::vector<std::uint8_t> smoothed_line = std::vector<std::uint8_t>(kDefaultWaterfallWidth, 0);
+    std::vector<Rgba> waterfall_image = std::vector<Rgba>(kDefaultWaterfallWidth * 100);
+    std::uint64_t scope_waterfall_width = kDefaultWaterfallWidth;
     std::uint64_t scope_waterfall_height = 100;
     WaterfallHistory line_history;
     std::optional<float> cursor; // 0..1 over the plot width

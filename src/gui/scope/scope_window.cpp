@@ -23,7 +23,7 @@ namespace {
 
 constexpr float kPlotHeight = 80.0f;
 constexpr float kPlotRounding = 4.0f;
-constexpr float kLevelFullScale = 160.0f; // the radio's levels reach the top of the plot here
+constexpr float kLevelFullScale = kScopeLevelFullScale; // the top of the plot
 constexpr float kSegmentThickness = 1.5f;
 constexpr std::uint8_t kFillAlpha = 40;
 constexpr float kStreamButtonWidth = 150.0f;

@@ -37,26 +37,23 @@ constexpr float kTrackRounding = 3.0f;
 
 struct SliderEntry {
     const char* label;
-    std::uint8_t RadioLevels::*field;
+    CatCommand::Kind command; // the level's, which names its field
     Color colour;
-    CatCommand::Kind command;
 };
 
 using K = CatCommand::Kind;
 const SliderEntry kSliders[] = {
-    {"Volume / AF Gain", &RadioLevels::af_gain, kBlue, K::SetAfGain},
-    {"Gain Réception RF", &RadioLevels::rf_gain, kBlue, K::SetRfGain},
-    {"Squelch", &RadioLevels::squelch, kBlue, K::SetSquelch},
-    {"Niveau Noise Blanker (NB)", &RadioLevels::noise_blanker_level, kBlue,
-     K::SetNoiseBlankerLevel},
-    {"Niveau Noise Reduction (NR)", &RadioLevels::noise_reduction_level, kBlue,
-     K::SetNoiseReductionLevel},
-    {"Gain Microphone", &RadioLevels::mic_gain, kBlue, K::SetMicGain},
-    {"Niveau Compresseur", &RadioLevels::comp_level, kBlue, K::SetCompLevel},
-    {"Niveau Moniteur", &RadioLevels::monitor_level, kBlue, K::SetMonitorLevel},
-    {"Puissance Émission RF", &RadioLevels::rf_power, kRed, K::SetRfPower},
-    {"Volume Carte Son USB (RX)", &RadioLevels::usb_rx_level, kBlue, K::SetUsbRxLevel},
-    {"Modulation Carte Son USB (TX)", &RadioLevels::usb_tx_level, kRed, K::SetUsbTxLevel},
+    {"Volume / AF Gain", K::SetAfGain, kBlue},
+    {"Gain Réception RF", K::SetRfGain, kBlue},
+    {"Squelch", K::SetSquelch, kBlue},
+    {"Niveau Noise Blanker (NB)", K::SetNoiseBlankerLevel, kBlue},
+    {"Niveau Noise Reduction (NR)", K::SetNoiseReductionLevel, kBlue},
+    {"Gain Microphone", K::SetMicGain, kBlue},
+    {"Niveau Compresseur", K::SetCompLevel, kBlue},
+    {"Niveau Moniteur", K::SetMonitorLevel, kBlue},
+    {"Puissance Émission RF", K::SetRfPower, kRed},
+    {"Volume Carte Son USB (RX)", K::SetUsbRxLevel, kBlue},
+    {"Modulation Carte Son USB (TX)", K::SetUsbTxLevel, kRed},
 };
 
 } // namespace
@@ -147,7 +144,7 @@ void draw_gains_window(StationApp& app) {
             vertical_gap(8);
         }
         first = false;
-        std::uint8_t& level = app.levels.*slider.field;
+        std::uint8_t& level = app.levels.*level_field(slider.command).field;
         if (draw_level_slider(slider.label, level, slider.colour)) {
             app.link.last_user_change = app.now();
             send_command_when_connected(app, CatCommand::with_value(slider.command, level));
