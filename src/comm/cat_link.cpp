@@ -109,7 +109,7 @@ private:
 
             if (!grace_pass) {
                 due_.clear();
-                polls_.take_due(now, encoder_.transmitting, due_);
+                polls_.take_due(now, encoder_.transmitting, !pending_.empty(), due_);
                 for (const Bytes* poll : due_) {
                     (void)a_.port.write_all(*poll);
                 }

@@ -68,7 +68,8 @@ PollSchedule::PollSchedule(std::uint8_t to, Instant start)
     }
 }
 
-void PollSchedule::take_due(Instant now, bool transmitting, std::vector<const Bytes*>& out) {
+void PollSchedule::take_due(Instant now, bool transmitting, bool commands_waiting,
+                            std::vector<const Bytes*>& out) {
     if (now - meter_timer_ >= kMeterPollPeriod) {
         if (transmitting) {
             out.push_back(&tx_meters_[tx_meter_index_]);
@@ -83,7 +84,7 @@ void PollSchedule::take_due(Instant now, bool transmitting, std::vector<const By
         out.push_back(&ptt_);
         ptt_timer_ = now;
     }
-    if (!transmitting && now - rotation_timer_ >= kRotationPollPeriod) {
+    if (!transmitting && !commands_waiting && now - rotation_timer_ >= kRotationPollPeriod) {
         out.push_back(&rotation_[rotation_index_]);
         rotation_index_ = (rotation_index_ + 1) % kRotationSteps;
         rotation_timer_ = now;

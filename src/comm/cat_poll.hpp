@@ -26,8 +26,11 @@ public:
     // Appends the polls due at `now` to `out` (meter, then push-to-talk, then rotation) and
     // restarts their timers at `now`. While transmitting, only the transmit meters and
     // push-to-talk are polled and the rotation timer is left alone, so reception resumes
-    // with the next rotation step at once.
-    void take_due(Instant now, bool transmitting, std::vector<const Bytes*>& out);
+    // with the next rotation step at once. The rotation also waits while the link still has
+    // commands to write: what it reads may be mid-change (a full push selects the other VFO
+    // for a moment), and an answer read then would land on the wrong VFO.
+    void take_due(Instant now, bool transmitting, bool commands_waiting,
+                  std::vector<const Bytes*>& out);
 
     // The frames of the rotation, in order.
     const std::array<Bytes, kRotationSteps>& rotation() const { return rotation_; }

@@ -36,7 +36,7 @@ std::vector<Sent> run(PollSchedule& s, Instant start, Duration from, Duration to
     std::vector<const Bytes*> due;
     for (Duration t = from; t < to; t += step) {
         due.clear();
-        s.take_due(start + t, transmitting, due);
+        s.take_due(start + t, transmitting, false, due);
         for (const Bytes* f : due) {
             sent.push_back({t, body(*f)});
         }
@@ -94,17 +94,36 @@ TEST(PollSchedule, NothingIsDueBeforeItsPeriodAndOrderWithinAPassIsFixed) {
     const Instant start{};
     PollSchedule s(0x94, start);
     std::vector<const Bytes*> due;
-    s.take_due(start + 39ms, false, due);
+    s.take_due(start + 39ms, false, false, due);
     EXPECT_TRUE(due.empty());
     // One late pass: all three timers are due together, in table order, and are then reset.
-    s.take_due(start + 150ms, false, due);
+    s.take_due(start + 150ms, false, false, due);
     ASSERT_EQ(due.size(), 3u);
     EXPECT_EQ(body(*due[0]), "15 01");
     EXPECT_EQ(body(*due[1]), "1C 00");
     EXPECT_EQ(body(*due[2]), "03");
     due.clear();
-    s.take_due(start + 189ms, false, due);
+    s.take_due(start + 189ms, false, false, due);
     EXPECT_TRUE(due.empty());
+}
+
+TEST(PollSchedule, TheRotationWaitsWhileCommandsWaitAndResumesAtItsStep) {
+    const Instant start{};
+    PollSchedule s(0x94, start);
+    std::vector<const Bytes*> due;
+    s.take_due(start + 150ms, false, false, due);
+    ASSERT_EQ(due.size(), 3u);
+    EXPECT_EQ(body(*due[2]), "03");
+    // Commands still waiting: meters and push-to-talk go on, the rotation holds its step.
+    due.clear();
+    s.take_due(start + 300ms, false, true, due);
+    ASSERT_EQ(due.size(), 2u);
+    EXPECT_EQ(body(*due[0]), "15 02");
+    EXPECT_EQ(body(*due[1]), "1C 00");
+    due.clear();
+    s.take_due(start + 450ms, false, false, due);
+    ASSERT_EQ(due.size(), 3u);
+    EXPECT_EQ(body(*due[2]), "04");
 }
 
 TEST(PollSchedule, TransmitPollsOnlyItsMetersAndPttAndKeepsEveryCounterInPlace) {
