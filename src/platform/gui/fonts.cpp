@@ -420,7 +420,7 @@ bool Fonts::build(const FontFiles& files) {
         // Variation selectors and joiners: known glyphs, emptied after the build (no fallback
         // box), in the lookup table that the build makes anyway.
         for (char32_t c : kZeroWidth) {
-            atlas_.AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), 1, 1, 0.0f);
+            atlas_.AddCustomRectFontGlyph(font, glyph_code(c), 1, 1, 0.0f);
         }
         if (!have_symbols) {
             continue;
@@ -484,15 +484,23 @@ bool Fonts::build(const FontFiles& files) {
 
     for (ImFont* font : fonts_) {
         for (char32_t c : kZeroWidth) {
-            auto* glyph =
-                const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(c)));
+            auto* glyph = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(glyph_code(c)));
             if (glyph != nullptr) {
                 glyph->Visible = 0;
                 glyph->X0 = glyph->X1 = glyph->Y0 = glyph->Y1 = 0.0f;
                 glyph->AdvanceX = 0.0f;
-                font->IndexAdvanceX[static_cast<int>(c)] = 0.0f;
             }
         }
+        // The replacement mark moves to its low stand-in and stays the fallback, so that the
+        // index ends at the font's highest ordinary character.
+        const ImWchar replacement = glyph_code(0xFFFD);
+        for (ImFontGlyph& glyph : font->Glyphs) {
+            if (glyph.Codepoint == 0xFFFD) {
+                glyph.Codepoint = replacement;
+                font->FallbackChar = replacement;
+            }
+        }
+        font->BuildLookupTable();
     }
     // The glyphs are in the texture data now: the sources and the files' bytes can go.
     atlas_.ClearInputData();
