@@ -293,11 +293,22 @@ TEST(Fonts, ConvertedTextsDecodeOnlyToBakedGlyphs) {
 TEST(Fonts, TextConversionRoundTripsAndLeavesOrdinaryTextAlone) {
     EXPECT_EQ(imgui_text("Réglages Cascade & Couleurs"), "Réglages Cascade & Couleurs");
     EXPECT_EQ(imgui_text(""), "");
+    // The program's pictograms, the replacement mark and the variation selectors stand in
+    // the C1 controls; other pictographs in the Private Use Area.
     const std::string menu = imgui_text("📂 Menu Principal");
-    EXPECT_EQ(menu, "\xEE\x93\x82 Menu Principal"); // U+E4C2
+    ASSERT_EQ(menu.size(), std::string_view(" Menu Principal").size() + 2);
+    EXPECT_EQ(menu.substr(2), " Menu Principal");
     EXPECT_EQ(native_text(menu), "📂 Menu Principal");
-    EXPECT_EQ(native_text("⚠️ É"), "⚠️ É");
-    EXPECT_EQ(glyph_code(U'🔴'), 0xE534);
+    for (char32_t c : {U'📂', U'🔴', U'\uFFFD', U'\uFE0F', U'\uFE0E'}) {
+        EXPECT_GE(glyph_code(c), 0x80) << std::hex << static_cast<unsigned>(c);
+        EXPECT_LE(glyph_code(c), 0x9F) << std::hex << static_cast<unsigned>(c);
+        EXPECT_NE(glyph_code(c), 0x85) << std::hex << static_cast<unsigned>(c);
+    }
+    EXPECT_NE(glyph_code(U'📂'), glyph_code(U'🔴'));
+    EXPECT_EQ(glyph_code(U'🚀'), 0xE680);
+    const std::string warning = imgui_text("⚠️ É \uFFFD 🚀");
+    EXPECT_EQ(warning, imgui_text(warning));
+    EXPECT_EQ(native_text(warning), "⚠️ É \uFFFD 🚀");
     EXPECT_EQ(glyph_code(U'é'), 0xE9);
     // Malformed input is carried through rather than lost.
     const std::string broken = "a\xF0\x9F"
@@ -349,6 +360,66 @@ TEST(Fonts, TheWikiFontDrawsTheCommonPictogramsAndTextBlocks) {
     const ImFont* button = fonts.get(FontFace::Regular, 11);
     EXPECT_EQ(button->FindGlyphNoFallback(glyph_code(U'📡')), nullptr);
     EXPECT_NE(button->FindGlyphNoFallback(glyph_code(U'📂')), nullptr);
+}
+
+// The glyphs ImGui finds for a text as it reaches ImGui, the fallback counted as none.
+std::vector<const ImFontGlyph*> drawn_glyphs(const ImFont* font, std::string_view text) {
+    const std::string converted = imgui_text(text);
+    std::vector<const ImFontGlyph*> glyphs;
+    const char* s = converted.c_str();
+    const char* end = s + converted.size();
+    while (s < end) {
+        unsigned int c = 0;
+        s += ImTextCharFromUtf8(&c, s, end);
+        const ImFontGlyph* g = font->FindGlyph(static_cast<ImWchar>(c));
+        glyphs.push_back(g == font->FallbackGlyph ? nullptr : g);
+    }
+    return glyphs;
+}
+
+TEST(Fonts, TheReplacementMarkTypedPictographsAndCyrillicDrawWithTheirOwnGlyphs) {
+    Fonts& fonts = shared_fonts();
+    const auto inked = [&](const ImFontGlyph* g) {
+        return g != nullptr && g->Visible && inked_texels(fonts.atlas(), *g) > 0;
+    };
+    for (const FontKey& key : Fonts::baked()) {
+        const ImFont* font = fonts.get(key.face, key.size);
+        const std::string name = std::to_string(static_cast<int>(key.face)) + "/" +
+                                 std::to_string(static_cast<int>(key.size));
+        // The replacement mark is the fallback, whether a text holds it or ImGui makes it of
+        // broken bytes, and the index stops short of the top of the BMP.
+        const ImFontGlyph* mark = font->FindGlyphNoFallback(glyph_code(0xFFFD));
+        EXPECT_TRUE(inked(mark)) << name;
+        EXPECT_EQ(font->FallbackGlyph, mark) << name;
+        EXPECT_EQ(font->FindGlyph(0xFFFD), mark) << name;
+        EXPECT_GT(font->FallbackAdvanceX, 0.0f) << name;
+        const bool pictographs =
+            key == kWikiFont || (key.size == kBodyFontSize &&
+                                 (key.face == FontFace::Regular || key.face == FontFace::Bold));
+        if (!pictographs) {
+            EXPECT_LE(font->IndexLookup.Size, 0x2C00) << name;
+        }
+        // A selector after a pictogram adds nothing.
+        const std::vector<const ImFontGlyph*> warning = drawn_glyphs(font, "⚠️");
+        ASSERT_EQ(warning.size(), 2u) << name;
+        EXPECT_TRUE(inked(warning[0])) << name;
+        ASSERT_NE(warning[1], nullptr) << name;
+        EXPECT_EQ(warning[1]->AdvanceX, 0.0f) << name;
+        EXPECT_TRUE(inked(drawn_glyphs(font, "📂")[0])) << name;
+    }
+    // What users type: Cyrillic and Greek in every face at the body size, a typed pictograph
+    // in the fonts of the fields.
+    for (FontFace face : kFaces) {
+        const ImFont* font = fonts.get(face, kBodyFontSize);
+        for (const ImFontGlyph* g : drawn_glyphs(font, "МоскваΩλ")) {
+            EXPECT_TRUE(inked(g)) << static_cast<int>(face);
+        }
+    }
+    for (const FontKey& key : {kWikiFont, FontKey{FontFace::Regular, kBodyFontSize},
+                               FontKey{FontFace::Bold, kBodyFontSize}}) {
+        EXPECT_TRUE(inked(drawn_glyphs(fonts.get(key.face, key.size), "🚀")[0]))
+            << static_cast<int>(key.face);
+    }
 }
 
 TEST(Fonts, AtlasStaysAReasonableSize) {
@@ -419,7 +490,7 @@ TEST(Fonts, MissingFilesFallBackWithoutCrashing) {
     ASSERT_NE(bold, nullptr);
     EXPECT_NE(bold->FindGlyphNoFallback(U'é'), nullptr);
     EXPECT_EQ(bold->FindGlyphNoFallback(glyph_code(U'📂')), nullptr);
-    EXPECT_FALSE(bold->FindGlyphNoFallback(0xFE0F)->Visible);
+    EXPECT_FALSE(bold->FindGlyphNoFallback(glyph_code(0xFE0F))->Visible);
 
     files = FontFiles::system();
     files.regular = nowhere;

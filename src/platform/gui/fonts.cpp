@@ -290,6 +290,186 @@ std::span<const FontKey> Fonts::baked() {
     return kBakedFonts;
 }
 
+namespace {
+
+using SourceFiles = std::array<MappedFile, Fonts::kFaceCount + 1>; // the faces, then pictograms
+
+// Maps every font file; false when one is missing (each is named on stderr).
+bool map_font_files(const FontFiles& files, SourceFiles& data) {
+    const std::string* paths[Fonts::kFaceCount + 1] = {&files.regular,   &files.bold,
+                                                       &files.italic,    &files.mono,
+                                                       &files.mono_bold, &files.pictograms};
+    bool complete = true;
+    for (std::size_t f = 0; f < data.size(); ++f) {
+        if (!data[f].map(*paths[f])) {
+            std::fprintf(stderr, "Police introuvable : %s\n", paths[f]->c_str());
+            complete = false;
+        }
+    }
+    return complete;
+}
+
+void sort_unique(std::vector<char32_t>& points) {
+    std::sort(points.begin(), points.end());
+    points.erase(std::unique(points.begin(), points.end()), points.end());
+}
+
+bool in_ranges(const ImWchar* ranges, char32_t c) {
+    for (; ranges[0] != 0; ranges += 2) {
+        if (c >= ranges[0] && c <= ranges[1]) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// What each kind of font asks of the pictogram font and of its face. ImGui reads the ranges
+// until the atlas is built.
+struct BakeLists {
+    std::vector<char32_t> supplementary;      // drawn by hand, every font
+    std::vector<char32_t> wiki_supplementary; // drawn by hand, the pictograph fonts
+    std::vector<ImWchar> pictogram_ranges;
+    std::vector<ImWchar> user_pictogram_ranges;
+    std::vector<ImWchar> user_text_ranges;
+};
+
+// The pictogram font supplies every listed character that a text face lacks; the ones beyond
+// U+FFFF cannot be asked of ImGui's 16-bit ranges and are drawn by hand.
+BakeLists bake_lists(const stbtt_fontinfo* symbols) {
+    BakeLists lists;
+    std::vector<char32_t> bmp_points;
+    for (char32_t c : ui_code_points()) {
+        if (is_zero_width(c)) {
+            continue;
+        }
+        (has_stand_in(c) ? lists.supplementary : bmp_points).push_back(c);
+    }
+    std::vector<char32_t> user_bmp_points = bmp_points;
+    for (const auto& block : kPictogramBlocks) {
+        for (char32_t c = block[0]; c <= block[1]; ++c) {
+            user_bmp_points.push_back(c);
+        }
+    }
+    sort_unique(user_bmp_points);
+    lists.wiki_supplementary = lists.supplementary;
+    for (const auto& block : kWikiPictographBlocks) {
+        for (char32_t c = block[0]; c <= block[1]; ++c) {
+            if (symbols != nullptr && stbtt_FindGlyphIndex(symbols, static_cast<int>(c))) {
+                lists.wiki_supplementary.push_back(c);
+            }
+        }
+    }
+    sort_unique(lists.wiki_supplementary);
+    lists.pictogram_ranges = ranges_of(bmp_points);
+    lists.user_pictogram_ranges = ranges_of(user_bmp_points);
+    // The program's pictograms keep their look in every font: the text faces' own glyphs of
+    // them are left out of the user-text ranges, so the pictogram font draws them as before.
+    std::vector<char32_t> user_text_points;
+    for (const ImWchar* r = kUserTextRanges; r[0] != 0; r += 2) {
+        for (char32_t c = r[0]; c <= r[1]; ++c) {
+            const bool program_pictogram =
+                !in_ranges(kProgramTextRanges, c) &&
+                std::binary_search(bmp_points.begin(), bmp_points.end(), c);
+            if (!program_pictogram && !is_zero_width(c)) {
+                user_text_points.push_back(c);
+            }
+        }
+    }
+    lists.user_text_ranges = ranges_of(user_text_points);
+    return lists;
+}
+
+// Each font refers to its file's bytes: ImGui would copy the whole file for every font it does
+// not own, so it is handed them as its own and told otherwise right after.
+ImFont* add_font(ImFontAtlas& atlas, const MappedFile& data, float size, const ImFontConfig& cfg,
+                 const ImWchar* ranges) {
+    ImFontConfig own = cfg;
+    own.FontDataOwnedByAtlas = true;
+    ImFont* font =
+        atlas.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), size, &own, ranges);
+    atlas.ConfigData.back().FontDataOwnedByAtlas = false;
+    return font;
+}
+
+// Rectangles for the pictograms beyond U+FFFF of `font`, to be drawn once the atlas is packed.
+void add_supplementary_glyphs(ImFontAtlas& atlas, ImFont* font, const stbtt_fontinfo& symbols,
+                              float size, const std::vector<char32_t>& points,
+                              std::vector<PendingGlyph>& pending) {
+    // Same scale as ImGui uses for the merged pictograms of that size.
+    const float scale = stbtt_ScaleForPixelHeight(&symbols, size * kPictogramScale);
+    for (char32_t c : points) {
+        const int glyph = stbtt_FindGlyphIndex(&symbols, static_cast<int>(c));
+        if (glyph == 0) {
+            continue;
+        }
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        stbtt_GetGlyphBitmapBox(&symbols, glyph, scale, scale, &x0, &y0, &x1, &y1);
+        int advance = 0, bearing = 0;
+        stbtt_GetGlyphHMetrics(&symbols, glyph, &advance, &bearing);
+        if (x1 <= x0 || y1 <= y0) {
+            continue;
+        }
+        // y is relative to the baseline here; moved under the line's top after Build.
+        const int rect =
+            atlas.AddCustomRectFontGlyph(font, glyph_code(c), x1 - x0, y1 - y0,
+                                         std::floor(static_cast<float>(advance) * scale + 0.5f),
+                                         ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
+        pending.push_back(PendingGlyph{rect, glyph, scale});
+    }
+}
+
+// Draws the hand-made pictograms into the built atlas's texture data.
+void draw_pending_glyphs(ImFontAtlas& atlas, const stbtt_fontinfo& symbols,
+                         const std::vector<PendingGlyph>& pending) {
+    unsigned char* alpha = nullptr;
+    int tex_width = 0, tex_height = 0;
+    atlas.GetTexDataAsAlpha8(&alpha, &tex_width, &tex_height);
+    for (const PendingGlyph& p : pending) {
+        const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(p.rect);
+        if (!r->IsPacked()) {
+            continue;
+        }
+        stbtt_MakeGlyphBitmap(&symbols, alpha + r->Y * tex_width + r->X, r->Width, r->Height,
+                              tex_width, p.scale, p.scale, p.glyph);
+        // ImGui puts glyph tops relative to the line's top, the baseline sitting at Ascent.
+        ImFont* font = r->Font;
+        auto* glyph =
+            const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(r->GlyphID)));
+        if (glyph != nullptr) {
+            const float baseline = std::round(font->Ascent);
+            glyph->Y0 += baseline;
+            glyph->Y1 += baseline;
+        }
+    }
+}
+
+// Empties the zero-width glyphs and moves the replacement mark to its low stand-in, where it
+// stays the fallback, so that the index ends at the font's highest ordinary character.
+void finish_font(ImFont* font) {
+    for (char32_t c : kZeroWidth) {
+        auto* glyph = const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(glyph_code(c)));
+        if (glyph != nullptr) {
+            glyph->Visible = 0;
+            glyph->X0 = glyph->X1 = glyph->Y0 = glyph->Y1 = 0.0f;
+            glyph->AdvanceX = 0.0f;
+        }
+    }
+    const ImWchar replacement = glyph_code(0xFFFD);
+    for (ImFontGlyph& glyph : font->Glyphs) {
+        if (glyph.Codepoint == 0xFFFD) {
+            glyph.Codepoint = replacement;
+            font->FallbackChar = replacement;
+        }
+    }
+    font->BuildLookupTable();
+}
+
+bool listed(std::span<const FontKey> keys, FontKey key) {
+    return std::find(keys.begin(), keys.end(), key) != keys.end();
+}
+
+} // namespace
+
 bool Fonts::build(const FontFiles& files) {
     atlas_.Clear();
     fonts_.assign(std::size(kBakedFonts), nullptr);
@@ -298,21 +478,9 @@ bool Fonts::build(const FontFiles& files) {
     atlas_.Flags |= ImFontAtlasFlags_NoPowerOfTwoHeight;
 
     // The files' bytes, shared by every size of a face and let go once the atlas is built.
-    std::array<MappedFile, kFaceCount + 1> file_data;
-    const std::string* face_paths[kFaceCount] = {&files.regular, &files.bold, &files.italic,
-                                                 &files.mono, &files.mono_bold};
-    bool complete = true;
-    for (int f = 0; f < kFaceCount; ++f) {
-        if (!file_data[f].map(*face_paths[f])) {
-            std::fprintf(stderr, "Police introuvable : %s\n", face_paths[f]->c_str());
-            complete = false;
-        }
-    }
-    MappedFile& symbols = file_data[kFaceCount];
-    if (!symbols.map(files.pictograms)) {
-        std::fprintf(stderr, "Police introuvable : %s\n", files.pictograms.c_str());
-        complete = false;
-    }
+    SourceFiles file_data;
+    const bool complete = map_font_files(files, file_data);
+    const MappedFile& symbols = file_data[kFaceCount];
 
     const auto use_builtin = [this] {
         atlas_.Clear();
@@ -329,83 +497,12 @@ bool Fonts::build(const FontFiles& files) {
     const bool have_symbols =
         !symbols.empty() && stbtt_InitFont(&symbol_info, symbols.data(),
                                            stbtt_GetFontOffsetForIndex(symbols.data(), 0));
-
-    // The pictogram font supplies every listed character that a text face lacks; the ones
-    // beyond U+FFFF cannot be asked of ImGui's 16-bit ranges and are drawn by hand below.
-    std::vector<char32_t> bmp_points;
-    std::vector<char32_t> supplementary_points;
-    for (char32_t c : ui_code_points()) {
-        if (is_zero_width(c)) {
-            continue;
-        }
-        (has_stand_in(c) ? supplementary_points : bmp_points).push_back(c);
-    }
-    std::vector<char32_t> user_bmp_points = bmp_points;
-    for (const auto& block : kPictogramBlocks) {
-        for (char32_t c = block[0]; c <= block[1]; ++c) {
-            user_bmp_points.push_back(c);
-        }
-    }
-    std::sort(user_bmp_points.begin(), user_bmp_points.end());
-    user_bmp_points.erase(std::unique(user_bmp_points.begin(), user_bmp_points.end()),
-                          user_bmp_points.end());
-    std::vector<char32_t> wiki_supplementary_points = supplementary_points;
-    for (const auto& block : kWikiPictographBlocks) {
-        for (char32_t c = block[0]; c <= block[1]; ++c) {
-            if (have_symbols && stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c))) {
-                wiki_supplementary_points.push_back(c);
-            }
-        }
-    }
-    std::sort(wiki_supplementary_points.begin(), wiki_supplementary_points.end());
-    wiki_supplementary_points.erase(
-        std::unique(wiki_supplementary_points.begin(), wiki_supplementary_points.end()),
-        wiki_supplementary_points.end());
-    // ImGui reads the ranges until the atlas is built.
-    const std::vector<ImWchar> pictogram_ranges = ranges_of(bmp_points);
-    const std::vector<ImWchar> user_pictogram_ranges = ranges_of(user_bmp_points);
-    // The program's pictograms keep their look in every font: the text faces' own glyphs of
-    // them are left out of the user-text ranges, so the pictogram font draws them as before.
-    const auto in_ranges = [](const ImWchar* ranges, char32_t c) {
-        for (; ranges[0] != 0; ranges += 2) {
-            if (c >= ranges[0] && c <= ranges[1]) {
-                return true;
-            }
-        }
-        return false;
-    };
-    std::vector<char32_t> user_text_points;
-    for (const ImWchar* r = kUserTextRanges; r[0] != 0; r += 2) {
-        for (char32_t c = r[0]; c <= r[1]; ++c) {
-            const bool program_pictogram =
-                !in_ranges(kProgramTextRanges, c) &&
-                std::binary_search(bmp_points.begin(), bmp_points.end(), c);
-            if (!program_pictogram && !is_zero_width(c)) {
-                user_text_points.push_back(c);
-            }
-        }
-    }
-    const std::vector<ImWchar> user_text_ranges = ranges_of(user_text_points);
-
-    // Each font refers to its file's bytes: ImGui would copy the whole file for every font
-    // it does not own, so it is handed them as its own and told otherwise right after.
-    const auto add_font = [this](const MappedFile& data, float size, const ImFontConfig& cfg,
-                                 const ImWchar* ranges) {
-        ImFontConfig own = cfg;
-        own.FontDataOwnedByAtlas = true;
-        ImFont* font = atlas_.AddFontFromMemoryTTF(data.data(), static_cast<int>(data.size()), size,
-                                                   &own, ranges);
-        atlas_.ConfigData.back().FontDataOwnedByAtlas = false;
-        return font;
-    };
+    const BakeLists lists = bake_lists(have_symbols ? &symbol_info : nullptr);
 
     std::vector<PendingGlyph> pending;
     for (std::size_t i = 0; i < std::size(kBakedFonts); ++i) {
         const FontKey key = kBakedFonts[i];
-        const bool pictographs = std::find(std::begin(kPictographFonts), std::end(kPictographFonts),
-                                           key) != std::end(kPictographFonts);
-        const bool user_text = std::find(std::begin(kUserTextFonts), std::end(kUserTextFonts),
-                                         key) != std::end(kUserTextFonts);
+        const bool user_text = listed(kUserTextFonts, key);
         const int f = static_cast<int>(key.face);
         const MappedFile& data = file_data[f].empty() ? file_data[0] : file_data[f];
         ImFontConfig cfg;
@@ -414,13 +511,13 @@ bool Fonts::build(const FontFiles& files) {
         cfg.OversampleV = 1;
         cfg.PixelSnapH = true;
         std::snprintf(cfg.Name, sizeof(cfg.Name), "face%d-%gpt", f, key.size);
-        ImFont* font =
-            add_font(data, key.size, cfg, user_text ? user_text_ranges.data() : kProgramTextRanges);
+        ImFont* font = add_font(atlas_, data, key.size, cfg,
+                                user_text ? lists.user_text_ranges.data() : kProgramTextRanges);
         fonts_[i] = font;
         // Variation selectors and joiners: known glyphs, emptied after the build (no fallback
         // box), in the lookup table that the build makes anyway.
         for (char32_t c : kZeroWidth) {
-            atlas_.AddCustomRectFontGlyph(font, static_cast<ImWchar>(c), 1, 1, 0.0f);
+            atlas_.AddCustomRectFontGlyph(font, glyph_code(c), 1, 1, 0.0f);
         }
         if (!have_symbols) {
             continue;
@@ -428,31 +525,15 @@ bool Fonts::build(const FontFiles& files) {
         ImFontConfig merge = cfg;
         merge.MergeMode = true;
         std::snprintf(merge.Name, sizeof(merge.Name), "symbols-%gpt", key.size);
-        const std::vector<ImWchar>& merged = user_text ? user_pictogram_ranges : pictogram_ranges;
+        const std::vector<ImWchar>& merged =
+            user_text ? lists.user_pictogram_ranges : lists.pictogram_ranges;
         if (merged.size() > 1) {
-            add_font(symbols, key.size * kPictogramScale, merge, merged.data());
+            add_font(atlas_, symbols, key.size * kPictogramScale, merge, merged.data());
         }
-        // Same scale as ImGui uses for the merged pictograms of that size.
-        const float scale = stbtt_ScaleForPixelHeight(&symbol_info, key.size * kPictogramScale);
-        for (char32_t c : pictographs ? wiki_supplementary_points : supplementary_points) {
-            const int glyph = stbtt_FindGlyphIndex(&symbol_info, static_cast<int>(c));
-            if (glyph == 0) {
-                continue;
-            }
-            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-            stbtt_GetGlyphBitmapBox(&symbol_info, glyph, scale, scale, &x0, &y0, &x1, &y1);
-            int advance = 0, bearing = 0;
-            stbtt_GetGlyphHMetrics(&symbol_info, glyph, &advance, &bearing);
-            if (x1 <= x0 || y1 <= y0) {
-                continue;
-            }
-            // y is relative to the baseline here; moved under the line's top after Build.
-            const int rect = atlas_.AddCustomRectFontGlyph(
-                font, glyph_code(c), x1 - x0, y1 - y0,
-                std::floor(static_cast<float>(advance) * scale + 0.5f),
-                ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
-            pending.push_back(PendingGlyph{rect, glyph, scale});
-        }
+        add_supplementary_glyphs(atlas_, font, symbol_info, key.size,
+                                 listed(kPictographFonts, key) ? lists.wiki_supplementary
+                                                               : lists.supplementary,
+                                 pending);
     }
 
     if (!atlas_.Build()) {
@@ -460,39 +541,11 @@ bool Fonts::build(const FontFiles& files) {
         use_builtin();
         return false;
     }
-
-    unsigned char* alpha = nullptr;
-    int tex_width = 0, tex_height = 0;
-    atlas_.GetTexDataAsAlpha8(&alpha, &tex_width, &tex_height);
-    for (const PendingGlyph& p : pending) {
-        const ImFontAtlasCustomRect* r = atlas_.GetCustomRectByIndex(p.rect);
-        if (!r->IsPacked()) {
-            continue;
-        }
-        stbtt_MakeGlyphBitmap(&symbol_info, alpha + r->Y * tex_width + r->X, r->Width, r->Height,
-                              tex_width, p.scale, p.scale, p.glyph);
-        // ImGui puts glyph tops relative to the line's top, the baseline sitting at Ascent.
-        ImFont* font = r->Font;
-        auto* glyph =
-            const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(r->GlyphID)));
-        if (glyph != nullptr) {
-            const float baseline = std::round(font->Ascent);
-            glyph->Y0 += baseline;
-            glyph->Y1 += baseline;
-        }
+    if (have_symbols) {
+        draw_pending_glyphs(atlas_, symbol_info, pending);
     }
-
     for (ImFont* font : fonts_) {
-        for (char32_t c : kZeroWidth) {
-            auto* glyph =
-                const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(c)));
-            if (glyph != nullptr) {
-                glyph->Visible = 0;
-                glyph->X0 = glyph->X1 = glyph->Y0 = glyph->Y1 = 0.0f;
-                glyph->AdvanceX = 0.0f;
-                font->IndexAdvanceX[static_cast<int>(c)] = 0.0f;
-            }
-        }
+        finish_font(font);
     }
     // The glyphs are in the texture data now: the sources and the files' bytes can go.
     atlas_.ClearInputData();

@@ -12,7 +12,9 @@
 // …) would reach the font as U+FFFD. Such pictograms are baked under their stand-in code
 // points (text_stand_ins.hpp), and `imgui_text` rewrites a text to them before it is handed
 // to ImGui. Variation selectors and the zero-width joiner have an empty,
-// zero-width glyph, so "⚠️" draws as "⚠".
+// zero-width glyph, so "⚠️" draws as "⚠". The program's own pictographs, the variation
+// selectors and U+FFFD (every font's fallback) stand in low code points, so that ImGui's
+// per-font index, one entry per code point up to the highest, stays short.
 #pragma once
 
 #include <span>

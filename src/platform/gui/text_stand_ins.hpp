@@ -7,7 +7,11 @@
 //   every other character beyond U+FFFF a stand-in from U+F000 up, given out on first use for
 //                                      the rest of the process (2304 of them)
 //
-// Characters of the Private Use Area in the text itself are taken as stand-ins.
+//   U+FFFD, U+FE0E, U+FE0F and the     a C1 control (U+0080–U+009F), so that ImGui's per-font
+//   program's own pictographs          index ends at the fonts' ordinary characters
+//
+// Characters of the Private Use Area and C1 controls in the text itself are taken as
+// stand-ins.
 //
 // ImGui drops typed Private Use characters, so typed text goes in through add_typed_text and
 // the text fields take it with text_input_filter: each character beyond U+FFFF travels as a
