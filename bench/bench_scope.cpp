@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "gui/scope/scope_state.hpp"
+#include "station/scope/scope_state.hpp"
 
 namespace {
 

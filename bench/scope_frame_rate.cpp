@@ -15,11 +15,11 @@
 #include <cstring>
 #include <thread>
 
-#include "gui/app/station_app.hpp"
 #include "gui/scope/scope_window.hpp"
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "process_stats.hpp"
+#include "station/station_app.hpp"
 #include "support/fake_radio.hpp"
 #include "support/temp_dir.hpp"
 

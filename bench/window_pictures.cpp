@@ -11,13 +11,13 @@
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb/stb_image_write.h>
 
-#include "gui/app/station_app.hpp"
-#include "gui/app/window_registry.hpp"
-#include "gui/scope/scope_state.hpp"
+#include "gui/platform/fonts.hpp"
+#include "gui/platform/window_host_readout.hpp"
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
-#include "platform/gui/fonts.hpp"
-#include "platform/gui/window_host_readout.hpp"
+#include "station/scope/scope_state.hpp"
+#include "station/station_app.hpp"
+#include "station/window_registry.hpp"
 #include "support/temp_dir.hpp"
 
 using namespace talvane;

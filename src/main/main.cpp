@@ -5,13 +5,13 @@
 #include <fmt/format.h>
 
 #include "database/settings.hpp"
-#include "gui/app/station_app.hpp"
+#include "gui/platform/desktop.hpp"
+#include "gui/platform/window_host.hpp"
 #include "gui/view/station_frame.hpp"
 #include "main/program_version.hpp"
 #include "main/update_check.hpp"
 #include "platform/crash_release.hpp"
-#include "platform/gui/desktop.hpp"
-#include "platform/gui/window_host.hpp"
+#include "station/station_app.hpp"
 
 using namespace talvane;
 

@@ -14,14 +14,14 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/app_fixture.hpp"
 #include "database/csv_backup.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
-#include "gui/tools/memory_tools.hpp"
+#include "gui/platform/fonts.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
-#include "platform/gui/fonts.hpp"
+#include "station/app_fixture.hpp"
+#include "station/tools/memory_tools.hpp"
 #include "support/http_server.hpp"
 #include "support/param_name.hpp"
 #include "support/temp_dir.hpp"

@@ -2,13 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include "app/app_fixture.hpp"
 #include "database/settings.hpp"
 #include "gui/imgui_harness.hpp"
+#include "gui/platform/fonts.hpp"
 #include "gui/window_scene.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
-#include "platform/gui/fonts.hpp"
+#include "station/app_fixture.hpp"
 #include "support/param_name.hpp"
 
 namespace talvane::gui {

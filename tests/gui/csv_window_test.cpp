@@ -11,13 +11,13 @@
 #include <imgui.h>
 #include <sys/stat.h>
 
-#include "app/app_fixture.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
+#include "gui/platform/fonts.hpp"
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
-#include "platform/gui/fonts.hpp"
+#include "station/app_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "window_scene.hpp"
 

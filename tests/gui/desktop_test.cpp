@@ -1,6 +1,6 @@
 // The desktop helpers: the browser started with the address as one argument and reaped, and
 // the question box that answers No where none can be shown.
-#include "platform/gui/desktop.hpp"
+#include "gui/platform/desktop.hpp"
 
 #include <chrono>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "platform/gui/fonts.hpp"
+#include "gui/platform/fonts.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -15,11 +15,11 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 
-#include "app/app_fixture.hpp"
+#include "gui/platform/window_host.hpp"
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
-#include "platform/gui/window_host.hpp"
 #include "platform/text_utf8.hpp"
+#include "station/app_fixture.hpp"
 
 namespace talvane::gui {
 namespace {

@@ -10,9 +10,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "station/app_fixture.hpp"
 #include "support/param_name.hpp"
 #include "window_scene.hpp"
 

@@ -23,11 +23,11 @@
 #include <imgui_impl_opengl3.h>
 
 #include "gui/offscreen_gl.hpp"
+#include "gui/platform/fonts.hpp"
+#include "gui/platform/gl_renderer.hpp"
+#include "gui/platform/opaque_image.hpp"
+#include "gui/platform/panel_background.hpp"
 #include "gui/windows/theme.hpp"
-#include "platform/gui/fonts.hpp"
-#include "platform/gui/gl_renderer.hpp"
-#include "platform/gui/opaque_image.hpp"
-#include "platform/gui/panel_background.hpp"
 
 namespace talvane::gui {
 namespace {

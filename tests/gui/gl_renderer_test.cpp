@@ -2,7 +2,7 @@
 // hidden window's context on the private Xvfb: what it draws, its buffers kept between
 // frames, and the panel background that is cleared rather than shaded.
 
-#include "platform/gui/gl_renderer.hpp"
+#include "gui/platform/gl_renderer.hpp"
 
 #include <cstdint>
 #include <cstdlib>
@@ -18,9 +18,9 @@
 #include <imgui.h>
 
 #include "gui/offscreen_gl.hpp"
+#include "gui/platform/fonts.hpp"
+#include "gui/platform/panel_background.hpp"
 #include "gui/windows/theme.hpp"
-#include "platform/gui/fonts.hpp"
-#include "platform/gui/panel_background.hpp"
 
 namespace talvane::gui {
 namespace {

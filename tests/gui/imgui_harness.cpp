@@ -10,8 +10,8 @@
 #include <SDL2/SDL_scancode.h>
 #include <imgui_internal.h>
 
-#include "platform/gui/fonts.hpp"
-#include "platform/gui/window_host.hpp"
+#include "gui/platform/fonts.hpp"
+#include "gui/platform/window_host.hpp"
 
 namespace talvane::gui {
 

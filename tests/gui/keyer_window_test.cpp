@@ -14,12 +14,12 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/app_fixture.hpp"
 #include "database/settings.hpp"
 #include "fixtures/mp3_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "station/app_fixture.hpp"
 #include "support/param_name.hpp"
 #include "window_scene.hpp"
 

@@ -16,7 +16,6 @@
 #include <imgui.h>
 
 #include "database/csv_backup.hpp"
-#include "gui/app/station_app.hpp"
 #include "gui/keyer/keyer_window.hpp"
 #include "gui/scope/scope_window.hpp"
 #include "gui/tools/bands_window.hpp"
@@ -30,6 +29,7 @@
 #include "gui/windows/mid_window.hpp"
 #include "gui/windows/vfo_window.hpp"
 #include "gui/windows/wiki_window.hpp"
+#include "station/station_app.hpp"
 #include "support/param_name.hpp"
 #include "support/temp_dir.hpp"
 #include "window_scene.hpp"

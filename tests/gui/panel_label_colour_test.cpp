@@ -7,13 +7,13 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/app_fixture.hpp"
 #include "gui/scope/scope_window.hpp"
 #include "gui/windows/gains_window.hpp"
 #include "gui/windows/mid_window.hpp"
 #include "gui/windows/theme.hpp"
 #include "gui/windows/vfo_window.hpp"
 #include "imgui_harness.hpp"
+#include "station/app_fixture.hpp"
 #include "support/param_name.hpp"
 
 namespace talvane::gui {

@@ -12,9 +12,9 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/app_fixture.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "station/app_fixture.hpp"
 #include "support/param_name.hpp"
 
 namespace talvane::gui {

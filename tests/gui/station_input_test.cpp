@@ -12,15 +12,15 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
-#include "app/app_fixture.hpp"
 #include "comm/cat_link.hpp"
-#include "gui/app/window_registry.hpp"
+#include "gui/platform/window_host.hpp"
+#include "gui/platform/window_host_readout.hpp"
 #include "gui/sdl_event_push.hpp"
 #include "gui/view/bar_tooltip_window.hpp"
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
-#include "platform/gui/window_host.hpp"
-#include "platform/gui/window_host_readout.hpp"
+#include "station/app_fixture.hpp"
+#include "station/window_registry.hpp"
 #include "support/fake_radio.hpp"
 #include "support/param_name.hpp"
 

@@ -1,4 +1,4 @@
-#include "gui/windows/text_format.hpp"
+#include "station/text_format.hpp"
 
 #include <cstdint>
 #include <string>

@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 
-#include "app/app_fixture.hpp"
-#include "gui/app/wiki_text.hpp"
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
 #include "imgui_harness.hpp"
+#include "station/app_fixture.hpp"
+#include "station/wiki_text.hpp"
 #include "support/param_name.hpp"
 #include "window_scene.hpp"
 

@@ -1,7 +1,7 @@
 // The native window host under a real X server (Xvfb in CI): windows, input routing, repaint
 // wake-ups, textures. Input is pushed as SDL events addressed to one window, as the X11 driver
 // would queue them, so nothing depends on a window manager or on the real pointer.
-#include "platform/gui/window_host.hpp"
+#include "gui/platform/window_host.hpp"
 
 #include <atomic>
 #include <chrono>
@@ -18,10 +18,10 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "gui/platform/fonts.hpp"
+#include "gui/platform/window_host_readout.hpp"
 #include "gui/sdl_event_push.hpp"
 #include "gui/x11_session.hpp"
-#include "platform/gui/fonts.hpp"
-#include "platform/gui/window_host_readout.hpp"
 #include "support/param_name.hpp"
 
 // Last: Xlib defines macros (Status, None, True) that clash with ordinary names.

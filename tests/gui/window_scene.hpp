@@ -17,9 +17,9 @@
 #include <optional>
 #include <string_view>
 
-#include "app/app_fixture.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
+#include "station/app_fixture.hpp"
 
 namespace talvane::gui {
 

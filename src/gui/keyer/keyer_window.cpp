@@ -17,10 +17,10 @@
 #include <imgui.h>
 #include <imgui_stdlib.h>
 
-#include "gui/keyer/beacon.hpp"
 #include "gui/windows/widgets.hpp"
 #include "platform/audio_playback.hpp"
 #include "platform/text_utf8.hpp"
+#include "station/keyer/beacon.hpp"
 
 namespace talvane::gui {
 

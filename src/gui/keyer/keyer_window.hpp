@@ -11,9 +11,9 @@
 #include <string>
 #include <string_view>
 
-#include "gui/app/station_app.hpp"
+#include "gui/platform/file_dialog.hpp"
 #include "gui/windows/theme.hpp"
-#include "platform/gui/file_dialog.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

@@ -12,10 +12,10 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
-#include "gui/windows/text_format.hpp"
+#include "gui/platform/opaque_image.hpp"
 #include "gui/windows/theme.hpp"
 #include "gui/windows/widgets.hpp"
-#include "platform/gui/opaque_image.hpp"
+#include "station/text_format.hpp"
 
 namespace talvane::gui {
 

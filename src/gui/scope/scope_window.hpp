@@ -18,9 +18,9 @@
 #include <imgui.h>
 
 #include "comm/civ_types.hpp"
-#include "gui/app/station_app.hpp"
-#include "gui/scope/scope_state.hpp"
 #include "gui/windows/theme.hpp"
+#include "station/scope/scope_state.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

@@ -14,11 +14,11 @@
 
 #include "database/eibi.hpp"
 #include "database/settings.hpp"
-#include "gui/tools/memory_tools.hpp"
+#include "gui/platform/desktop.hpp"
 #include "gui/tools/tool_widgets.hpp"
-#include "gui/windows/text_format.hpp"
 #include "gui/windows/widgets.hpp"
-#include "platform/gui/desktop.hpp"
+#include "station/text_format.hpp"
+#include "station/tools/memory_tools.hpp"
 
 namespace talvane::gui {
 

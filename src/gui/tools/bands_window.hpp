@@ -7,8 +7,8 @@
 #include <string>
 #include <string_view>
 
-#include "gui/app/station_app.hpp"
 #include "platform/ui_context.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

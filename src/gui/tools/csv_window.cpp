@@ -4,9 +4,9 @@
 #include <imgui.h>
 
 #include "database/csv_backup.hpp"
-#include "gui/tools/memory_tools.hpp"
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/widgets.hpp"
+#include "station/tools/memory_tools.hpp"
 
 namespace talvane::gui {
 

@@ -2,7 +2,7 @@
 // one section each, and one status line for the last operation.
 #pragma once
 
-#include "gui/app/station_app.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

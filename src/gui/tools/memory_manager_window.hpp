@@ -2,7 +2,7 @@
 // grouped by category in collapsible groups, each row with its delete and edit buttons.
 #pragma once
 
-#include "gui/app/station_app.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

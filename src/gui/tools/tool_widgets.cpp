@@ -7,7 +7,7 @@
 #include <imgui_internal.h>
 #include <imgui_stdlib.h>
 
-#include "platform/gui/fonts.hpp"
+#include "gui/platform/fonts.hpp"
 
 namespace talvane::gui::tools {
 

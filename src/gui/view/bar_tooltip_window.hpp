@@ -2,8 +2,8 @@
 // draws nothing outside its native window, and the main window is one row high.
 #pragma once
 
+#include "gui/platform/window_host.hpp"
 #include "gui/windows/connection_bar.hpp"
-#include "platform/gui/window_host.hpp"
 
 namespace talvane::gui {
 

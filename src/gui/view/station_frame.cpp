@@ -2,12 +2,12 @@
 
 #include <SDL2/SDL_scancode.h>
 
-#include "gui/app/window_rules.hpp"
-#include "gui/keyer/beacon.hpp"
 #include "gui/view/bar_tooltip_window.hpp"
 #include "gui/view/window_shell.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
+#include "station/keyer/beacon.hpp"
+#include "station/window_rules.hpp"
 
 namespace talvane::gui {
 

@@ -2,8 +2,8 @@
 // floating window, the Space bar over the main window, and the raise on focus return.
 #pragma once
 
-#include "gui/app/station_app.hpp"
-#include "platform/gui/window_host.hpp"
+#include "gui/platform/window_host.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

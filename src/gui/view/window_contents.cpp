@@ -3,7 +3,6 @@
 #include <array>
 #include <chrono>
 
-#include "gui/app/window_registry.hpp"
 #include "gui/keyer/keyer_window.hpp"
 #include "gui/scope/scope_window.hpp"
 #include "gui/tools/bands_window.hpp"
@@ -17,6 +16,7 @@
 #include "gui/windows/mid_window.hpp"
 #include "gui/windows/vfo_window.hpp"
 #include "gui/windows/wiki_window.hpp"
+#include "station/window_registry.hpp"
 
 namespace talvane::gui {
 

@@ -3,8 +3,8 @@
 #include <SDL2/SDL_scancode.h>
 #include <cstdio>
 
-#include "gui/app/window_rules.hpp"
-#include "platform/gui/panel_background.hpp"
+#include "gui/platform/panel_background.hpp"
+#include "station/window_rules.hpp"
 
 namespace talvane::gui {
 

@@ -2,9 +2,9 @@
 // stored geometry in step with it and runs the window-wide tuning of the VFO and scope.
 #pragma once
 
-#include "gui/app/station_app.hpp"
+#include "gui/platform/window_host.hpp"
 #include "gui/windows/theme.hpp"
-#include "platform/gui/window_host.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
-#include "gui/app/station_clock.hpp"
-#include "gui/app/theme.hpp"
+#include "station/station_clock.hpp"
+#include "station/theme.hpp"
 
 namespace talvane::gui {
 

@@ -6,7 +6,7 @@
 #include <span>
 #include <string_view>
 
-#include "gui/app/station_app.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

@@ -9,9 +9,9 @@
 #include <fmt/format.h>
 #include <imgui_internal.h>
 
+#include "gui/platform/fonts.hpp"
 #include "gui/windows/widgets.hpp"
 #include "main/program_version.hpp"
-#include "platform/gui/fonts.hpp"
 
 namespace talvane::gui {
 

@@ -6,8 +6,8 @@
 
 #include <imgui.h>
 
-#include "gui/app/station_app.hpp"
 #include "platform/ui_context.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "gui/app/station_app.hpp"
 #include "gui/windows/theme.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

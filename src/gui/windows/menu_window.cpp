@@ -9,10 +9,10 @@
 
 #include <imgui.h>
 
-#include "gui/app/window_registry.hpp"
+#include "gui/platform/desktop.hpp"
 #include "gui/windows/widgets.hpp"
-#include "platform/gui/desktop.hpp"
 #include "platform/text_utf8.hpp"
+#include "station/window_registry.hpp"
 
 namespace talvane::gui {
 

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "gui/app/station_app.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

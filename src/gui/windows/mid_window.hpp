@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "gui/app/station_app.hpp"
 #include "gui/windows/theme.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

@@ -26,7 +26,7 @@
 
 #include <imgui.h>
 
-#include "gui/app/theme.hpp"
+#include "station/theme.hpp"
 
 namespace talvane::gui {
 

@@ -12,8 +12,8 @@
 #define IMGUI_DEFINE_MATH_OPERATORS
 #include <imgui_internal.h>
 
-#include "gui/windows/text_format.hpp"
 #include "gui/windows/widgets.hpp"
+#include "station/text_format.hpp"
 
 namespace talvane::gui {
 

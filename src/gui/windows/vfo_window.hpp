@@ -2,8 +2,8 @@
 // tuning knob, the VFO operations, the mode buttons and the push-to-talk row.
 #pragma once
 
-#include "gui/app/station_app.hpp"
-#include "gui/app/vfo_tuning.hpp"
+#include "station/station_app.hpp"
+#include "station/vfo_tuning.hpp"
 
 namespace talvane::gui {
 

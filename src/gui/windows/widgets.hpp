@@ -12,8 +12,8 @@
 
 #include <imgui.h>
 
+#include "gui/platform/fonts.hpp"
 #include "gui/windows/theme.hpp"
-#include "platform/gui/fonts.hpp"
 
 namespace talvane::gui {
 

@@ -9,9 +9,9 @@
 
 #include <imgui.h>
 
-#include "gui/app/wiki_text.hpp"
 #include "gui/windows/widgets.hpp"
 #include "platform/text_file.hpp"
+#include "station/wiki_text.hpp"
 
 namespace talvane::gui {
 

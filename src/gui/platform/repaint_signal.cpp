@@ -1,0 +1,153 @@
+// The cross-thread repaint signal of the window host: the state the UiContext handles share
+// with the GUI thread, and the handles themselves.
+#include "gui/platform/repaint_signal.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+
+namespace talvane::gui {
+
+using namespace std::chrono_literals;
+
+// Outlives the host: a handle may be called after the host is gone.
+struct RepaintShared {
+    std::mutex mutex;
+    bool alive = true;
+    std::optional<HostClock::time_point> deadline;
+    std::atomic<bool> repaint_now{false};
+    std::atomic<bool> prompt{false};
+    std::atomic<bool> wake_pending{false};
+    Uint32 wake_event = 0;
+    std::thread::id gui_thread;
+
+    // With `mutex` held. One wake event in the queue is enough, however many requests.
+    void wake() {
+        if (!wake_pending.exchange(true)) {
+            SDL_Event event{};
+            event.type = wake_event;
+            if (SDL_PushEvent(&event) != 1) {
+                wake_pending = false;
+            }
+        }
+    }
+};
+
+namespace {
+
+class HostUiContext final : public UiContext {
+public:
+    explicit HostUiContext(std::shared_ptr<RepaintShared> state) : state_(std::move(state)) {}
+
+    void request_repaint() override { request(false); }
+    void request_prompt_repaint() override { request(true); }
+
+    void request_repaint_after(std::chrono::milliseconds delay) override {
+        const HostClock::time_point when = HostClock::now() + std::max(delay, 0ms);
+        std::lock_guard lock(state_->mutex);
+        if (!state_->alive || (state_->deadline && *state_->deadline <= when)) {
+            return;
+        }
+        state_->deadline = when;
+        // A sleeping GUI thread must recompute its timeout.
+        if (std::this_thread::get_id() != state_->gui_thread) {
+            state_->wake();
+        }
+    }
+
+private:
+    void request(bool prompt) {
+        std::lock_guard lock(state_->mutex);
+        if (!state_->alive) {
+            return;
+        }
+        if (prompt) {
+            state_->prompt = true;
+        }
+        state_->repaint_now = true;
+        // The GUI thread looks at the flag before it sleeps again, and when it sleeps until a
+        // frame that is due within the pace anyway, it takes the flag then.
+        const auto pace = prompt ? kPromptRepaintInterval : kRepaintInterval;
+        const bool due_soon = state_->deadline && *state_->deadline <= HostClock::now() + pace;
+        if (std::this_thread::get_id() != state_->gui_thread && !due_soon) {
+            state_->wake();
+        }
+    }
+
+    std::shared_ptr<RepaintShared> state_;
+};
+
+} // namespace
+
+RepaintSignal::RepaintSignal() : shared_(std::make_shared<RepaintShared>()) {}
+
+RepaintSignal::~RepaintSignal() {
+    stop();
+}
+
+Status RepaintSignal::start() {
+    shared_->gui_thread = std::this_thread::get_id();
+    shared_->wake_event = SDL_RegisterEvents(1);
+    if (shared_->wake_event == static_cast<Uint32>(-1)) {
+        return make_error("Plus d'évènement SDL disponible");
+    }
+    return {};
+}
+
+void RepaintSignal::stop() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->alive = false;
+}
+
+UiContextHandle RepaintSignal::handle() const {
+    return std::make_shared<HostUiContext>(shared_);
+}
+
+bool RepaintSignal::take_wake_up(const SDL_Event& event) {
+    if (event.type != shared_->wake_event) {
+        return false;
+    }
+    shared_->wake_pending = false;
+    return true;
+}
+
+std::optional<HostClock::duration> RepaintSignal::take_repaint_now() {
+    // The prompt mark first: a request between the two exchanges is then seen in full next
+    // time, at worst at the slower pace.
+    const bool prompt = shared_->prompt.exchange(false);
+    if (!shared_->repaint_now.exchange(false)) {
+        if (prompt) {
+            shared_->prompt = true;
+        }
+        return std::nullopt;
+    }
+    return prompt ? HostClock::duration(kPromptRepaintInterval)
+                  : HostClock::duration(kRepaintInterval);
+}
+
+void RepaintSignal::forget_repaint_now() {
+    shared_->repaint_now = false;
+    shared_->prompt = false;
+}
+
+std::optional<HostClock::time_point> RepaintSignal::deadline() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->deadline;
+}
+
+void RepaintSignal::keep_deadline_by(HostClock::time_point when) {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->deadline || *shared_->deadline > when) {
+        shared_->deadline = when;
+    }
+}
+
+void RepaintSignal::forget_deadline_due(HostClock::time_point now) {
+    std::lock_guard lock(shared_->mutex);
+    if (shared_->deadline && *shared_->deadline <= now) {
+        shared_->deadline.reset();
+    }
+}
+
+} // namespace talvane::gui

@@ -1,0 +1,99 @@
+// Building StationApp from memories.db, waterfall_history.bin and info.txt.
+//
+// Every stored value is read leniently and silently by the settings table: a missing key, or
+// a text that its grammar does not accept, takes the key's default.
+
+#include <span>
+
+#include "database/number_text.hpp"
+#include "platform/serial_port.hpp"
+#include "platform/text_file.hpp"
+#include "station/settings_table.hpp"
+#include "station/station_app.hpp"
+#include "station/wiki_text.hpp"
+
+namespace talvane {
+
+namespace {
+
+void read_waterfall_history(ScopeState& scope) {
+    // A width of 0 cuts no row: nothing to read.
+    if (scope.scope_waterfall_width != 0) {
+        HistoryRowCutter cutter(scope.scope_waterfall_width);
+        const Status read = read_file_pieces(kWaterfallHistoryFile, [&](std::string_view piece) {
+            cutter.take(
+                std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+        });
+        // A file that cannot be read, a directory of that name included, is no history.
+        if (read) {
+            scope.line_history = std::move(cutter).finish();
+        }
+    }
+    rebuild_waterfall(scope);
+}
+
+} // namespace
+
+std::string frequency_text_of(std::uint64_t hz) {
+    return format_six_decimals(static_cast<double>(hz) / 1'000'000.0);
+}
+
+StationApp new_station_app(AppServices services) {
+    StationApp app;
+    app.services = std::move(services);
+
+    if (app.services.list_ports) {
+        if (auto ports = app.services.list_ports()) {
+            app.connection.available_ports = std::move(ports).value();
+        }
+    }
+    app.memories = init_db();
+    app.database_keep_alive = DatabaseKeepAlive::open();
+    app.scope = new_scope_state(app.now());
+    // The sound cards are looked at twice below (the initial status, then the stored choice's):
+    // one audio session serves both instead of starting the subsystem four times.
+    app.services.audio->keep_open(true);
+    app.keyer = new_keyer_state(*app.services.audio);
+    read_settings(app, load_settings());
+
+    load_current_from_active_vfo(app);
+    app.link.last_frequency_sent = app.frequency;
+
+    app.eibi.query.clear();
+    app.eibi.results = search_eibi("", app.frequency);
+    app.eibi.nearby = load_eibi_near(app.frequency);
+
+    // The routing status line describes the stored sound-card choice.
+    refresh_audio_status(app.keyer, *app.services.audio);
+    app.services.audio->keep_open(false);
+    reset_waterfall_size(app.scope, app.scope.scope_waterfall_width,
+                         app.scope.scope_waterfall_height);
+    read_waterfall_history(app.scope);
+
+    app.wiki_text = load_wiki_text();
+    app.link.last_send_time = app.now();
+    app.link.stop_flag = StopFlag();
+    app.link.last_user_change = app.now();
+    return app;
+}
+
+void load_current_from_active_vfo(StationApp& app) {
+    const VfoState& vfo = app.active_vfo_state();
+    app.frequency = vfo.frequency;
+    app.mode = vfo.mode;
+    app.filter = vfo.filter;
+    app.is_data_mode = vfo.is_data_mode;
+    app.frequency_text = frequency_text_of(app.frequency);
+}
+
+AppServices AppServices::system() {
+    static const SteadyClock clock;
+    static const SdlAudioDevices audio;
+    AppServices services;
+    services.clock = &clock;
+    services.audio = &audio;
+    services.list_ports = [] { return list_serial_ports(); };
+    return services;
+}
+
+} // namespace talvane

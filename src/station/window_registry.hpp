@@ -1,0 +1,79 @@
+// The one list of the floating windows: for each kind its names (settings keys, native
+// viewport, title, focus and resize notices), its sizes, where its show flag lives and its
+// place in the menu. The shell, the window rules, the settings and the menu all read it; the
+// drawing of each window is registered beside it in the GUI layer (gui/view/window_contents).
+//
+// To add a window: a WindowKind, a row here in kind order, a row in the drawing table, and its
+// place in the orders below.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "station/window_kind.hpp"
+
+namespace talvane {
+
+struct StationApp;
+struct WindowInput;
+class UiContext;
+
+struct WindowInfo {
+    WindowKind kind;
+    // Settings keys prefix + "_window_width" ... "_window_y"; empty: the geometry is not stored.
+    std::string_view key_prefix = {};
+    std::string_view viewport_id; // identity of the native window, fixed across runs
+    std::string_view title;       // native title; a "{}" stands for the program version
+    std::string_view resize_word; // names the window in the resize notice
+    // Noted while it has the keyboard focus.
+    std::optional<std::string_view> focus_name = std::nullopt;
+    std::optional<std::pair<float, float>> min_size = std::nullopt;
+    // Stored windows: their geometry before the user moved them. The others are given this
+    // inner size in every frame and placed by the system.
+    WindowGeometry default_geometry;
+    bool& (*show_flag)(StationApp&);
+    // The window-wide tuning run after its content, if any.
+    void (*tune)(StationApp&, UiContext&, const WindowInput&) = nullptr;
+    std::string_view menu_label = {}; // its check box in the main menu; empty: not listed there
+};
+
+// Every window, in WindowKind order.
+std::span<const WindowInfo> window_registry();
+const WindowInfo& window_info(WindowKind kind);
+
+bool stores_geometry(WindowKind kind);
+std::array<WindowGeometry, kStoredWindowCount> default_window_geometry();
+
+// The native title, with the program version where the title holds it.
+std::string window_title(WindowKind kind);
+std::string viewport_id(WindowKind kind);
+
+// The order in which the frame draws the shown windows.
+inline constexpr std::array<WindowKind, kWindowCount> kWindowDrawOrder = {
+    WindowKind::Wiki,  WindowKind::Config, WindowKind::Mem,   WindowKind::Csv,
+    WindowKind::Gains, WindowKind::Keyer,  WindowKind::Menu,  WindowKind::Vfo,
+    WindowKind::Mid,   WindowKind::Right,  WindowKind::Scope, WindowKind::Clock,
+};
+
+// The order in which the shown windows are raised when the main window regains the focus
+// (the gains window is left where it is).
+inline constexpr std::array<WindowKind, kStoredWindowCount> kWindowRaiseOrder = {
+    WindowKind::Vfo,    WindowKind::Mid,  WindowKind::Right, WindowKind::Scope,
+    WindowKind::Clock,  WindowKind::Menu, WindowKind::Keyer, WindowKind::Mem,
+    WindowKind::Config, WindowKind::Wiki, WindowKind::Csv,
+};
+
+// The main menu's two lists of check boxes: the tools, then the floating desk.
+inline constexpr std::array<WindowKind, 5> kMenuToolWindows = {
+    WindowKind::Config, WindowKind::Mem, WindowKind::Gains, WindowKind::Csv, WindowKind::Wiki,
+};
+inline constexpr std::array<WindowKind, 6> kMenuDeskWindows = {
+    WindowKind::Vfo,   WindowKind::Mid,   WindowKind::Right,
+    WindowKind::Scope, WindowKind::Keyer, WindowKind::Clock,
+};
+
+} // namespace talvane
