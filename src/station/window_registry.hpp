@@ -3,8 +3,15 @@
 // place in the menu. The shell, the window rules, the settings and the menu all read it; the
 // drawing of each window is registered beside it in the GUI layer (gui/view/window_contents).
 //
-// To add a window: a WindowKind, a row here in kind order, a row in the drawing table, and its
-// place in the orders below.
+// To add a window:
+//   1. a WindowKind and the counts in station/window_kind.hpp;
+//   2. a row in kWindows (window_registry.cpp), in kind order, and the window's place in the
+//      draw, raise and menu orders below;
+//   3. its show flag in WindowLayout (station/station_app.hpp), which the row points at;
+//   4. its drawing: the window's own file in src/gui/ and a row in gui/view/window_contents.cpp;
+//   5. its tests, and its row in the WindowFlags table of tests/station/window_rules_test.cpp;
+//   6. a pictogram in its title that no other text uses: its title in kUiTexts
+//      (gui/platform/fonts.cpp), whose characters the atlas bakes.
 #pragma once
 
 #include <array>
