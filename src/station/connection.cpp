@@ -35,7 +35,7 @@ Status connect(StationApp& app, UiContextHandle ui) {
     config.baud_rate = app.connection.baud_rate;
     config.radio_address = model.civ_address;
     config.tuning_ceiling = model.highest_frequency;
-    config.bridge_port_name = bridge_port_from_setting(app.connection.proxy_port_name);
+    config.bridge_port_name = bridge_port_from_setting(app.connection.bridge_port_name);
 
     Status started =
         start_cat_link(std::move(config), std::move(bridge_command_tx), std::move(event_tx),

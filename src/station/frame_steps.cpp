@@ -310,7 +310,7 @@ RaiseRequest windows_to_raise(StationApp& app) {
         app.windows.previous_focused_viewport.reset();
         return raise;
     }
-    if (*app.windows.focused_viewport == "root") {
+    if (*app.windows.focused_viewport == kMainViewportId) {
         for (WindowKind kind : kWindowRaiseOrder) {
             if (window_shown(app, kind)) {
                 raise.windows.push_back(kind);

@@ -267,7 +267,7 @@ std::vector<SettingEntry> build_table() {
     }
     t.push_back(text("keyer_chosen_device", TALVANE_FIELD(keyer.keyer_chosen_device),
                      std::string(kAutomaticSoundCard)));
-    t.push_back(text("proxy_port_name", TALVANE_FIELD(connection.proxy_port_name), std::string()));
+    t.push_back(text("proxy_port_name", TALVANE_FIELD(connection.bridge_port_name), std::string()));
     return t;
 }
 

@@ -87,6 +87,12 @@ struct WindowLayout {
     WindowGeometry& geometry_of(WindowKind kind) { return geometry[index_of(kind)]; }
 };
 
+// A fold of every memory group that the memory manager asks of the bands window.
+enum class FoldRequest : std::uint8_t { CollapseAll, ExpandAll, None };
+
+// The tabs of the bands window.
+enum class BandsTab : std::uint8_t { Bands, Memories, Eibi };
+
 // The memory manager's editor form, and its pending fold of the memory groups.
 struct MemoryForm {
     std::optional<std::int32_t> editing_id; // the memory being edited; none: a new one
@@ -97,7 +103,7 @@ struct MemoryForm {
     bool is_data = false;
     std::uint8_t filter = 1;
     std::uint8_t preamp = 0;
-    std::uint8_t fold_request = 2; // 0 collapse all, 1 expand all, 2 nothing pending
+    FoldRequest fold_request = FoldRequest::None;
 };
 
 // One connection to the radio: the link thread's channels and stop flag, what the radio has
@@ -119,7 +125,7 @@ struct LinkSession {
 // the radio model.
 struct ConnectionSettings {
     std::string port_name = kDefaultPortName;
-    std::string proxy_port_name;
+    std::string bridge_port_name; // stored as proxy_port_name
     std::vector<std::string> available_ports;
     std::uint32_t baud_rate = 115200;
     RadioModel selected_radio = kDefaultRadioModel;
@@ -177,7 +183,7 @@ struct StationApp {
     WindowLayout windows;
     bool vfo_hovered = false;
     std::array<float, 2> drag_accumulator{}; // knob angle (radians), drag remainder (points)
-    std::uint8_t right_tab = 0;
+    BandsTab right_tab = BandsTab::Bands;
     bool first_frame_done = false;
 
     // Texts, lists and forms.
@@ -234,7 +240,7 @@ LinkState link_state(const StationApp& app);
 std::string link_state_text(const StationApp& app);
 
 // The bridge port of a connection: the setting trimmed of white space; none when empty.
-std::optional<std::string> bridge_port_from_setting(const std::string& proxy_port_name);
+std::optional<std::string> bridge_port_from_setting(const std::string& bridge_port_name);
 
 // ---- tuning ------------------------------------------------------------------------------
 

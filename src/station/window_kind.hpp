@@ -8,13 +8,13 @@ namespace talvane {
 
 enum class WindowKind : std::uint8_t {
     Vfo,
-    Mid,
-    Right,
+    Reception,
+    Bands,
     Scope,
     Keyer,
     Clock,
     Menu,
-    Mem,
+    MemoryManager,
     Config,
     Wiki,
     Csv,

@@ -25,6 +25,9 @@
 
 namespace talvane {
 
+// The identity of the main window (the connection bar) among the viewports.
+inline constexpr std::string_view kMainViewportId = "root";
+
 struct StationApp;
 struct WindowInput;
 class UiContext;
@@ -61,26 +64,27 @@ std::string viewport_id(WindowKind kind);
 
 // The order in which the frame draws the shown windows.
 inline constexpr std::array<WindowKind, kWindowCount> kWindowDrawOrder = {
-    WindowKind::Wiki,  WindowKind::Config, WindowKind::Mem,   WindowKind::Csv,
-    WindowKind::Gains, WindowKind::Keyer,  WindowKind::Menu,  WindowKind::Vfo,
-    WindowKind::Mid,   WindowKind::Right,  WindowKind::Scope, WindowKind::Clock,
+    WindowKind::Wiki,      WindowKind::Config, WindowKind::MemoryManager, WindowKind::Csv,
+    WindowKind::Gains,     WindowKind::Keyer,  WindowKind::Menu,          WindowKind::Vfo,
+    WindowKind::Reception, WindowKind::Bands,  WindowKind::Scope,         WindowKind::Clock,
 };
 
 // The order in which the shown windows are raised when the main window regains the focus
 // (the gains window is left where it is).
 inline constexpr std::array<WindowKind, kStoredWindowCount> kWindowRaiseOrder = {
-    WindowKind::Vfo,    WindowKind::Mid,  WindowKind::Right, WindowKind::Scope,
-    WindowKind::Clock,  WindowKind::Menu, WindowKind::Keyer, WindowKind::Mem,
-    WindowKind::Config, WindowKind::Wiki, WindowKind::Csv,
+    WindowKind::Vfo,    WindowKind::Reception, WindowKind::Bands, WindowKind::Scope,
+    WindowKind::Clock,  WindowKind::Menu,      WindowKind::Keyer, WindowKind::MemoryManager,
+    WindowKind::Config, WindowKind::Wiki,      WindowKind::Csv,
 };
 
 // The main menu's two lists of check boxes: the tools, then the floating desk.
 inline constexpr std::array<WindowKind, 5> kMenuToolWindows = {
-    WindowKind::Config, WindowKind::Mem, WindowKind::Gains, WindowKind::Csv, WindowKind::Wiki,
+    WindowKind::Config, WindowKind::MemoryManager, WindowKind::Gains,
+    WindowKind::Csv,    WindowKind::Wiki,
 };
 inline constexpr std::array<WindowKind, 6> kMenuDeskWindows = {
-    WindowKind::Vfo,   WindowKind::Mid,   WindowKind::Right,
-    WindowKind::Scope, WindowKind::Keyer, WindowKind::Clock,
+    WindowKind::Vfo,   WindowKind::Reception, WindowKind::Bands,
+    WindowKind::Scope, WindowKind::Keyer,     WindowKind::Clock,
 };
 
 } // namespace talvane

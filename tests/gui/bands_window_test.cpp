@@ -222,21 +222,21 @@ TEST(BandClick, WhileNotSynchronisedNothingIsSent) {
 TEST(TabRow, ClickingALabelSelectsItsTab) {
     RightScene s;
     ASSERT_TRUE(s.click_text("MEM."));
-    EXPECT_EQ(s.app.right_tab, 1);
+    EXPECT_EQ(s.app.right_tab, talvane::BandsTab::Memories);
     s.settle();
     EXPECT_EQ(s.count("160m"), 0u);
     ASSERT_TRUE(s.click_text("EIBI"));
-    EXPECT_EQ(s.app.right_tab, 2);
+    EXPECT_EQ(s.app.right_tab, talvane::BandsTab::Eibi);
     s.settle();
     EXPECT_EQ(s.count("📥 Télécharger"), 1u);
     ASSERT_TRUE(s.click_text("BANDES"));
-    EXPECT_EQ(s.app.right_tab, 0);
+    EXPECT_EQ(s.app.right_tab, talvane::BandsTab::Bands);
 }
 
 TEST(TabRow, TheSelectedTabIsWrittenInTheSelectionStrokeOnTheGold) {
     RightScene s;
     s.app.selected_theme = Theme::Colorful;
-    s.app.right_tab = 1;
+    s.app.right_tab = talvane::BandsTab::Memories;
     s.settle();
     const auto selected = s.first_run("MEM.");
     ASSERT_TRUE(selected.has_value());
@@ -248,7 +248,7 @@ TEST(TabRow, TheSelectedTabIsWrittenInTheSelectionStrokeOnTheGold) {
 
 TEST(MemoryGroups, AnEmptyListSaysSo) {
     RightScene s;
-    s.app.right_tab = 1;
+    s.app.right_tab = talvane::BandsTab::Memories;
     s.app.memories.clear();
     s.settle();
     EXPECT_EQ(s.count("Aucune mémoire."), 1u);
@@ -256,7 +256,7 @@ TEST(MemoryGroups, AnEmptyListSaysSo) {
 
 TEST(MemoryGroups, CategoriesDifferingInCaseAreTwoGroupsAndNearRowsAreHighlighted) {
     RightScene s;
-    s.app.right_tab = 1;
+    s.app.right_tab = talvane::BandsTab::Memories;
     s.app.memories =
         store_memories({memory("swl", "Near", 9'401'000, Mode::Usb),
                         memory("SWL", "Far", 9'398'999), memory("SWL", "Other", 5'000'000)});
@@ -281,7 +281,7 @@ TEST(MemoryGroups, CategoriesDifferingInCaseAreTwoGroupsAndNearRowsAreHighlighte
 
 TEST(MemoryGroups, AClickRecallsTheMemory) {
     RightScene s;
-    s.app.right_tab = 1;
+    s.app.right_tab = talvane::BandsTab::Memories;
     Memory m = memory("Test", "Balise", 10'136'000, Mode::Usb);
     m.is_data = true;
     m.filter = 3;
@@ -435,7 +435,7 @@ TEST(ProbableStations, ALongNameEndsInAnEllipsisBeforeTheSearchColumn) {
 
 TEST(EibiSearch, TypingAloneKeepsTheResultsAndEnterSearches) {
     RightScene s;
-    s.app.right_tab = 2;
+    s.app.right_tab = talvane::BandsTab::Eibi;
     store_schedule("7100000;Radio Sept;0000-2400;F;EU\n14080000;Radio Quatorze;0000-2400;F;EU\n");
     refresh_eibi_lists(s.app); // empty query: ±100 kHz around 14,074,000
     ASSERT_EQ(s.app.eibi.results.size(), 1u);
@@ -457,7 +457,7 @@ TEST(EibiSearch, TypingAloneKeepsTheResultsAndEnterSearches) {
 
 TEST(EibiSearch, TheButtonSearchesAndARowClickTunesInAm) {
     RightScene s;
-    s.app.right_tab = 2;
+    s.app.right_tab = talvane::BandsTab::Eibi;
     store_schedule("9400000;Radio Bulgaria;0000-2400;F;EU\n");
     s.app.eibi.query = "bulg";
     ASSERT_TRUE(s.click_text("🔍"));
@@ -474,7 +474,7 @@ TEST(EibiSearch, TheButtonSearchesAndARowClickTunesInAm) {
 
 TEST(EibiDownload, TheSpinnerStandsInForTheButtonUntilTheImportEnds) {
     RightScene s;
-    s.app.right_tab = 2;
+    s.app.right_tab = talvane::BandsTab::Eibi;
     std::atomic<bool> release{false};
     HttpServer server([&](const std::string&) {
         // Held until the test has seen the spinner (never longer than 10 s).
@@ -531,7 +531,7 @@ TEST(EibiDownload, TheSpinnerStandsInForTheButtonUntilTheImportEnds) {
 
 TEST(EibiDownload, AFailedDownloadBringsTheButtonBackWithItsText) {
     RightScene s;
-    s.app.right_tab = 2;
+    s.app.right_tab = talvane::BandsTab::Eibi;
     ASSERT_TRUE(upsert_settings({{kEibiServerKey,
                                   "http://127.0.0.1:" + std::to_string(test::closed_local_port())}})
                     .ok());

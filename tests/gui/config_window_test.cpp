@@ -149,9 +149,9 @@ TEST(ConfigPorts, ChoosingAnEntryCopiesItAndRefreshRescans) {
     ASSERT_TRUE(s.choose("Port Série :", "/dev/ttyACM0"));
     EXPECT_EQ(s.app.connection.port_name, "/dev/ttyACM0");
     ASSERT_TRUE(s.choose("Port COM Virtuel :", "/dev/ttyUSB0"));
-    EXPECT_EQ(s.app.connection.proxy_port_name, "/dev/ttyUSB0");
+    EXPECT_EQ(s.app.connection.bridge_port_name, "/dev/ttyUSB0");
     ASSERT_TRUE(s.choose("Port COM Virtuel :", "Désactivé"));
-    EXPECT_EQ(s.app.connection.proxy_port_name, "");
+    EXPECT_EQ(s.app.connection.bridge_port_name, "");
 }
 
 struct TypedCase {
@@ -169,7 +169,7 @@ TEST_P(ConfigTyped, TextFieldsEditTheNamesDirectly) {
     const TypedCase& c = GetParam();
     ConfigScene s;
     s.app.connection.port_name.clear();
-    s.app.connection.proxy_port_name.clear();
+    s.app.connection.bridge_port_name.clear();
     s.frame();
     // The field lies right of its label.
     s.click_at(s.field_right_of(c.label));
@@ -186,15 +186,15 @@ INSTANTIATE_TEST_SUITE_P(
         // The radio port shows in its closed box and in the field.
         TypedCase{"Pty", "Port Manuel :", &ConnectionSettings::port_name, "/dev/pts/5",
                   "/dev/pts/5", 2},
-        TypedCase{"Bridge", "Port Virtuel Manuel :", &ConnectionSettings::proxy_port_name,
+        TypedCase{"Bridge", "Port Virtuel Manuel :", &ConnectionSettings::bridge_port_name,
                   "/dev/pts/7", "/dev/pts/7", 2},
         // A pictograph beyond U+FFFF stays itself in the name, the field and the box.
         TypedCase{"Pictograph", "Port Manuel :", &ConnectionSettings::port_name, "COM🚀3", "COM🚀3",
                   2},
-        TypedCase{"BridgePictograph", "Port Virtuel Manuel :", &ConnectionSettings::proxy_port_name,
-                  "COM🚀3", "COM🚀3", 2},
+        TypedCase{"BridgePictograph", "Port Virtuel Manuel :",
+                  &ConnectionSettings::bridge_port_name, "COM🚀3", "COM🚀3", 2},
         // Blanks draw nothing in the field; the closed box says there is no bridge.
-        TypedCase{"Blanks", "Port Virtuel Manuel :", &ConnectionSettings::proxy_port_name, "   ",
+        TypedCase{"Blanks", "Port Virtuel Manuel :", &ConnectionSettings::bridge_port_name, "   ",
                   "Désactivé", 1}),
     test::ByLabel());
 

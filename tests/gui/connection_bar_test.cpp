@@ -246,7 +246,7 @@ TEST(ConnectionBar, PowerOnArmsTheRetriesAndPowerOffSendsOffThenQuits) {
 
 TEST(ConnectionBar, RecentrerRestoresTheLayoutShowsTheWindowsAndSaves) {
     BarFixture b;
-    b.app.windows.geometry_of(WindowKind::Mem) = {900, 700, 5, 5};
+    b.app.windows.geometry_of(WindowKind::MemoryManager) = {900, 700, 5, 5};
     b.app.windows.geometry_applied.fill(true);
     b.app.windows.show_mid_window = false;
     b.app.windows.show_wiki_window = true;

@@ -224,7 +224,7 @@ const BandsWindowHooks kNineOClock{[] { return kNineUtc; }, [](const std::string
 
 std::vector<ContrastCase> contrast_cases() {
     const auto none = [](StationWindowScene&) {};
-    const auto bands_tab = [](std::uint8_t tab) {
+    const auto bands_tab = [](BandsTab tab) {
         return [tab](StationWindowScene& s) {
             s.app.right_tab = tab;
             s.app.frequency = 14'074'000;
@@ -238,9 +238,9 @@ std::vector<ContrastCase> contrast_cases() {
         {"MainWindow", none, [](StationWindowScene& s) { draw_main_window(s.app, s.fx.ui); }},
         {"Vfo", none, [](StationWindowScene& s) { draw_vfo_window(s.app); }},
         {"Reception", none, [](StationWindowScene& s) { draw_reception_window(s.app); }},
-        {"BandsTab", bands_tab(0), bands},
-        {"MemoryTab", bands_tab(1), bands},
-        {"EibiTab", bands_tab(2), bands},
+        {"BandsTab", bands_tab(BandsTab::Bands), bands},
+        {"MemoryTab", bands_tab(BandsTab::Memories), bands},
+        {"EibiTab", bands_tab(BandsTab::Eibi), bands},
         {"Scope", none,
          [](StationWindowScene& s) {
              draw_scope_window(s.app, [](ImTextureID existing, int, int, const std::uint8_t*, int,

@@ -93,7 +93,7 @@ struct MemScene : WindowScene<draw_memory_manager> {
                              : std::nullopt);
     }
     void open_all() {
-        app.memory_form.fold_request = 1;
+        app.memory_form.fold_request = FoldRequest::ExpandAll;
         settle();
     }
 };
@@ -446,7 +446,7 @@ TEST(MemoryList, FoldAndUnfoldAllThenEachGroupAlone) {
 
     ASSERT_TRUE(s.click_text("➕ Tout Déplier"));
     EXPECT_EQ(shown(), (std::vector{true, true, true}));
-    EXPECT_EQ(s.app.memory_form.fold_request, 2);
+    EXPECT_EQ(s.app.memory_form.fold_request, FoldRequest::None);
     ASSERT_TRUE(s.click_triangle("Beta"));
     EXPECT_EQ(shown(), (std::vector{true, false, true}));
 

@@ -198,8 +198,8 @@ TEST_P(SpaceAcrossWindows, AHeldSpaceEndsWhereverItIsLetGoOrWhenTheFocusLeavesUs
     OtherProgram other;
     switch (c.ending) {
     case Ending::ReleaseInMid:
-        ASSERT_TRUE(s.give_focus(viewport_id(WindowKind::Mid)));
-        push_key(s.window_id(viewport_id(WindowKind::Mid)), SDL_SCANCODE_SPACE, false);
+        ASSERT_TRUE(s.give_focus(viewport_id(WindowKind::Reception)));
+        push_key(s.window_id(viewport_id(WindowKind::Reception)), SDL_SCANCODE_SPACE, false);
         break;
     case Ending::ReleaseOfNoWindow:
         push_key(0, SDL_SCANCODE_SPACE, false);
@@ -211,7 +211,7 @@ TEST_P(SpaceAcrossWindows, AHeldSpaceEndsWhereverItIsLetGoOrWhenTheFocusLeavesUs
             << "the focus has left our windows";
         break;
     case Ending::FocusToMid:
-        ASSERT_TRUE(s.give_focus(viewport_id(WindowKind::Mid)));
+        ASSERT_TRUE(s.give_focus(viewport_id(WindowKind::Reception)));
         break;
     }
     if (c.keyed_after) {

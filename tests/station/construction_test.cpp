@@ -66,11 +66,16 @@ TEST(Construction, EachWindowStartsAtItsOwnSizeAndPosition) {
         WindowGeometry geometry; // inner width and height, outer x and y
     };
     const Case cases[] = {
-        {WindowKind::Vfo, {280, 420, 100, 100}},    {WindowKind::Mid, {280, 420, 400, 100}},
-        {WindowKind::Right, {280, 420, 700, 100}},  {WindowKind::Scope, {600, 360, 200, 550}},
-        {WindowKind::Keyer, {550, 420, 300, 300}},  {WindowKind::Clock, {220, 120, 500, 300}},
-        {WindowKind::Menu, {260, 450, 200, 200}},   {WindowKind::Mem, {650, 500, 300, 200}},
-        {WindowKind::Config, {380, 340, 300, 200}}, {WindowKind::Wiki, {540, 420, 300, 200}},
+        {WindowKind::Vfo, {280, 420, 100, 100}},
+        {WindowKind::Reception, {280, 420, 400, 100}},
+        {WindowKind::Bands, {280, 420, 700, 100}},
+        {WindowKind::Scope, {600, 360, 200, 550}},
+        {WindowKind::Keyer, {550, 420, 300, 300}},
+        {WindowKind::Clock, {220, 120, 500, 300}},
+        {WindowKind::Menu, {260, 450, 200, 200}},
+        {WindowKind::MemoryManager, {650, 500, 300, 200}},
+        {WindowKind::Config, {380, 340, 300, 200}},
+        {WindowKind::Wiki, {540, 420, 300, 200}},
         {WindowKind::Csv, {420, 360, 300, 200}},
     };
     ASSERT_EQ(std::size(cases), kStoredWindowCount);

@@ -372,9 +372,9 @@ TEST(RaiseOnFocus, OnlyTheReturnToTheMainWindowRaisesTheShownWindows) {
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
     app.windows.focused_viewport = "mid_window"; // between two floating windows
     EXPECT_TRUE(windows_to_raise(app).windows.empty());
-    app.windows.focused_viewport = "root";
+    app.windows.focused_viewport = std::string(kMainViewportId);
     RaiseRequest raise = windows_to_raise(app);
-    EXPECT_EQ(raise.windows, (std::vector{WindowKind::Vfo, WindowKind::Mid, WindowKind::Right,
+    EXPECT_EQ(raise.windows, (std::vector{WindowKind::Vfo, WindowKind::Reception, WindowKind::Bands,
                                           WindowKind::Scope, WindowKind::Clock}));
     EXPECT_TRUE(raise.focus_main);
     EXPECT_TRUE(windows_to_raise(app).windows.empty()); // still the main window

@@ -178,7 +178,7 @@ struct Station {
         if (!socat->ready()) {
             throw StepFailed{"socat (Debian package socat) to run"};
         }
-        app->connection.proxy_port_name = socat->path_a();
+        app->connection.bridge_port_name = socat->path_a();
     }
     // A bridge client that keys the radio.
     void client_keys(BridgeClient& client) {
@@ -479,7 +479,7 @@ void bridge_client_floods_sets_then_lets_go(Station& s) {
 // fill the program's side of the port, and the client's key-up comes after them.
 void non_reading_client_asks_then_lets_go(Station& s) {
     s.client_pty.emplace();
-    s.app->connection.proxy_port_name = s.client_pty->slave_path;
+    s.app->connection.bridge_port_name = s.client_pty->slave_path;
     s.connect_now();
     s.client_pty->send(to_radio({0x1C, 0x00, 0x01}));
     s.on_air();

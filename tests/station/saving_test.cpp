@@ -266,7 +266,7 @@ TEST(Saving, SaveThenConstructGivesTheSameState) {
     StationApp app = f.build();
     app.connection.selected_radio = RadioModel::Ic705;
     app.connection.port_name = "/dev/pts/7";
-    app.connection.proxy_port_name = "  /dev/pts/9 ";
+    app.connection.bridge_port_name = "  /dev/pts/9 ";
     app.connection.baud_rate = 19200;
     app.vfo_a.frequency = 7'074'000;
     app.vfo_b.frequency = 145'500'000;

@@ -13,11 +13,12 @@ using P = std::pair<float, float>;
 TEST(WindowGeometry, AWindowIsPlacedAtItsStoredGeometryUntilDrawnOnce) {
     AppFixture f;
     StationApp app = f.build({{"mid_window_x", "640"}});
-    auto placement = pending_placement(app, WindowKind::Mid);
+    auto placement = pending_placement(app, WindowKind::Reception);
     ASSERT_TRUE(placement.has_value());
     EXPECT_EQ(*placement, (WindowGeometry{280, 420, 640, 100}));
-    (void)observe_window(app, WindowKind::Mid, {P{640, 100}, P{280, 545}, false, false}, false);
-    EXPECT_FALSE(pending_placement(app, WindowKind::Mid).has_value());
+    (void)observe_window(app, WindowKind::Reception, {P{640, 100}, P{280, 545}, false, false},
+                         false);
+    EXPECT_FALSE(pending_placement(app, WindowKind::Reception).has_value());
     EXPECT_FALSE(pending_placement(app, WindowKind::Gains).has_value());
 }
 
@@ -47,7 +48,7 @@ TEST(WindowGeometry, FirstFrameAtTheMinimumSizeStoresItAndNamesTheWindow) {
     AppFixture f;
     StationApp app = f.build();
     auto notice =
-        observe_window(app, WindowKind::Right, {P{700, 100}, P{316, 488}, true, false}, false);
+        observe_window(app, WindowKind::Bands, {P{700, 100}, P{316, 488}, true, false}, false);
     EXPECT_EQ(notice, "Resize Bandes/Mémoires -> L: 316.0, H: 488.0");
     EXPECT_EQ(app.windows.focused_viewport, std::optional<std::string>("right_window"));
     // Windows without a focus name leave the focus note alone.
@@ -78,8 +79,9 @@ TEST(WindowGeometry, PositionIsCapturedOnlyWhenClosingAndReopeningUsesIt) {
 TEST(WindowGeometry, MainWindowClosingCapturesEveryShownWindow) {
     AppFixture f;
     StationApp app = f.build();
-    (void)observe_window(app, WindowKind::Mid, {P{410, 120}, P{280, 545}, false, false}, true);
-    EXPECT_EQ(app.windows.geometry_of(WindowKind::Mid), (WindowGeometry{280, 545, 410, 120}));
+    (void)observe_window(app, WindowKind::Reception, {P{410, 120}, P{280, 545}, false, false},
+                         true);
+    EXPECT_EQ(app.windows.geometry_of(WindowKind::Reception), (WindowGeometry{280, 545, 410, 120}));
 }
 
 // Each window is shown by its own flag, and closing it clears that flag and no other.
@@ -90,13 +92,14 @@ TEST(WindowFlags, EachWindowIsShownAndClosedThroughItsOwnFlag) {
     };
     const Case cases[] = {
         {WindowKind::Vfo, [](StationApp& a) -> bool& { return a.windows.show_vfo_window; }},
-        {WindowKind::Mid, [](StationApp& a) -> bool& { return a.windows.show_mid_window; }},
-        {WindowKind::Right, [](StationApp& a) -> bool& { return a.windows.show_right_window; }},
+        {WindowKind::Reception, [](StationApp& a) -> bool& { return a.windows.show_mid_window; }},
+        {WindowKind::Bands, [](StationApp& a) -> bool& { return a.windows.show_right_window; }},
         {WindowKind::Scope, [](StationApp& a) -> bool& { return a.scope.scope_show_window; }},
         {WindowKind::Keyer, [](StationApp& a) -> bool& { return a.keyer.window_open; }},
         {WindowKind::Clock, [](StationApp& a) -> bool& { return a.windows.show_clock_window; }},
         {WindowKind::Menu, [](StationApp& a) -> bool& { return a.windows.show_menu_window; }},
-        {WindowKind::Mem, [](StationApp& a) -> bool& { return a.windows.show_mem_window; }},
+        {WindowKind::MemoryManager,
+         [](StationApp& a) -> bool& { return a.windows.show_mem_window; }},
         {WindowKind::Config, [](StationApp& a) -> bool& { return a.windows.show_config_window; }},
         {WindowKind::Wiki, [](StationApp& a) -> bool& { return a.windows.show_wiki_window; }},
         {WindowKind::Csv, [](StationApp& a) -> bool& { return a.windows.show_csv_window; }},

@@ -125,8 +125,8 @@ void draw_tab_row(StationApp& app) {
                 ImGui::SameLine();
             }
         }
-        if (draw_selectable(labels[value].c_str(), app.right_tab == value, 0, size)) {
-            app.right_tab = value;
+        if (draw_selectable(labels[value].c_str(), app.right_tab == BandsTab{value}, 0, size)) {
+            app.right_tab = BandsTab{value};
         }
     }
 }
@@ -428,16 +428,14 @@ void draw_bands_window(StationApp& app, UiContextHandle ui, const BandsWindowHoo
         tools::ScrollArea list("##tab_list", kTabListMaxHeight);
         if (list.visible()) {
             switch (app.right_tab) {
-            case 0:
+            case BandsTab::Bands:
                 draw_bands_tab(app);
                 break;
-            case 1:
+            case BandsTab::Memories:
                 draw_memory_groups_tab(app);
                 break;
-            case 2:
+            case BandsTab::Eibi:
                 draw_eibi_tab(app, ui);
-                break;
-            default:
                 break;
             }
         }

@@ -302,9 +302,9 @@ void draw_memory_list(StationApp& app) {
     ListAction action;
     for (const std::string& category : categories) {
         ImGui::PushID(category.c_str());
-        if (app.memory_form.fold_request == 1) {
+        if (app.memory_form.fold_request == FoldRequest::ExpandAll) {
             ImGui::SetNextItemOpen(true);
-        } else if (app.memory_form.fold_request == 0) {
+        } else if (app.memory_form.fold_request == FoldRequest::CollapseAll) {
             ImGui::SetNextItemOpen(false);
         }
         // An empty label leaves ImGui only the triangle; the category follows it in bold.
@@ -365,11 +365,11 @@ void draw_memory_manager(StationApp& app) {
         std::max(right - unfold_width - spacing - fold_width, heading_right + spacing);
     ImGui::SetCursorScreenPos(ImVec2(fold_x, ImGui::GetCursorScreenPos().y));
     if (tools::button("➖ Tout Replier")) {
-        app.memory_form.fold_request = 0;
+        app.memory_form.fold_request = FoldRequest::CollapseAll;
     }
     ImGui::SameLine();
     if (tools::button("➕ Tout Déplier")) {
-        app.memory_form.fold_request = 1;
+        app.memory_form.fold_request = FoldRequest::ExpandAll;
     }
 
     {
@@ -378,7 +378,7 @@ void draw_memory_manager(StationApp& app) {
             draw_memory_list(app);
         }
     }
-    app.memory_form.fold_request = 2;
+    app.memory_form.fold_request = FoldRequest::None;
 }
 
 } // namespace talvane::gui

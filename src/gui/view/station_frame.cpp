@@ -32,7 +32,7 @@ void update_frame(StationApp& app, WindowHost& host) {
 
     app.windows.focused_viewport.reset();
     if (main.focused) {
-        app.windows.focused_viewport = "root";
+        app.windows.focused_viewport = std::string(kMainViewportId);
     }
     push_frequency(app, *ui);
     handle_reconnect_deadline(app, ui);

@@ -56,13 +56,13 @@ void draw_clock(const WindowDrawContext& c) {
 // In WindowKind order, like the core registry.
 constexpr std::array<WindowDrawing, kWindowCount> kDrawings = {{
     {WindowKind::Vfo, [](const WindowDrawContext& c) { draw_vfo_window(c.app); }},
-    {WindowKind::Mid, [](const WindowDrawContext& c) { draw_reception_window(c.app); }},
-    {WindowKind::Right, [](const WindowDrawContext& c) { draw_bands_window(c.app, c.ui); }},
+    {WindowKind::Reception, [](const WindowDrawContext& c) { draw_reception_window(c.app); }},
+    {WindowKind::Bands, [](const WindowDrawContext& c) { draw_bands_window(c.app, c.ui); }},
     {WindowKind::Scope, draw_scope},
     {WindowKind::Keyer, [](const WindowDrawContext& c) { draw_keyer_window(c.app, *c.ui); }},
     {WindowKind::Clock, draw_clock},
     {WindowKind::Menu, [](const WindowDrawContext& c) { draw_menu_window(c.app); }},
-    {WindowKind::Mem, [](const WindowDrawContext& c) { draw_memory_manager(c.app); }},
+    {WindowKind::MemoryManager, [](const WindowDrawContext& c) { draw_memory_manager(c.app); }},
     {WindowKind::Config, [](const WindowDrawContext& c) { draw_config_window(c.app); }},
     {WindowKind::Wiki, [](const WindowDrawContext& c) { draw_wiki_window(c.app.wiki_text); }},
     {WindowKind::Csv, [](const WindowDrawContext& c) { draw_csv_window(c.app); }},

@@ -104,20 +104,20 @@ void draw_bridge_rows(ConnectionSettings& connection, Theme theme) {
     vertical_gap(4);
     row_label("Port COM Virtuel :");
     if (begin_combo("##proxy_port_cb",
-                    std::string(bridge_port_caption(connection.proxy_port_name)))) {
-        if (draw_selectable(std::string(kNoBridge).c_str(), connection.proxy_port_name.empty())) {
-            connection.proxy_port_name.clear();
+                    std::string(bridge_port_caption(connection.bridge_port_name)))) {
+        if (draw_selectable(std::string(kNoBridge).c_str(), connection.bridge_port_name.empty())) {
+            connection.bridge_port_name.clear();
         }
         if (const std::string* chosen =
-                port_entries(connection.available_ports, connection.proxy_port_name)) {
-            connection.proxy_port_name = *chosen;
+                port_entries(connection.available_ports, connection.bridge_port_name)) {
+            connection.bridge_port_name = *chosen;
         }
         ImGui::EndCombo();
     }
 
     vertical_gap(4);
     row_label("Port Virtuel Manuel :");
-    text_field("##proxy_port_manual", connection.proxy_port_name, kComboWidth);
+    text_field("##proxy_port_manual", connection.bridge_port_name, kComboWidth);
 }
 
 } // namespace
@@ -126,9 +126,9 @@ std::span<const std::uint32_t> offered_baud_rates() {
     return kBaudRates;
 }
 
-std::string_view bridge_port_caption(std::string_view proxy_port_name) {
+std::string_view bridge_port_caption(std::string_view bridge_port_name) {
     // The same test as the connection's: a name of white space alone opens no bridge.
-    return bridge_port_from_setting(std::string(proxy_port_name)) ? proxy_port_name : kNoBridge;
+    return bridge_port_from_setting(std::string(bridge_port_name)) ? bridge_port_name : kNoBridge;
 }
 
 void draw_config_window(StationApp& app) {

@@ -17,6 +17,6 @@ void draw_config_window(StationApp& app);
 std::span<const std::uint32_t> offered_baud_rates();
 
 // What the closed bridge combo box shows: "Désactivé" for an empty or all-blank name.
-std::string_view bridge_port_caption(std::string_view proxy_port_name);
+std::string_view bridge_port_caption(std::string_view bridge_port_name);
 
 } // namespace talvane::gui
