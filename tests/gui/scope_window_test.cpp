@@ -33,49 +33,6 @@ constexpr ImU32 kWaterfallMark = IM_COL32(255, 87, 34, 255);
 
 // --- pure computations ----------------------------------------------------------------------
 
-struct ClickCase {
-    std::uint64_t frequency;
-    std::uint32_t span;
-    float fraction;
-    std::int64_t tuned;
-    const char* label;
-};
-
-std::string label_of(const ClickCase& c) {
-    return fmt::format("{}Hz_span_{}_at_{}", c.frequency, c.span, c.fraction);
-}
-
-class ClickFrequency : public ::testing::TestWithParam<ClickCase> {};
-
-TEST_P(ClickFrequency, RoundsToTheSpansStepAndLabelsInMhz) {
-    const ClickCase& c = GetParam();
-    EXPECT_EQ(click_frequency(c.frequency, c.span, c.fraction), c.tuned);
-    EXPECT_EQ(cursor_mhz_text(c.frequency, c.span, c.fraction), c.label);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ClickFrequency,
-    ::testing::Values(
-        // Three quarters across: +12.5 kHz on 100 Hz steps, +25 kHz on 1 kHz steps.
-        ClickCase{14'074'000, 50'000, 0.75f, 14'086'500, "14.0865"},
-        ClickCase{14'074'000, 100'000, 0.75f, 14'099'000, "14.099"},
-        // The centre still rounds the tuned frequency; halves go away from zero.
-        ClickCase{14'074'050, 100'000, 0.5f, 14'074'000, "14.074"},
-        ClickCase{14'074'050, 50'000, 0.5f, 14'074'100, "14.0741"},
-        ClickCase{14'074'050, 50'001, 0.5f, 14'074'000, "14.074"},
-        ClickCase{14'074'000, 50'000, 0.0f, 14'049'000, "14.0490"},
-        // Waterfall fractions are not clamped.
-        ClickCase{14'074'000, 100'000, 1.5f, 14'174'000, "14.174"},
-        // Below zero stays signed for set_frequency to raise.
-        ClickCase{100'000, 1'000'000, 0.0f, -400'000, "-0.400"}),
-    test::ByLabel());
-
-TEST(ClickFrequencyLimits, NanGivesZeroAndHugeValuesSaturate) {
-    EXPECT_EQ(click_frequency(14'074'000, 50'000, std::numeric_limits<float>::quiet_NaN()), 0);
-    EXPECT_EQ(click_frequency(std::numeric_limits<std::uint64_t>::max(), 50'000, 0.5f),
-              std::numeric_limits<std::int64_t>::max());
-}
-
 struct SpanTextCase {
     std::uint32_t span;
     const char* text;

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <climits>
-#include <cmath>
 #include <cstdint>
-#include <limits>
 #include <string>
 #include <vector>
 
@@ -23,7 +21,6 @@ namespace {
 
 constexpr float kPlotHeight = 80.0f;
 constexpr float kPlotRounding = 4.0f;
-constexpr float kLevelFullScale = kScopeLevelFullScale; // the top of the plot
 constexpr float kSegmentThickness = 1.5f;
 constexpr std::uint8_t kFillAlpha = 40;
 constexpr float kStreamButtonWidth = 150.0f;
@@ -48,12 +45,6 @@ constexpr Color kWaterfallCentreMark = rgb(255, 87, 34);
 constexpr Color kWaterfallCentreLine = rgba(0, 230, 118, 30);
 
 constexpr const char* kCentreMark = "▼";
-
-// The level scale runs from 0.15 to 0.65 of full scale; the width is the single-precision
-// difference, a hair under 0.5, which decides the colour of the middle levels.
-constexpr float kLevelFloor = 0.15f;
-constexpr float kLevelSpan = 0.65f - 0.15f;
-static_assert(kLevelSpan == 0.49999997f);
 
 // Extra room before the next item, on top of the item spacing.
 void add_space_y(float amount) {
@@ -103,7 +94,7 @@ std::optional<float> pointer_fraction(float left, float width) {
     if (!ImGui::IsMousePosValid()) {
         return std::nullopt;
     }
-    return (ImGui::GetIO().MousePos.x - left) / width;
+    return plot_fraction(ImGui::GetIO().MousePos.x, left, width);
 }
 
 // The fill under the curve: quads (i, i + 1, bottom of i + 1, bottom of i), all before any
@@ -135,48 +126,7 @@ void draw_fill(ImDrawList* dl, const std::vector<ImVec2>& points, const std::vec
 
 } // namespace
 
-// ---- pure computations ----------------------------------------------------------------------
-
-std::string span_entry_text(std::uint32_t span) {
-    for (const SpanChoice& choice : kSpanChoices) {
-        if (choice.span == span) {
-            return std::string(choice.text);
-        }
-    }
-    return fmt::format("±{} kHz", span / 2000);
-}
-
-std::uint32_t cursor_step_hz(std::uint32_t span) {
-    return span <= 50'000 ? 100 : 1'000;
-}
-
-double cursor_frequency_hz(std::uint64_t frequency, std::uint32_t span, float fraction) {
-    const float offset = static_cast<float>(span) * (fraction - 0.5f);
-    const double q = cursor_step_hz(span);
-    return std::round((static_cast<double>(frequency) + static_cast<double>(offset)) / q) * q;
-}
-
-std::int64_t click_frequency(std::uint64_t frequency, std::uint32_t span, float fraction) {
-    const double hz = cursor_frequency_hz(frequency, span, fraction);
-    if (std::isnan(hz)) {
-        return 0;
-    }
-    // 2^63 exactly; everything from there up (or down from its negative) saturates.
-    constexpr double kLimit = 9'223'372'036'854'775'808.0;
-    if (hz >= kLimit) {
-        return std::numeric_limits<std::int64_t>::max();
-    }
-    if (hz <= -kLimit) {
-        return std::numeric_limits<std::int64_t>::min();
-    }
-    return static_cast<std::int64_t>(hz);
-}
-
-std::string cursor_mhz_text(std::uint64_t frequency, std::uint32_t span, float fraction) {
-    const int decimals = cursor_step_hz(span) == 100 ? 4 : 3;
-    return fmt::format("{:.{}f}", cursor_frequency_hz(frequency, span, fraction) / 1'000'000.0,
-                       decimals);
-}
+// ---- the spectrum's colours ------------------------------------------------------------------
 
 Color spectrum_colour(float level) {
     if (!(level > 0.0f)) {
@@ -192,9 +142,7 @@ Color spectrum_colour(float level) {
 }
 
 Color spectrum_segment_colour(std::uint8_t left, std::uint8_t right) {
-    const int average = (static_cast<int>(left) + static_cast<int>(right)) / 2;
-    const float level = (static_cast<float>(average) / kLevelFullScale - kLevelFloor) / kLevelSpan;
-    return spectrum_colour(std::clamp(level, 0.0f, 1.0f));
+    return spectrum_colour(spectrum_segment_level(left, right));
 }
 
 // ---- the upload rule ------------------------------------------------------------------------
@@ -468,11 +416,11 @@ SpectrumResponse draw_spectrum(std::span<const std::uint8_t> line, std::optional
 
     const std::size_t n = line.size();
     if (n >= 2) {
+        const PlotRect plot{left, top, right, bottom};
         std::vector<ImVec2> points(n);
-        const float dx = w / static_cast<float>(n);
         for (std::size_t i = 0; i < n; ++i) {
-            const float value = std::min(static_cast<float>(line[i]) / kLevelFullScale, 1.0f);
-            points[i] = ImVec2(left + dx * static_cast<float>(i), bottom - value * h);
+            const PlotPoint p = spectrum_point(plot, i, n, line[i]);
+            points[i] = ImVec2(p.x, p.y);
         }
         std::vector<Color> colours(n - 1);
         for (std::size_t i = 0; i + 1 < n; ++i) {
@@ -489,7 +437,7 @@ SpectrumResponse draw_spectrum(std::span<const std::uint8_t> line, std::optional
         const std::string label = cursor_mhz_text(frequency, span, c) + " MHz";
         ImFont* f = font(FontFace::Mono, size);
         const ImVec2 extent = f->CalcTextSizeA(size, FLT_MAX, 0.0f, label.c_str());
-        const float x = c > 0.75f ? x_c - 6.0f - extent.x : x_c + 6.0f;
+        const float x = cursor_label_left(c, x_c, extent.x);
         dl->AddText(f, size, ImVec2(x, top + 6.0f), draw_list_colour(kCursorLabel), label.c_str());
     }
     dl->PopClipRect();

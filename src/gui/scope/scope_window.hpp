@@ -19,6 +19,7 @@
 
 #include "comm/civ_types.hpp"
 #include "gui/windows/theme.hpp"
+#include "station/scope/scope_plot.hpp"
 #include "station/scope/scope_state.hpp"
 #include "station/station_app.hpp"
 
@@ -38,52 +39,7 @@ struct SpectrumResponse {
     std::optional<float> click_fraction; // where a primary click landed, as hover_fraction
 };
 
-// ---- pure computations ----------------------------------------------------------------------
-
-struct SpanChoice {
-    std::uint32_t span; // full scope span, Hz
-    std::string_view text;
-};
-
-// The span chooser's entries, in order.
-inline constexpr std::array<SpanChoice, 8> kSpanChoices = {{
-    {5'000, "±2.5 kHz"},
-    {10'000, "±5.0 kHz"},
-    {20'000, "±10 kHz"},
-    {50'000, "±25 kHz"},
-    {100'000, "±50 kHz"},
-    {200'000, "±100 kHz"},
-    {500'000, "±250 kHz"},
-    {1'000'000, "±500 kHz"},
-}};
-
-// The chooser offers the spans the link carries, in their order.
-constexpr bool span_choices_are_the_link_spans() {
-    for (std::size_t i = 0; i < kSpanChoices.size(); ++i) {
-        if (kSpanChoices[i].span != kScopeFullSpans[i]) {
-            return false;
-        }
-    }
-    return kSpanChoices.size() == kScopeFullSpans.size();
-}
-static_assert(span_choices_are_the_link_spans());
-
-// The chooser's text for a span; a span off the list shows its half in whole kHz.
-std::string span_entry_text(std::uint32_t span);
-
-// The rounding step of cursor and click frequencies: 100 Hz up to a 50 kHz span, else 1 kHz.
-std::uint32_t cursor_step_hz(std::uint32_t span);
-
-// The frequency under a fraction of the plot's width (0 left, 1 right, 0.5 the tuned
-// frequency), rounded to cursor_step_hz. The offset is single precision, the sum double.
-double cursor_frequency_hz(std::uint64_t frequency, std::uint32_t span, float fraction);
-
-// cursor_frequency_hz as the value handed to set_frequency: NaN gives 0, out-of-range values
-// saturate.
-std::int64_t click_frequency(std::uint64_t frequency, std::uint32_t span, float fraction);
-
-// cursor_frequency_hz in MHz with 4 decimals (100 Hz steps) or 3 (1 kHz steps), no unit.
-std::string cursor_mhz_text(std::uint64_t frequency, std::uint32_t span, float fraction);
+// ---- the spectrum's colours ------------------------------------------------------------------
 
 // The colour of a spectrum level (0..1, clamped here): green, through yellow at 0.5, to red.
 Color spectrum_colour(float level);
