@@ -79,12 +79,7 @@ Status import_table(const std::string& name, std::size_t record_fields, const ch
     if (!records) {
         return make_error(records.error());
     }
-    auto db = open_db();
-    if (!db) {
-        return make_error(db.error());
-    }
-    sql::Connection& conn = db.value();
-    return sql::run_transaction(conn, [&]() -> Status {
+    return run_db_transaction([&](sql::Connection& conn) -> Status {
         if (Status deleted = conn.exec(delete_sql); !deleted) {
             return deleted;
         }
@@ -286,27 +281,22 @@ Status export_settings_csv(const std::string& file_name) {
 }
 
 Status export_eibi_csv(const std::string& file_name) {
-    auto db = open_db();
-    if (!db) {
-        return make_error(db.error());
-    }
-    auto stmt = db.value().prepare("SELECT frequency, station, time, language, target FROM eibi");
-    if (!stmt) {
-        return make_error(stmt.error());
+    auto open = open_db_statement("SELECT frequency, station, time, language, target FROM eibi");
+    if (!open) {
+        return make_error(open.error());
     }
     std::vector<std::string> lines;
-    sql::Step step;
-    while ((step = stmt.value().step()) == sql::Step::Row) {
-        if (auto row = read_eibi_row(stmt.value())) {
+    const Status read = open.value().statement.for_each_row([&](const sql::Statement& stmt) {
+        if (auto row = read_eibi_row(stmt)) {
             lines.push_back(fmt::format("{};{};{};{};{}", row->frequency,
                                         escape_csv_field(row->station), escape_csv_field(row->time),
                                         escape_csv_field(row->language),
                                         escape_csv_field(row->target)));
         }
-    }
+    });
     // Rows that stop partway are not a backup: the earlier file is kept.
-    if (step == sql::Step::Error) {
-        return make_error(stmt.value().error_message());
+    if (!read) {
+        return read;
     }
     return write_csv(file_name, kEibiHeader, lines);
 }

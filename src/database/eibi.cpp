@@ -40,11 +40,12 @@ using RowReader = std::optional<EibiRow> (*)(const sql::Statement&);
 
 std::vector<EibiRow> collect(sql::Statement& stmt, RowReader read) {
     std::vector<EibiRow> rows;
-    while (stmt.step() == sql::Step::Row) {
-        if (auto row = read(stmt)) {
+    // A failed step keeps the rows read before it.
+    (void)stmt.for_each_row([&](const sql::Statement& current) {
+        if (auto row = read(current)) {
             rows.push_back(std::move(*row));
         }
-    }
+    });
     return rows;
 }
 

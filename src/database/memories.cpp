@@ -109,23 +109,20 @@ Status bind_memory_values(sql::Statement& stmt, const std::string& category,
 Status write_memory(const char* sql, std::optional<std::int32_t> id, const std::string& category,
                     const std::string& name, std::uint64_t frequency, Mode mode, bool is_data,
                     std::uint8_t filter, std::uint8_t preamp) {
-    auto db = open_db();
-    if (!db) {
-        return make_error(db.error());
+    auto open = open_db_statement(sql);
+    if (!open) {
+        return make_error(open.error());
     }
-    auto stmt = db.value().prepare(sql);
-    if (!stmt) {
-        return make_error(stmt.error());
-    }
+    sql::Statement& stmt = open.value().statement;
     Status bound =
-        bind_memory_values(stmt.value(), category, name, frequency, mode, is_data, filter, preamp);
+        bind_memory_values(stmt, category, name, frequency, mode, is_data, filter, preamp);
     if (bound && id) {
-        bound = stmt.value().bind_int64(8, *id);
+        bound = stmt.bind_int64(8, *id);
     }
     if (!bound) {
         return bound;
     }
-    return stmt.value().execute();
+    return stmt.execute();
 }
 
 // An integer column read into an unsigned byte, or nothing outside 0-255.
@@ -223,24 +220,15 @@ namespace {
 
 // Appends every readable row to `memories`; a failure partway leaves the rows read before it.
 Status read_memories_into(std::vector<Memory>& memories) {
-    auto db = open_db();
-    if (!db) {
-        return make_error(db.error());
+    auto open = open_db_statement(kSelectMemories);
+    if (!open) {
+        return make_error(open.error());
     }
-    auto stmt = db.value().prepare(kSelectMemories);
-    if (!stmt) {
-        return make_error(stmt.error());
-    }
-    sql::Step step;
-    while ((step = stmt.value().step()) == sql::Step::Row) {
-        if (auto memory = read_memory_row(stmt.value())) {
+    return open.value().statement.for_each_row([&](const sql::Statement& row) {
+        if (auto memory = read_memory_row(row)) {
             memories.push_back(std::move(*memory));
         }
-    }
-    if (step == sql::Step::Error) {
-        return make_error(stmt.value().error_message());
-    }
-    return {};
+    });
 }
 
 } // namespace
@@ -273,18 +261,15 @@ Status update_memory(std::int32_t id, const std::string& category, const std::st
 }
 
 Status delete_memory(std::int32_t id) {
-    auto db = open_db();
-    if (!db) {
-        return make_error(db.error());
+    auto open = open_db_statement("DELETE FROM memories WHERE id = ?1");
+    if (!open) {
+        return make_error(open.error());
     }
-    auto stmt = db.value().prepare("DELETE FROM memories WHERE id = ?1");
-    if (!stmt) {
-        return make_error(stmt.error());
-    }
-    if (Status bound = stmt.value().bind_int64(1, id); !bound) {
+    sql::Statement& stmt = open.value().statement;
+    if (Status bound = stmt.bind_int64(1, id); !bound) {
         return bound;
     }
-    return stmt.value().execute();
+    return stmt.execute();
 }
 
 } // namespace talvane

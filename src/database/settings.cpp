@@ -13,27 +13,18 @@ constexpr const char* kUpsertSetting =
 
 // Puts every readable row into `map`; a failure partway leaves the rows read before it.
 Status read_settings_into(SettingsMap& map) {
-    auto db = open_db();
-    if (!db) {
-        return make_error(db.error());
+    auto open = open_db_statement("SELECT key, value FROM settings");
+    if (!open) {
+        return make_error(open.error());
     }
-    auto stmt = db.value().prepare("SELECT key, value FROM settings");
-    if (!stmt) {
-        return make_error(stmt.error());
-    }
-    sql::Step step;
-    while ((step = stmt.value().step()) == sql::Step::Row) {
-        auto key = stmt.value().column_text(0);
-        auto value = stmt.value().column_text(1);
+    return open.value().statement.for_each_row([&](const sql::Statement& row) {
+        auto key = row.column_text(0);
+        auto value = row.column_text(1);
         if (key && value && key->size() <= kMaxSettingBytes) {
             value->resize(utf8_prefix(*value, kMaxSettingBytes).size());
             map.insert_or_assign(std::move(*key), std::move(*value));
         }
-    }
-    if (step == sql::Step::Error) {
-        return make_error(stmt.value().error_message());
-    }
-    return {};
+    });
 }
 
 } // namespace
@@ -63,13 +54,8 @@ std::string address_setting(const SettingsMap& settings, const std::string& key,
 }
 
 Status upsert_settings(const std::vector<SettingsPair>& pairs) {
-    auto db = open_db();
-    if (!db) {
-        return make_error(db.error());
-    }
-    sql::Connection& conn = db.value();
     // The statement lives inside the body, so it is released before COMMIT.
-    return sql::run_transaction(conn, [&]() -> Status {
+    return run_db_transaction([&](sql::Connection& conn) -> Status {
         auto stmt = conn.prepare(kUpsertSetting);
         if (!stmt) {
             return make_error(stmt.error());

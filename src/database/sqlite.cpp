@@ -148,6 +148,17 @@ void Statement::reset() {
     sqlite3_reset(stmt_);
 }
 
+Status Statement::for_each_row(const std::function<void(const Statement&)>& read) {
+    Step s;
+    while ((s = step()) == Step::Row) {
+        read(*this);
+    }
+    if (s == Step::Error) {
+        return make_error(error_message());
+    }
+    return {};
+}
+
 ColumnType Statement::column_type(int column) const {
     switch (sqlite3_column_type(stmt_, column)) {
     case SQLITE_INTEGER:
@@ -245,6 +256,27 @@ Result<sql::Connection> open_db() {
     // does not matter here.
     (void)connection.value().exec("PRAGMA journal_mode = WAL;");
     return connection;
+}
+
+Result<OpenStatement> open_db_statement(std::string_view sql) {
+    auto connection = open_db();
+    if (!connection) {
+        return make_error(connection.error());
+    }
+    auto statement = connection.value().prepare(sql);
+    if (!statement) {
+        return make_error(statement.error());
+    }
+    return OpenStatement{std::move(connection).value(), std::move(statement).value()};
+}
+
+Status run_db_transaction(const std::function<Status(sql::Connection&)>& body) {
+    auto connection = open_db();
+    if (!connection) {
+        return make_error(connection.error());
+    }
+    sql::Connection& conn = connection.value();
+    return sql::run_transaction(conn, [&] { return body(conn); });
 }
 
 DatabaseKeepAlive DatabaseKeepAlive::open() {

@@ -75,6 +75,9 @@ public:
     Status execute();
     // Makes the statement ready to run again; bound values are kept until rebound.
     void reset();
+    // Steps through every row, handing each to `read`; a failed step answers the database's
+    // error, after the rows read before it.
+    Status for_each_row(const std::function<void(const Statement&)>& read);
 
     // Column reads of the current row; the typed reads answer nothing for any other type
     // (no conversion: the text "12" is not an integer, the integer 12 is not a text).
@@ -108,6 +111,17 @@ namespace talvane {
 // A new connection to memories.db in the working directory: read-write, created when missing,
 // 5 s busy timeout, WAL journal mode. Every storage operation takes its own.
 Result<sql::Connection> open_db();
+
+// A new connection of open_db with one statement prepared on it. The statement comes last so
+// that it is finalized before its connection closes.
+struct OpenStatement {
+    sql::Connection connection;
+    sql::Statement statement;
+};
+Result<OpenStatement> open_db_statement(std::string_view sql);
+
+// Runs `body` in a transaction (see sql::run_transaction) on a new connection of open_db.
+Status run_db_transaction(const std::function<Status(sql::Connection&)>& body);
 
 // An idle connection to memories.db held for as long as the program runs. It never reads or
 // writes; it only keeps the write-ahead log and its shared-memory index in place, so that the
