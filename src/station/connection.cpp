@@ -49,7 +49,7 @@ Status connect(StationApp& app, UiContextHandle ui) {
     // A transmit state left from before this connection (the TX button pressed offline) would
     // key the radio in the full push; only a beacon in its transmit phase keys it on purpose.
     if (!(app.keyer.running && app.keyer.phase == BeaconPhase::Transmitting)) {
-        app.transmitting = false;
+        app.transmit.transmitting = false;
     }
     return {};
 }
@@ -63,7 +63,7 @@ void disconnect(StationApp& app) {
         app.status_text = kBeaconStoppedText;
     }
     if (app.link.command_tx) {
-        if (app.transmitting) {
+        if (app.transmit.transmitting) {
             app.link.command_tx->send(CatCommand::set_ptt(false));
         }
         app.link.command_tx->send(CatCommand::quit());
@@ -73,7 +73,7 @@ void disconnect(StationApp& app) {
     app.link.synced = false;
     // The transmission ends with its connection, a TX LOCK latch included (the preference
     // stays): the next session's full push must release the radio, never key it again.
-    app.transmitting = false;
+    app.transmit.transmitting = false;
     app.link.command_tx.reset();
     app.link.event_rx.reset();
 }

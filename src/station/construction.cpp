@@ -57,11 +57,11 @@ StationApp new_station_app(AppServices services) {
     read_settings(app, load_settings());
 
     load_current_from_active_vfo(app);
-    app.link.last_frequency_sent = app.frequency;
+    app.link.last_frequency_sent = app.tuning.frequency;
 
     app.eibi.query.clear();
-    app.eibi.results = search_eibi("", app.frequency);
-    app.eibi.nearby = load_eibi_near(app.frequency);
+    app.eibi.results = search_eibi("", app.tuning.frequency);
+    app.eibi.nearby = load_eibi_near(app.tuning.frequency);
 
     // The routing status line describes the stored sound-card choice.
     refresh_audio_status(app.keyer, *app.services.audio);
@@ -78,12 +78,12 @@ StationApp new_station_app(AppServices services) {
 }
 
 void load_current_from_active_vfo(StationApp& app) {
-    const VfoState& vfo = app.active_vfo_state();
-    app.frequency = vfo.frequency;
-    app.mode = vfo.mode;
-    app.filter = vfo.filter;
-    app.is_data_mode = vfo.is_data_mode;
-    app.frequency_text = frequency_text_of(app.frequency);
+    const VfoState& vfo = app.tuning.active_vfo_state();
+    app.tuning.frequency = vfo.frequency;
+    app.tuning.mode = vfo.mode;
+    app.tuning.filter = vfo.filter;
+    app.tuning.is_data_mode = vfo.is_data_mode;
+    app.tuning.frequency_text = frequency_text_of(app.tuning.frequency);
 }
 
 AppServices AppServices::system() {

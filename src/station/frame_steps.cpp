@@ -35,7 +35,7 @@ bool from_the_radio(CatEvent::Kind kind) {
 
 void key_on_space(StationApp& app, UiContext& ui, bool on) {
     app.link.last_user_change = app.now();
-    app.transmitting = on;
+    app.transmit.transmitting = on;
     send_command_when_connected(app, CatCommand::set_ptt(on));
     ui.request_repaint();
 }
@@ -43,7 +43,8 @@ void key_on_space(StationApp& app, UiContext& ui, bool on) {
 } // namespace
 
 void push_frequency(StationApp& app, UiContext& ui) {
-    if (!app.link.connected || !app.link.synced || app.frequency == app.link.last_frequency_sent) {
+    if (!app.link.connected || !app.link.synced ||
+        app.tuning.frequency == app.link.last_frequency_sent) {
         return;
     }
     const Instant now = app.now();
@@ -52,9 +53,9 @@ void push_frequency(StationApp& app, UiContext& ui) {
         return;
     }
     if (app.link.command_tx) {
-        app.link.command_tx->send(CatCommand::set_frequency(app.frequency));
+        app.link.command_tx->send(CatCommand::set_frequency(app.tuning.frequency));
     }
-    app.link.last_frequency_sent = app.frequency;
+    app.link.last_frequency_sent = app.tuning.frequency;
     app.link.last_send_time = now;
 }
 
@@ -86,15 +87,15 @@ void push_full_state(StationApp& app) {
     };
     const CatCommand commands[] = {
         CatCommand::select_vfo(0),
-        CatCommand::set_frequency(app.vfo_a.frequency),
-        CatCommand::set_mode(app.vfo_a.filter, app.vfo_a.mode),
-        CatCommand::set_data_mode(app.vfo_a.is_data_mode),
+        CatCommand::set_frequency(app.tuning.vfo_a.frequency),
+        CatCommand::set_mode(app.tuning.vfo_a.filter, app.tuning.vfo_a.mode),
+        CatCommand::set_data_mode(app.tuning.vfo_a.is_data_mode),
         CatCommand::select_vfo(1),
-        CatCommand::set_frequency(app.vfo_b.frequency),
-        CatCommand::set_mode(app.vfo_b.filter, app.vfo_b.mode),
-        CatCommand::set_data_mode(app.vfo_b.is_data_mode),
-        CatCommand::select_vfo(app.active_vfo),
-        CatCommand::set_split(app.split_active),
+        CatCommand::set_frequency(app.tuning.vfo_b.frequency),
+        CatCommand::set_mode(app.tuning.vfo_b.filter, app.tuning.vfo_b.mode),
+        CatCommand::set_data_mode(app.tuning.vfo_b.is_data_mode),
+        CatCommand::select_vfo(app.tuning.active_vfo),
+        CatCommand::set_split(app.tuning.split_active),
         level(K::SetAfGain),
         level(K::SetRfGain),
         level(K::SetSquelch),
@@ -114,7 +115,7 @@ void push_full_state(StationApp& app) {
         CatCommand::set_scope_span(app.scope.scope_span),
         level(K::SetUsbRxLevel),
         level(K::SetUsbTxLevel),
-        CatCommand::set_ptt(app.transmitting),
+        CatCommand::set_ptt(app.transmit.transmitting),
     };
     for (const CatCommand& command : commands) {
         app.link.command_tx->send(command);
@@ -130,26 +131,26 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
     }
     switch (e.kind) {
     case K::Frequency:
-        app.active_vfo_state().frequency = e.frequency;
-        app.frequency = e.frequency;
+        app.tuning.active_vfo_state().frequency = e.frequency;
+        app.tuning.frequency = e.frequency;
         app.link.last_frequency_sent = e.frequency;
-        app.frequency_text = frequency_text_of(e.frequency);
+        app.tuning.frequency_text = frequency_text_of(e.frequency);
         frequency_applied = true;
         break;
     case K::ModeReport:
-        app.active_vfo_state().mode = e.mode;
-        app.active_vfo_state().filter = e.filter;
-        app.active_vfo_state().is_data_mode = e.on;
-        app.mode = e.mode;
-        app.filter = e.filter;
-        app.is_data_mode = e.on;
+        app.tuning.active_vfo_state().mode = e.mode;
+        app.tuning.active_vfo_state().filter = e.filter;
+        app.tuning.active_vfo_state().is_data_mode = e.on;
+        app.tuning.mode = e.mode;
+        app.tuning.filter = e.filter;
+        app.tuning.is_data_mode = e.on;
         break;
     case K::ActiveVfo:
-        app.active_vfo = e.value;
+        app.tuning.active_vfo = e.value;
         load_current_from_active_vfo(app);
         break;
     case K::Split:
-        app.split_active = e.on;
+        app.tuning.split_active = e.on;
         break;
     case K::Meter:
         switch (static_cast<CivMeter>(e.meter)) {
@@ -173,7 +174,7 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
         }
         break;
     case K::Ptt:
-        app.transmitting = e.on;
+        app.transmit.transmitting = e.on;
         break;
     case K::Preamp:
         app.levels.preamp = e.value;
@@ -262,13 +263,13 @@ void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey
     if (!allowed || events.empty()) {
         return;
     }
-    if (app.tx_lock) {
+    if (app.transmit.tx_lock) {
         for (const SpaceKey& e : events) {
             if (e.pressed) {
-                key_on_space(app, ui, !app.transmitting);
+                key_on_space(app, ui, !app.transmit.transmitting);
             }
         }
-        app.keyed_by_held_space = false;
+        app.transmit.keyed_by_held_space = false;
         return;
     }
     bool pressed = false;
@@ -276,28 +277,28 @@ void handle_space_ptt(StationApp& app, UiContext& ui, const std::vector<SpaceKey
     for (const SpaceKey& e : events) {
         (e.pressed ? pressed : released) = true;
     }
-    if (pressed && !app.transmitting) {
+    if (pressed && !app.transmit.transmitting) {
         key_on_space(app, ui, true);
-        app.keyed_by_held_space = true;
+        app.transmit.keyed_by_held_space = true;
     }
-    if (released && app.transmitting) {
+    if (released && app.transmit.transmitting) {
         key_on_space(app, ui, false);
     }
     if (released) {
-        app.keyed_by_held_space = false;
+        app.transmit.keyed_by_held_space = false;
     }
 }
 
 void end_held_space_transmission(StationApp& app, UiContext& ui, bool space_released,
                                  bool keyboard_in_our_windows) {
-    if (!app.transmitting) {
+    if (!app.transmit.transmitting) {
         // Ended some other way (the TX button, a disconnection, the radio's report).
-        app.keyed_by_held_space = false;
+        app.transmit.keyed_by_held_space = false;
         return;
     }
-    if (app.keyed_by_held_space && (space_released || !keyboard_in_our_windows)) {
+    if (app.transmit.keyed_by_held_space && (space_released || !keyboard_in_our_windows)) {
         key_on_space(app, ui, false);
-        app.keyed_by_held_space = false;
+        app.transmit.keyed_by_held_space = false;
     }
 }
 

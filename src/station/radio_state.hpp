@@ -1,10 +1,11 @@
-// The radio's own state as the program mirrors it: one VFO's tuning, the levels and switches
-// the program sets, and the meters it reads. Plain values, so that drawing code can take the
-// one piece it shows.
+// The radio's own state as the program mirrors it: the tuning of both VFOs, the transmission,
+// the levels and switches the program sets, and the meters it reads. Plain values, so that
+// drawing code can take the one piece it shows.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "comm/civ_levels.hpp"
@@ -20,6 +21,32 @@ struct VfoState {
     bool is_data_mode = false;
 
     friend bool operator==(const VfoState&, const VfoState&) = default;
+};
+
+// The current tuning, the two VFOs it comes from, split and the tuning step. The current
+// values are those of the active VFO.
+struct TuningState {
+    std::uint64_t frequency = 14'074'000;
+    std::string frequency_text = "14.074000"; // the dual-VFO window's frequency entry
+    Mode mode = Mode::Usb;
+    std::uint8_t filter = 1;
+    bool is_data_mode = false;
+    VfoState vfo_a;
+    VfoState vfo_b;
+    std::uint8_t active_vfo = 0; // 0: VFO A, any other value: VFO B
+    bool split_active = false;
+    std::uint64_t vfo_step = 10;
+
+    VfoState& active_vfo_state() { return active_vfo == 0 ? vfo_a : vfo_b; }
+    const VfoState& active_vfo_state() const { return active_vfo == 0 ? vfo_a : vfo_b; }
+};
+
+// Push-to-talk as last set here or reported by the radio, and how the Space bar keys it.
+struct TransmitState {
+    bool transmitting = false;
+    // The transmission was keyed by a Space press (TX LOCK off) whose key is still down.
+    bool keyed_by_held_space = false;
+    bool tx_lock = false; // a Space press latches the transmission instead of holding it
 };
 
 // The levels, 0-255 as on the CI-V link, and the two stepped receiver settings.

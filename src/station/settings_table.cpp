@@ -149,12 +149,12 @@ std::vector<SettingEntry> build_table() {
         },
         115200u));
     // The current values: the fallbacks of the per-VFO keys further down.
-    t.push_back(number("frequency", TALVANE_FIELD(frequency), 14'074'000u));
-    t.push_back(
-        choice("mode", TALVANE_FIELD(mode), mode_from_text, mode_text, Mode::Usb, Mode::Usb));
-    t.push_back(number("filter", TALVANE_FIELD(filter), 1u));
-    t.push_back(flag("is_data_mode", TALVANE_FIELD(is_data_mode), false));
-    t.push_back(number("vfo_step", TALVANE_FIELD(vfo_step), 10u));
+    t.push_back(number("frequency", TALVANE_FIELD(tuning.frequency), 14'074'000u));
+    t.push_back(choice("mode", TALVANE_FIELD(tuning.mode), mode_from_text, mode_text, Mode::Usb,
+                       Mode::Usb));
+    t.push_back(number("filter", TALVANE_FIELD(tuning.filter), 1u));
+    t.push_back(flag("is_data_mode", TALVANE_FIELD(tuning.is_data_mode), false));
+    t.push_back(number("vfo_step", TALVANE_FIELD(tuning.vfo_step), 10u));
     t.push_back(level(CatCommand::Kind::SetAfGain));
     t.push_back(level(CatCommand::Kind::SetRfGain));
     t.push_back(level(CatCommand::Kind::SetSquelch));
@@ -219,28 +219,30 @@ std::vector<SettingEntry> build_table() {
             prefix + "_window_y", [k](auto& app) -> auto& { return app.windows.geometry[k].y; },
             d.y));
     }
-    t.push_back(flag("tx_lock", TALVANE_FIELD(tx_lock), false));
+    t.push_back(flag("tx_lock", TALVANE_FIELD(transmit.tx_lock), false));
     t.push_back(level(CatCommand::Kind::SetUsbRxLevel));
     t.push_back(level(CatCommand::Kind::SetUsbTxLevel));
     // Any value stays as read: 0 selects VFO A, every other value VFO B.
-    t.push_back(number("active_vfo", TALVANE_FIELD(active_vfo), 0u));
-    t.push_back(flag("split_active", TALVANE_FIELD(split_active), false));
+    t.push_back(number("active_vfo", TALVANE_FIELD(tuning.active_vfo), 0u));
+    t.push_back(flag("split_active", TALVANE_FIELD(tuning.split_active), false));
     // Each VFO falls back to the current-value key read above; an unreadable mode text gives
     // USB, not that key's value.
-    t.push_back(
-        number("frequency_a", TALVANE_FIELD(vfo_a.frequency), value_of(TALVANE_FIELD(frequency))));
-    t.push_back(
-        number("frequency_b", TALVANE_FIELD(vfo_b.frequency), value_of(TALVANE_FIELD(frequency))));
-    t.push_back(choice("mode_a", TALVANE_FIELD(vfo_a.mode), mode_from_text, mode_text,
-                       value_of(TALVANE_FIELD(mode)), Mode::Usb));
-    t.push_back(choice("mode_b", TALVANE_FIELD(vfo_b.mode), mode_from_text, mode_text,
-                       value_of(TALVANE_FIELD(mode)), Mode::Usb));
-    t.push_back(number("filter_a", TALVANE_FIELD(vfo_a.filter), value_of(TALVANE_FIELD(filter))));
-    t.push_back(number("filter_b", TALVANE_FIELD(vfo_b.filter), value_of(TALVANE_FIELD(filter))));
-    t.push_back(flag("is_data_mode_a", TALVANE_FIELD(vfo_a.is_data_mode),
-                     value_of(TALVANE_FIELD(is_data_mode))));
-    t.push_back(flag("is_data_mode_b", TALVANE_FIELD(vfo_b.is_data_mode),
-                     value_of(TALVANE_FIELD(is_data_mode))));
+    t.push_back(number("frequency_a", TALVANE_FIELD(tuning.vfo_a.frequency),
+                       value_of(TALVANE_FIELD(tuning.frequency))));
+    t.push_back(number("frequency_b", TALVANE_FIELD(tuning.vfo_b.frequency),
+                       value_of(TALVANE_FIELD(tuning.frequency))));
+    t.push_back(choice("mode_a", TALVANE_FIELD(tuning.vfo_a.mode), mode_from_text, mode_text,
+                       value_of(TALVANE_FIELD(tuning.mode)), Mode::Usb));
+    t.push_back(choice("mode_b", TALVANE_FIELD(tuning.vfo_b.mode), mode_from_text, mode_text,
+                       value_of(TALVANE_FIELD(tuning.mode)), Mode::Usb));
+    t.push_back(number("filter_a", TALVANE_FIELD(tuning.vfo_a.filter),
+                       value_of(TALVANE_FIELD(tuning.filter))));
+    t.push_back(number("filter_b", TALVANE_FIELD(tuning.vfo_b.filter),
+                       value_of(TALVANE_FIELD(tuning.filter))));
+    t.push_back(flag("is_data_mode_a", TALVANE_FIELD(tuning.vfo_a.is_data_mode),
+                     value_of(TALVANE_FIELD(tuning.is_data_mode))));
+    t.push_back(flag("is_data_mode_b", TALVANE_FIELD(tuning.vfo_b.is_data_mode),
+                     value_of(TALVANE_FIELD(tuning.is_data_mode))));
 
     // Keys count slots from 0, the default labels from 1.
     const KeyerSlot blank;

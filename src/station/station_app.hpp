@@ -4,8 +4,9 @@
 //   AppServices        - what the core needs from the system (clock, ports, audio devices
 //                        and playback)
 //   StationApp         - its parts: scope, keyer, link session, connection settings, radio
-//                        state (VFOs, levels, switches, meters: radio_state.hpp), window
-//                        layout, memory form, EiBi lists, CSV form and a few lone values
+//                        state (tuning, transmit, levels, switches, meters: radio_state.hpp),
+//                        window layout, the VFO and bands windows' states, memory form, EiBi
+//                        lists, CSV form and a few lone values
 //   construction       - new_station_app (from the stored settings and files)
 //   connect/disconnect - one connection's channels, stop flag and link thread
 //   tuning             - set_frequency, tune_to, recall_memory, refresh_eibi_lists, ...
@@ -90,8 +91,20 @@ struct WindowLayout {
 // A fold of every memory group that the memory manager asks of the bands window.
 enum class FoldRequest : std::uint8_t { CollapseAll, ExpandAll, None };
 
+// The dual-VFO window's state between frames. The tuning rules read the hover for the
+// wheel and arrow keys, and the knob's arithmetic keeps its angle and remainder here.
+struct VfoWindowState {
+    bool vfo_hovered = false;                // the pointer is over the framed body
+    std::array<float, 2> drag_accumulator{}; // knob angle (radians), drag remainder (points)
+};
+
 // The tabs of the bands window.
 enum class BandsTab : std::uint8_t { Bands, Memories, Eibi };
+
+// The bands window's state between frames: the list it shows.
+struct BandsWindowState {
+    BandsTab right_tab = BandsTab::Bands;
+};
 
 // The memory manager's editor form, and its pending fold of the memory groups.
 struct MemoryForm {
@@ -160,30 +173,18 @@ struct StationApp {
     ConnectionSettings connection;
     Theme selected_theme = Theme::Dark;
 
-    // Radio state: the current values are those of the active VFO.
-    std::uint64_t frequency = 14'074'000;
-    std::string frequency_text = "14.074000";
-    Mode mode = Mode::Usb;
-    std::uint8_t filter = 1;
-    bool is_data_mode = false;
-    VfoState vfo_a;
-    VfoState vfo_b;
-    std::uint8_t active_vfo = 0; // 0: VFO A, any other value: VFO B
-    bool split_active = false;
-    std::uint64_t vfo_step = 10;
-    bool transmitting = false;
-    // The transmission was keyed by a Space press (TX LOCK off) whose key is still down.
-    bool keyed_by_held_space = false;
-    bool tx_lock = false;
+    // Radio state.
+    TuningState tuning;
+    TransmitState transmit;
     RadioLevels levels;
     RadioSwitches switches;
     RadioMeters meters;
 
     // Windows.
     WindowLayout windows;
-    bool vfo_hovered = false;
-    std::array<float, 2> drag_accumulator{}; // knob angle (radians), drag remainder (points)
-    BandsTab right_tab = BandsTab::Bands;
+    VfoWindowState vfo_window;
+    BandsWindowState bands_window;
+    // The per-frame update's one-time step (the call launcher shown as stored) is done.
     bool first_frame_done = false;
 
     // Texts, lists and forms.
@@ -195,8 +196,6 @@ struct StationApp {
     std::string wiki_text;
 
     Instant now() const { return services.clock->now(); }
-    VfoState& active_vfo_state() { return active_vfo == 0 ? vfo_a : vfo_b; }
-    const VfoState& active_vfo_state() const { return active_vfo == 0 ? vfo_a : vfo_b; }
 };
 
 // ---- construction ------------------------------------------------------------------------

@@ -26,12 +26,12 @@ void set_frequency(StationApp& app, std::int64_t hz) {
                                 ? kLowestFrequencyHz
                                 : static_cast<std::uint64_t>(hz);
     clamped = std::min(clamped, highest);
-    if (clamped == app.frequency) {
+    if (clamped == app.tuning.frequency) {
         return;
     }
-    app.frequency = clamped;
-    app.active_vfo_state().frequency = clamped;
-    app.frequency_text = frequency_text_of(clamped);
+    app.tuning.frequency = clamped;
+    app.tuning.active_vfo_state().frequency = clamped;
+    app.tuning.frequency_text = frequency_text_of(clamped);
     app.link.last_user_change = app.now();
     refresh_eibi_lists(app);
 }
@@ -41,25 +41,25 @@ void tune_to(StationApp& app, std::uint64_t hz, Mode mode) {
     const auto signed_hz = static_cast<std::int64_t>(
         std::min<std::uint64_t>(hz, static_cast<std::uint64_t>(INT64_MAX)));
     set_frequency(app, signed_hz);
-    app.link.last_frequency_sent = app.frequency;
-    app.mode = mode;
-    app.active_vfo_state().mode = mode;
+    app.link.last_frequency_sent = app.tuning.frequency;
+    app.tuning.mode = mode;
+    app.tuning.active_vfo_state().mode = mode;
     app.link.last_user_change = app.now();
-    send_command(app, CatCommand::set_frequency(app.frequency));
-    send_command(app, CatCommand::set_mode(app.filter, app.mode));
-    send_command(app, CatCommand::set_data_mode(app.is_data_mode));
+    send_command(app, CatCommand::set_frequency(app.tuning.frequency));
+    send_command(app, CatCommand::set_mode(app.tuning.filter, app.tuning.mode));
+    send_command(app, CatCommand::set_data_mode(app.tuning.is_data_mode));
     refresh_eibi_lists(app);
 }
 
 void recall_memory(StationApp& app, std::uint64_t hz, Mode mode, bool is_data, std::uint8_t filter,
                    std::uint8_t preamp) {
-    app.frequency = hz;
+    app.tuning.frequency = hz;
     app.link.last_frequency_sent = hz;
-    app.active_vfo_state() = VfoState{hz, mode, filter, is_data};
-    app.frequency_text = frequency_text_of(hz);
-    app.mode = mode;
-    app.is_data_mode = is_data;
-    app.filter = filter;
+    app.tuning.active_vfo_state() = VfoState{hz, mode, filter, is_data};
+    app.tuning.frequency_text = frequency_text_of(hz);
+    app.tuning.mode = mode;
+    app.tuning.is_data_mode = is_data;
+    app.tuning.filter = filter;
     app.levels.preamp = preamp;
     app.link.last_user_change = app.now();
     send_command(app, CatCommand::set_frequency(hz));
@@ -70,8 +70,8 @@ void recall_memory(StationApp& app, std::uint64_t hz, Mode mode, bool is_data, s
 }
 
 void refresh_eibi_lists(StationApp& app) {
-    app.eibi.results = search_eibi(app.eibi.query, app.frequency);
-    app.eibi.nearby = load_eibi_near(app.frequency);
+    app.eibi.results = search_eibi(app.eibi.query, app.tuning.frequency);
+    app.eibi.nearby = load_eibi_near(app.tuning.frequency);
 }
 
 void rescan_serial_ports(StationApp& app) {

@@ -65,15 +65,15 @@ void turn_knob(StationApp& app, float d) {
     if (d == 0.0f) {
         return;
     }
-    float& angle = app.drag_accumulator[0];
-    float& remainder = app.drag_accumulator[1];
+    float& angle = app.vfo_window.drag_accumulator[0];
+    float& remainder = app.vfo_window.drag_accumulator[1];
     angle += kKnobRadiansPerPoint * d;
     remainder += d;
     const auto steps = static_cast<std::int64_t>(remainder / kKnobPointsPerStep);
     if (steps != 0) {
         remainder -= kKnobPointsPerStep * static_cast<float>(steps);
-        set_frequency(app, static_cast<std::int64_t>(app.frequency) +
-                               steps * static_cast<std::int64_t>(app.vfo_step));
+        set_frequency(app, static_cast<std::int64_t>(app.tuning.frequency) +
+                               steps * static_cast<std::int64_t>(app.tuning.vfo_step));
     }
 }
 

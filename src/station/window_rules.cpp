@@ -30,7 +30,7 @@ std::int64_t signed_of(std::uint64_t value) {
 }
 
 void tune_by(StationApp& app, std::int64_t delta) {
-    set_frequency(app, signed_of(app.frequency) + delta);
+    set_frequency(app, signed_of(app.tuning.frequency) + delta);
 }
 
 // Left/Right move along the step ladder, judged from the step at the start of the frame;
@@ -46,15 +46,15 @@ void arrow_keys(StationApp& app, const WindowInput& input) {
             right = true;
         }
     }
-    app.vfo_step = step_after_arrows(app.vfo_step, left, right);
+    app.tuning.vfo_step = step_after_arrows(app.tuning.vfo_step, left, right);
     for (const TuningKeyEvent& e : input.keys) {
         if (!e.pressed) {
             continue;
         }
         if (e.key == TuningKey::Up) {
-            tune_by(app, signed_of(app.vfo_step));
+            tune_by(app, signed_of(app.tuning.vfo_step));
         } else if (e.key == TuningKey::Down) {
-            tune_by(app, -signed_of(app.vfo_step));
+            tune_by(app, -signed_of(app.tuning.vfo_step));
         }
     }
 }
@@ -138,10 +138,11 @@ std::uint64_t step_after_arrows(std::uint64_t step, bool left, bool right) {
 }
 
 void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input) {
-    if (app.vfo_hovered && app.link.synced) {
+    if (app.vfo_window.vfo_hovered && app.link.synced) {
         ui.request_repaint_after(150ms);
         if (input.wheel_y != 0.0f) {
-            tune_by(app, input.wheel_y > 0 ? signed_of(app.vfo_step) : -signed_of(app.vfo_step));
+            tune_by(app, input.wheel_y > 0 ? signed_of(app.tuning.vfo_step)
+                                           : -signed_of(app.tuning.vfo_step));
         }
         if (!input.widget_has_keyboard) {
             arrow_keys(app, input);

@@ -151,7 +151,7 @@ TEST_P(BandsTab, StarsTheTabAndSelectsTheBandsThatHoldTheFrequency) {
     const TabCase& c = GetParam();
     RightScene s;
     s.app.connection.selected_radio = c.model;
-    s.app.frequency = c.hz;
+    s.app.tuning.frequency = c.hz;
     s.settle();
     EXPECT_EQ(s.bands_tab_label(), c.label);
     const std::set<std::string_view> vhf = {"2m VHF", "70cm UHF", "23cm SHF"};
@@ -191,11 +191,11 @@ TEST_P(BandClick, TunesAndSendsFrequencyModeAndDataWhenSynced) {
     const BandClickCase& c = GetParam();
     RightScene s;
     s.app.connection.selected_radio = c.model;
-    s.app.filter = 2;
+    s.app.tuning.filter = 2;
     TestLink link = TestLink::attach(s.app, true);
     ASSERT_TRUE(s.click_text(c.label));
-    EXPECT_EQ(s.app.frequency, c.hz);
-    EXPECT_EQ(s.app.mode, c.mode);
+    EXPECT_EQ(s.app.tuning.frequency, c.hz);
+    EXPECT_EQ(s.app.tuning.mode, c.mode);
     EXPECT_EQ(link.drain(),
               (std::vector{CatCommand::set_frequency(c.hz), CatCommand::set_mode(2, c.mode),
                            CatCommand::set_data_mode(false)}));
@@ -215,28 +215,28 @@ TEST(BandClick, WhileNotSynchronisedNothingIsSent) {
     RightScene s;
     TestLink link = TestLink::attach(s.app, false);
     ASSERT_TRUE(s.click_text("15m"));
-    EXPECT_EQ(s.app.frequency, 21'200'000u);
+    EXPECT_EQ(s.app.tuning.frequency, 21'200'000u);
     EXPECT_TRUE(link.drain().empty());
 }
 
 TEST(TabRow, ClickingALabelSelectsItsTab) {
     RightScene s;
     ASSERT_TRUE(s.click_text("MEM."));
-    EXPECT_EQ(s.app.right_tab, talvane::BandsTab::Memories);
+    EXPECT_EQ(s.app.bands_window.right_tab, talvane::BandsTab::Memories);
     s.settle();
     EXPECT_EQ(s.count("160m"), 0u);
     ASSERT_TRUE(s.click_text("EIBI"));
-    EXPECT_EQ(s.app.right_tab, talvane::BandsTab::Eibi);
+    EXPECT_EQ(s.app.bands_window.right_tab, talvane::BandsTab::Eibi);
     s.settle();
     EXPECT_EQ(s.count("📥 Télécharger"), 1u);
     ASSERT_TRUE(s.click_text("BANDES"));
-    EXPECT_EQ(s.app.right_tab, talvane::BandsTab::Bands);
+    EXPECT_EQ(s.app.bands_window.right_tab, talvane::BandsTab::Bands);
 }
 
 TEST(TabRow, TheSelectedTabIsWrittenInTheSelectionStrokeOnTheGold) {
     RightScene s;
     s.app.selected_theme = Theme::Colorful;
-    s.app.right_tab = talvane::BandsTab::Memories;
+    s.app.bands_window.right_tab = talvane::BandsTab::Memories;
     s.settle();
     const auto selected = s.first_run("MEM.");
     ASSERT_TRUE(selected.has_value());
@@ -248,7 +248,7 @@ TEST(TabRow, TheSelectedTabIsWrittenInTheSelectionStrokeOnTheGold) {
 
 TEST(MemoryGroups, AnEmptyListSaysSo) {
     RightScene s;
-    s.app.right_tab = talvane::BandsTab::Memories;
+    s.app.bands_window.right_tab = talvane::BandsTab::Memories;
     s.app.memories.clear();
     s.settle();
     EXPECT_EQ(s.count("Aucune mémoire."), 1u);
@@ -256,11 +256,11 @@ TEST(MemoryGroups, AnEmptyListSaysSo) {
 
 TEST(MemoryGroups, CategoriesDifferingInCaseAreTwoGroupsAndNearRowsAreHighlighted) {
     RightScene s;
-    s.app.right_tab = talvane::BandsTab::Memories;
+    s.app.bands_window.right_tab = talvane::BandsTab::Memories;
     s.app.memories =
         store_memories({memory("swl", "Near", 9'401'000, Mode::Usb),
                         memory("SWL", "Far", 9'398'999), memory("SWL", "Other", 5'000'000)});
-    s.app.frequency = 9'400'000;
+    s.app.tuning.frequency = 9'400'000;
     s.settle();
     const auto upper = s.first_run("SWL");
     const auto lower = s.first_run("swl");
@@ -281,7 +281,7 @@ TEST(MemoryGroups, CategoriesDifferingInCaseAreTwoGroupsAndNearRowsAreHighlighte
 
 TEST(MemoryGroups, AClickRecallsTheMemory) {
     RightScene s;
-    s.app.right_tab = talvane::BandsTab::Memories;
+    s.app.bands_window.right_tab = talvane::BandsTab::Memories;
     Memory m = memory("Test", "Balise", 10'136'000, Mode::Usb);
     m.is_data = true;
     m.filter = 3;
@@ -289,7 +289,7 @@ TEST(MemoryGroups, AClickRecallsTheMemory) {
     s.app.memories = store_memories({m});
     TestLink link = TestLink::attach(s.app, true);
     ASSERT_TRUE(s.click_text("Balise"));
-    EXPECT_EQ(s.app.frequency, 10'136'000u);
+    EXPECT_EQ(s.app.tuning.frequency, 10'136'000u);
     EXPECT_EQ(s.app.levels.preamp, 2);
     EXPECT_EQ(link.drain(),
               (std::vector{CatCommand::set_frequency(10'136'000),
@@ -303,7 +303,7 @@ TEST(ProbableStations, ListsMemoriesWithin2000HzOnly) {
     RightScene s;
     s.app.memories = store_memories(
         {memory("A", "Deux mille", 7'202'000), memory("A", "Deux mille un", 7'197'999)});
-    s.app.frequency = 7'200'000;
+    s.app.tuning.frequency = 7'200'000;
     s.settle();
     EXPECT_EQ(s.count("STATIONS PROBABLES (UTC 09:05)"), 1u);
     EXPECT_EQ(s.count("★ MEM"), 1u);
@@ -316,7 +316,7 @@ TEST(ProbableStations, ListsMemoriesWithin2000HzOnly) {
 TEST(ProbableStations, NothingNearSaysSo) {
     RightScene s;
     s.app.memories = store_memories({memory("A", "Loin", 7'197'999)});
-    s.app.frequency = 7'200'000;
+    s.app.tuning.frequency = 7'200'000;
     refresh_eibi_lists(s.app);
     s.settle();
     EXPECT_EQ(s.count("Aucune station à ±2 kHz."), 1u);
@@ -372,8 +372,8 @@ TEST(ProbableStations, AClickOnAStationTunesItInAm) {
     refresh_eibi_lists(s.app);
     TestLink link = TestLink::attach(s.app, true);
     ASSERT_TRUE(s.click_text("Station Nuit"));
-    EXPECT_EQ(s.app.frequency, 14'075'000u);
-    EXPECT_EQ(s.app.mode, Mode::Am);
+    EXPECT_EQ(s.app.tuning.frequency, 14'075'000u);
+    EXPECT_EQ(s.app.tuning.mode, Mode::Am);
     EXPECT_EQ(link.drain().front(), CatCommand::set_frequency(14'075'000));
 }
 
@@ -435,7 +435,7 @@ TEST(ProbableStations, ALongNameEndsInAnEllipsisBeforeTheSearchColumn) {
 
 TEST(EibiSearch, TypingAloneKeepsTheResultsAndEnterSearches) {
     RightScene s;
-    s.app.right_tab = talvane::BandsTab::Eibi;
+    s.app.bands_window.right_tab = talvane::BandsTab::Eibi;
     store_schedule("7100000;Radio Sept;0000-2400;F;EU\n14080000;Radio Quatorze;0000-2400;F;EU\n");
     refresh_eibi_lists(s.app); // empty query: ±100 kHz around 14,074,000
     ASSERT_EQ(s.app.eibi.results.size(), 1u);
@@ -457,16 +457,16 @@ TEST(EibiSearch, TypingAloneKeepsTheResultsAndEnterSearches) {
 
 TEST(EibiSearch, TheButtonSearchesAndARowClickTunesInAm) {
     RightScene s;
-    s.app.right_tab = talvane::BandsTab::Eibi;
+    s.app.bands_window.right_tab = talvane::BandsTab::Eibi;
     store_schedule("9400000;Radio Bulgaria;0000-2400;F;EU\n");
     s.app.eibi.query = "bulg";
     ASSERT_TRUE(s.click_text("🔍"));
     ASSERT_EQ(s.app.eibi.results.size(), 1u);
     TestLink link = TestLink::attach(s.app, true);
-    s.app.mode = Mode::Usb;
+    s.app.tuning.mode = Mode::Usb;
     ASSERT_TRUE(s.click_text("Radio Bulgaria"));
-    EXPECT_EQ(s.app.frequency, 9'400'000u);
-    EXPECT_EQ(s.app.mode, Mode::Am);
+    EXPECT_EQ(s.app.tuning.frequency, 9'400'000u);
+    EXPECT_EQ(s.app.tuning.mode, Mode::Am);
     EXPECT_EQ(link.drain().size(), 3u);
 }
 
@@ -474,7 +474,7 @@ TEST(EibiSearch, TheButtonSearchesAndARowClickTunesInAm) {
 
 TEST(EibiDownload, TheSpinnerStandsInForTheButtonUntilTheImportEnds) {
     RightScene s;
-    s.app.right_tab = talvane::BandsTab::Eibi;
+    s.app.bands_window.right_tab = talvane::BandsTab::Eibi;
     std::atomic<bool> release{false};
     HttpServer server([&](const std::string&) {
         // Held until the test has seen the spinner (never longer than 10 s).
@@ -531,7 +531,7 @@ TEST(EibiDownload, TheSpinnerStandsInForTheButtonUntilTheImportEnds) {
 
 TEST(EibiDownload, AFailedDownloadBringsTheButtonBackWithItsText) {
     RightScene s;
-    s.app.right_tab = talvane::BandsTab::Eibi;
+    s.app.bands_window.right_tab = talvane::BandsTab::Eibi;
     ASSERT_TRUE(upsert_settings({{kEibiServerKey,
                                   "http://127.0.0.1:" + std::to_string(test::closed_local_port())}})
                     .ok());

@@ -88,16 +88,16 @@ TEST(CsvWindow, ImportingAMissingFileShowsTheSystemMessageAndKeepsTheMemories) {
 TEST(CsvWindow, ASettingsImportAppliesTheLinkSettingsAtOnce) {
     CsvScene s;
     s.app.connection.baud_rate = 115200;
-    s.app.tx_lock = false;
+    s.app.transmit.tx_lock = false;
     test::write_file(s.fx.dir.path() / "settings_backup.csv",
                      "key;value\nbaud_rate;19200\ntx_lock;1\nport_name;/dev/ttyACM1\n"
                      "frequency;7100000\nfrequency_a;7100000\n");
     ASSERT_TRUE(s.click("Importer", Settings));
     EXPECT_EQ(s.status_line(), "Statut : Réglages importés !");
     EXPECT_EQ(s.app.connection.baud_rate, 19200u);
-    EXPECT_TRUE(s.app.tx_lock);
+    EXPECT_TRUE(s.app.transmit.tx_lock);
     EXPECT_EQ(s.app.connection.port_name, "/dev/ttyACM1");
-    EXPECT_EQ(s.app.frequency, 7'100'000u);
+    EXPECT_EQ(s.app.tuning.frequency, 7'100'000u);
 }
 
 // The status line says which value the import cut to the stored bound.

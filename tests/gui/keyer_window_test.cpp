@@ -512,10 +512,10 @@ TEST(KeyerLoop, StartSetsStartingAndStopStopsTheBeacon) {
     s.frame();
     EXPECT_TRUE(s.last_run("Démarrage de la balise..."));
 
-    s.app.is_data_mode = true;
+    s.app.tuning.is_data_mode = true;
     ASSERT_TRUE(s.click_text("■ ARRÊTER LA BOUCLE"));
     EXPECT_FALSE(s.app.keyer.running);
-    EXPECT_FALSE(s.app.is_data_mode);
+    EXPECT_FALSE(s.app.tuning.is_data_mode);
     EXPECT_EQ(link.drain(), (std::vector<CatCommand>{CatCommand::set_ptt(false),
                                                      CatCommand::set_data_mode(false)}));
 }

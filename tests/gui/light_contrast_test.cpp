@@ -226,8 +226,8 @@ std::vector<ContrastCase> contrast_cases() {
     const auto none = [](StationWindowScene&) {};
     const auto bands_tab = [](BandsTab tab) {
         return [tab](StationWindowScene& s) {
-            s.app.right_tab = tab;
-            s.app.frequency = 14'074'000;
+            s.app.bands_window.right_tab = tab;
+            s.app.tuning.frequency = 14'074'000;
             store_schedule(s.app);
         };
     };
@@ -249,7 +249,7 @@ std::vector<ContrastCase> contrast_cases() {
         {"Keyer", none, [](StationWindowScene& s) { draw_keyer_window(s.app, *s.fx.ui); }},
         {"Clock", none, [](StationWindowScene&) { draw_clock_window_at(Theme::Light, 45'296); }},
         {"Menu", none, [](StationWindowScene& s) { draw_menu_window(s.app); }},
-        {"MemoryManager", [](StationWindowScene& s) { s.app.frequency = 7'074'000; },
+        {"MemoryManager", [](StationWindowScene& s) { s.app.tuning.frequency = 7'074'000; },
          [](StationWindowScene& s) { draw_memory_manager(s.app); }},
         {"Config", none, [](StationWindowScene& s) { draw_config_window(s.app); }},
         {"Wiki", [](StationWindowScene& s) { s.app.wiki_text = "Wiki — ligne é 📡\n"; },

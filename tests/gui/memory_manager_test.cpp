@@ -241,10 +241,10 @@ TEST(MemoryEditor, SavingAnEditUpdatesTheRowAndLeavesEditingMode) {
 
 TEST(MemoryEditor, CaptureTakesTheLiveStateAndKeepsTheName) {
     MemScene s;
-    s.app.frequency = 14'074'000;
-    s.app.mode = Mode::Cw;
-    s.app.is_data_mode = true;
-    s.app.filter = 3;
+    s.app.tuning.frequency = 14'074'000;
+    s.app.tuning.mode = Mode::Cw;
+    s.app.tuning.is_data_mode = true;
+    s.app.tuning.filter = 3;
     s.app.levels.preamp = 2;
     s.app.memory_form.name = "Garde";
     ASSERT_TRUE(s.click_text("Capturer l'état actuel"));
@@ -345,7 +345,7 @@ TEST(MemoryList, RowsShowFrequencyDetailAndNearHighlight) {
     data.filter = 2;
     data.preamp = 1;
     s.app.memories = store_memories({data, memory("B", "Plain", 14'198'999, Mode::Lsb)});
-    s.app.frequency = 14'200'000;
+    s.app.tuning.frequency = 14'200'000;
     s.open_all();
     EXPECT_EQ(s.count("[USB-D / FIL2 / AMP1]"), 1u);
     EXPECT_EQ(s.count("[LSB / FIL1 / AMP0]"), 1u);
@@ -406,11 +406,11 @@ TEST(MemoryList, OnlyAClickBesideTheButtonsRecalls) {
     EXPECT_TRUE(link.drain().empty());
     EXPECT_FALSE(stored_named("Autre").has_value());
     EXPECT_EQ(s.app.memories.size(), 1u);
-    EXPECT_EQ(s.app.frequency, 14'074'000u);
+    EXPECT_EQ(s.app.tuning.frequency, 14'074'000u);
 
     // The name is also in the form now (the edit button filled it): click the row's detail.
     ASSERT_TRUE(s.click_text("[USB / FIL2 / AMP0]"));
-    EXPECT_EQ(s.app.frequency, 10'136'000u);
+    EXPECT_EQ(s.app.tuning.frequency, 10'136'000u);
     EXPECT_EQ(link.drain(),
               (std::vector{CatCommand::set_frequency(10'136'000),
                            CatCommand::set_mode(2, Mode::Usb), CatCommand::set_data_mode(false),

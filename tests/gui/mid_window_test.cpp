@@ -225,7 +225,7 @@ TEST(MidMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheSameFra
     EXPECT_EQ(s_value->color, s_meter_colour(200).u32());
     EXPECT_EQ(s.first_text("Puissance Émission (PO)"), nullptr);
 
-    s.app.transmitting = true;
+    s.app.transmit.transmitting = true;
     s.frame();
     EXPECT_EQ(s.first_text("Indicateur Signal (S-Meter / RX)"), nullptr);
     EXPECT_EQ(s.first_text("S9 +40dB"), nullptr);
@@ -291,16 +291,16 @@ TEST_P(MidFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
     MidScene s;
     TestLink link = TestLink::attach(s.app, c.synced);
     s.app.link.connected = c.connected;
-    s.app.active_vfo = c.active_vfo;
-    s.app.filter = s.app.vfo_a.filter = s.app.vfo_b.filter = 1;
-    s.app.mode = Mode::Lsb;
-    s.app.is_data_mode = true;
+    s.app.tuning.active_vfo = c.active_vfo;
+    s.app.tuning.filter = s.app.tuning.vfo_a.filter = s.app.tuning.vfo_b.filter = 1;
+    s.app.tuning.mode = Mode::Lsb;
+    s.app.tuning.is_data_mode = true;
     s.fx.clock.advance(std::chrono::seconds(5));
 
     s.click_text("FIL2");
-    EXPECT_EQ(s.app.filter, 2);
-    EXPECT_EQ(s.app.vfo_b.filter, c.active_vfo != 0 ? 2 : 1);
-    EXPECT_EQ(s.app.vfo_a.filter, c.active_vfo != 0 ? 1 : 2);
+    EXPECT_EQ(s.app.tuning.filter, 2);
+    EXPECT_EQ(s.app.tuning.vfo_b.filter, c.active_vfo != 0 ? 2 : 1);
+    EXPECT_EQ(s.app.tuning.vfo_a.filter, c.active_vfo != 0 ? 1 : 2);
     EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     const bool sends = c.connected && c.synced;
     const std::vector<CatCommand> expected = {CatCommand::set_mode(2, Mode::Lsb),

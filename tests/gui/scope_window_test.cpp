@@ -262,7 +262,7 @@ class PlotClick : public ::testing::TestWithParam<PlotClickCase> {};
 TEST_P(PlotClick, HoverLabelsAndClickTunesAtThreeQuarters) {
     const PlotClickCase& c = GetParam();
     ScopeScene s;
-    s.app.frequency = 14'074'000;
+    s.app.tuning.frequency = 14'074'000;
     s.app.scope.scope_span = c.span;
     s.frame();
     EXPECT_FALSE(s.app.scope.cursor);
@@ -289,7 +289,7 @@ TEST_P(PlotClick, HoverLabelsAndClickTunesAtThreeQuarters) {
     EXPECT_EQ(s.h.mouse_cursor(), ImGuiMouseCursor_Hand);
 
     s.click(at);
-    EXPECT_EQ(static_cast<std::int64_t>(s.app.frequency), c.tuned);
+    EXPECT_EQ(static_cast<std::int64_t>(s.app.tuning.frequency), c.tuned);
 
     // Pointer over neither plot nor waterfall: no cursor is kept.
     s.h.mouse_move(ImVec2(plot.center().x, 4));
@@ -304,13 +304,13 @@ INSTANTIATE_TEST_SUITE_P(Cases, PlotClick,
 
 TEST(WaterfallClick, TunesToTheClickedFraction) {
     ScopeScene s;
-    s.app.frequency = 14'074'000;
+    s.app.tuning.frequency = 14'074'000;
     s.show_waterfall();
     const auto image = s.waterfall();
     ASSERT_TRUE(image);
     const ImVec2 at = ScopeScene::at_fraction(*image, 0.25f);
     s.click(at);
-    EXPECT_EQ(s.app.frequency, 14'061'500u);
+    EXPECT_EQ(s.app.tuning.frequency, 14'061'500u);
     ASSERT_TRUE(s.app.scope.cursor);
     EXPECT_FLOAT_EQ(*s.app.scope.cursor, 0.25f);
 
@@ -347,8 +347,8 @@ class ScopeWheel : public ::testing::TestWithParam<WheelCase> {};
 TEST_P(ScopeWheel, StepsByVfoStep) {
     const WheelCase& c = GetParam();
     ScopeScene s;
-    s.app.frequency = c.frequency;
-    s.app.vfo_step = c.step;
+    s.app.tuning.frequency = c.frequency;
+    s.app.tuning.vfo_step = c.step;
     s.show_waterfall();
     const auto image = s.waterfall();
     ASSERT_TRUE(image);
@@ -357,7 +357,7 @@ TEST_P(ScopeWheel, StepsByVfoStep) {
     s.frame();
     s.h.wheel(c.wheel);
     s.frame();
-    EXPECT_EQ(s.app.frequency, c.tuned);
+    EXPECT_EQ(s.app.tuning.frequency, c.tuned);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScopeWheel,
@@ -503,7 +503,7 @@ class ScopeHeader : public ::testing::TestWithParam<HeaderCase> {};
 TEST_P(ScopeHeader, ShowsTheTunedFrequencyInTheThemesColour) {
     const HeaderCase& c = GetParam();
     ScopeScene s;
-    s.app.frequency = 7'074'000;
+    s.app.tuning.frequency = 7'074'000;
     s.app.selected_theme = c.theme;
     apply_theme(build_theme_style(c.theme)); // as every frame of the program does first
     s.frame();

@@ -183,7 +183,7 @@ TEST_P(SpaceAcrossWindows, AHeldSpaceEndsWhereverItIsLetGoOrWhenTheFocusLeavesUs
     test::PrivateDisplay own_display;
     Station s;
     ASSERT_NE(s.host, nullptr);
-    s.app->tx_lock = c.tx_lock;
+    s.app->transmit.tx_lock = c.tx_lock;
     s.frame();
     ASSERT_TRUE(s.connect_and_synchronise());
     const std::string pressed_viewport = c.pressed_in ? viewport_id(*c.pressed_in) : "";
@@ -216,10 +216,10 @@ TEST_P(SpaceAcrossWindows, AHeldSpaceEndsWhereverItIsLetGoOrWhenTheFocusLeavesUs
     }
     if (c.keyed_after) {
         EXPECT_TRUE(s.holds_for([&] { return s.radio_keyed(); }, 500ms));
-        EXPECT_TRUE(s.app->transmitting);
+        EXPECT_TRUE(s.app->transmit.transmitting);
     } else {
         EXPECT_TRUE(s.frames_until([&] { return !s.radio_keyed(); }, 3s)) << "still keyed";
-        EXPECT_FALSE(s.app->transmitting);
+        EXPECT_FALSE(s.app->transmit.transmitting);
     }
 }
 

@@ -82,7 +82,7 @@ class VfoDigitRow : public ::testing::TestWithParam<DisplayCase> {};
 
 TEST_P(VfoDigitRow, ZeroPadsAndDotsTheFrequency) {
     VfoScene s;
-    s.app.frequency = GetParam().hz;
+    s.app.tuning.frequency = GetParam().hz;
     s.frame();
     EXPECT_EQ(s.display_text(), GetParam().shown);
     EXPECT_EQ(vfo_digits(GetParam().hz).size(), s.digit_runs().size());
@@ -97,8 +97,8 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoDigitRow,
 
 TEST(VfoDigitRow, DigitsAndDotsAreOnePointApart) {
     VfoScene s;
-    s.app.frequency = 1'296'000'000;
-    s.app.vfo_step = 0; // no digit marked: every digit in the same colour
+    s.app.tuning.frequency = 1'296'000'000;
+    s.app.tuning.vfo_step = 0; // no digit marked: every digit in the same colour
     s.frame();
     const auto runs = s.display_runs();
     ASSERT_EQ(runs.size(), 13u);
@@ -127,8 +127,8 @@ class VfoStepDigit : public ::testing::TestWithParam<MarkCase> {};
 TEST_P(VfoStepDigit, IsYellowWhereTheStepsPowerOfTenStands) {
     const MarkCase& c = GetParam();
     VfoScene s;
-    s.app.frequency = c.hz;
-    s.app.vfo_step = c.step;
+    s.app.tuning.frequency = c.hz;
+    s.app.tuning.vfo_step = c.step;
     s.frame();
     const auto digits = s.digit_runs();
     ASSERT_EQ(digits.size(), vfo_digits(c.hz).size());
@@ -164,15 +164,15 @@ TEST_P(VfoDigitClick, PicksTheStepAndSendsNothing) {
     const DigitClickCase& c = GetParam();
     VfoScene s;
     TestLink link = TestLink::attach(s.app, true);
-    s.app.frequency = c.hz;
+    s.app.tuning.frequency = c.hz;
     s.frame();
     const auto digits = s.digit_runs();
     ASSERT_GT(digits.size(), c.digit);
     s.click_at(digits[c.digit].rect.center());
-    EXPECT_EQ(s.app.vfo_step, c.step);
+    EXPECT_EQ(s.app.tuning.vfo_step, c.step);
     s.frame();
     EXPECT_EQ(s.h.texts_equal(std::string("TUNING STEP: ") + c.label).size(), 1u);
-    EXPECT_EQ(s.app.frequency, c.hz);
+    EXPECT_EQ(s.app.tuning.frequency, c.hz);
     EXPECT_TRUE(link.drain().empty());
 }
 
@@ -188,7 +188,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoDigitClick,
 
 TEST(VfoDigitRow, HoveringShowsTheHandAndBlinksTheStepDigitEveryQuarterSecond) {
     VfoScene s;
-    s.app.vfo_step = 1'000; // digit 4 of 14.074.000
+    s.app.tuning.vfo_step = 1'000; // digit 4 of 14.074.000
     s.frame();
     s.h.mouse_move(s.digit_runs()[4].rect.center());
     s.frame();
@@ -232,7 +232,7 @@ TEST(VfoWindow, HoveredFollowsThePointerOverTheBody) {
     for (const Step& step : steps) {
         s.h.mouse_move(step.at);
         s.frame();
-        EXPECT_EQ(s.app.vfo_hovered, step.hovered) << step.at.x << ", " << step.at.y;
+        EXPECT_EQ(s.app.vfo_window.vfo_hovered, step.hovered) << step.at.x << ", " << step.at.y;
     }
 }
 
@@ -277,8 +277,8 @@ TEST_P(VfoKnob, TunesByEveryWholeFivePoints) {
     const KnobCase& c = GetParam();
     VfoScene s;
     s.app.connection.selected_radio = RadioModel::Ic705;
-    s.app.frequency = s.app.vfo_a.frequency = c.start;
-    s.app.vfo_step = c.step;
+    s.app.tuning.frequency = s.app.tuning.vfo_a.frequency = c.start;
+    s.app.tuning.vfo_step = c.step;
     s.frame();
     const auto face = s.h.color_bounds(kKnobFace);
     ASSERT_TRUE(face.has_value());
@@ -287,13 +287,13 @@ TEST_P(VfoKnob, TunesByEveryWholeFivePoints) {
     s.frame();
     s.h.mouse_down();
     s.frame();
-    EXPECT_EQ(s.app.frequency, c.start) << "pressing alone does not tune";
+    EXPECT_EQ(s.app.tuning.frequency, c.start) << "pressing alone does not tune";
     s.h.mouse_move(ImVec2(centre.x + c.move.x, centre.y + c.move.y));
     s.frame();
-    EXPECT_EQ(s.app.frequency, c.expected);
-    EXPECT_EQ(s.app.vfo_a.frequency, c.expected);
-    EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], c.remainder);
-    EXPECT_FLOAT_EQ(s.app.drag_accumulator[0], 0.05f * (c.move.x - c.move.y));
+    EXPECT_EQ(s.app.tuning.frequency, c.expected);
+    EXPECT_EQ(s.app.tuning.vfo_a.frequency, c.expected);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[1], c.remainder);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[0], 0.05f * (c.move.x - c.move.y));
     s.h.mouse_up();
     s.frame();
 }
@@ -321,7 +321,7 @@ class VfoKnobPress : public ::testing::TestWithParam<JumpCase> {};
 TEST_P(VfoKnobPress, CountsOnlyTheMovementWhileHeld) {
     const JumpCase& c = GetParam();
     VfoScene s;
-    s.app.vfo_step = c.step;
+    s.app.tuning.vfo_step = c.step;
     s.frame();
     const ImVec2 centre = s.h.color_bounds(kKnobFace)->center();
     s.h.mouse_move(ImVec2(centre.x + c.from.x, centre.y + c.from.y));
@@ -329,15 +329,15 @@ TEST_P(VfoKnobPress, CountsOnlyTheMovementWhileHeld) {
     s.h.mouse_move(centre);
     s.h.mouse_down();
     s.frame();
-    EXPECT_EQ(s.app.frequency, 14'074'000u) << "the way to the knob turned it";
-    EXPECT_FLOAT_EQ(s.app.drag_accumulator[0], 0.0f);
-    EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], 0.0f);
+    EXPECT_EQ(s.app.tuning.frequency, 14'074'000u) << "the way to the knob turned it";
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[0], 0.0f);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[1], 0.0f);
     s.h.mouse_move(ImVec2(centre.x + 10, centre.y));
     s.frame();
-    EXPECT_EQ(s.app.frequency, 14'074'000u + 2 * c.step);
+    EXPECT_EQ(s.app.tuning.frequency, 14'074'000u + 2 * c.step);
     s.h.mouse_up();
     s.frame();
-    EXPECT_EQ(s.app.frequency, 14'074'000u + 2 * c.step);
+    EXPECT_EQ(s.app.tuning.frequency, 14'074'000u + 2 * c.step);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, VfoKnobPress,
@@ -348,7 +348,7 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoKnobPress,
 
 TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     VfoScene s;
-    s.app.vfo_step = 100;
+    s.app.tuning.vfo_step = 100;
     s.frame();
     const ImVec2 centre = s.h.color_bounds(kKnobFace)->center();
     s.h.mouse_move(centre);
@@ -358,17 +358,17 @@ TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     s.frame();
     s.h.mouse_move(ImVec2(centre.x + 12, centre.y));
     s.frame();
-    EXPECT_EQ(s.app.frequency, 14'074'200u);
-    EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], 2.0f);
+    EXPECT_EQ(s.app.tuning.frequency, 14'074'200u);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[1], 2.0f);
     s.h.mouse_move(ImVec2(centre.x + 15, centre.y));
     s.frame();
-    EXPECT_EQ(s.app.frequency, 14'074'300u);
-    EXPECT_FLOAT_EQ(s.app.drag_accumulator[1], 0.0f);
-    EXPECT_TRUE(s.app.vfo_hovered) << "dragging the knob is still over the body";
+    EXPECT_EQ(s.app.tuning.frequency, 14'074'300u);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[1], 0.0f);
+    EXPECT_TRUE(s.app.vfo_window.vfo_hovered) << "dragging the knob is still over the body";
     s.h.mouse_up();
     s.frame();
     // The indicator is drawn at the knob's angle, 33 points out.
-    const float angle = s.app.drag_accumulator[0];
+    const float angle = s.app.vfo_window.drag_accumulator[0];
     const Rect around{ImVec2(centre.x - 45, centre.y - 45), ImVec2(centre.x + 45, centre.y + 45)};
     const auto indicator = s.h.color_bounds(IM_COL32(10, 10, 12, 255), around);
     ASSERT_TRUE(indicator.has_value());
@@ -396,17 +396,17 @@ TEST_P(VfoModeButton, SetsTheModeAndSendsModeThenDataWhenSynced) {
     VfoScene s;
     TestLink link = TestLink::attach(s.app, c.synced);
     s.app.link.connected = c.connected;
-    s.app.active_vfo = 1;
-    s.app.filter = s.app.vfo_b.filter = 2;
-    s.app.is_data_mode = s.app.vfo_b.is_data_mode = true;
+    s.app.tuning.active_vfo = 1;
+    s.app.tuning.filter = s.app.tuning.vfo_b.filter = 2;
+    s.app.tuning.is_data_mode = s.app.tuning.vfo_b.is_data_mode = true;
     s.fx.clock.advance(std::chrono::seconds(3));
 
     s.click_text("CW");
-    EXPECT_EQ(s.app.mode, Mode::Cw);
-    EXPECT_EQ(s.app.vfo_b.mode, Mode::Cw);
-    EXPECT_EQ(s.app.vfo_a.mode, Mode::Usb);
-    EXPECT_EQ(s.app.filter, 2);
-    EXPECT_TRUE(s.app.is_data_mode);
+    EXPECT_EQ(s.app.tuning.mode, Mode::Cw);
+    EXPECT_EQ(s.app.tuning.vfo_b.mode, Mode::Cw);
+    EXPECT_EQ(s.app.tuning.vfo_a.mode, Mode::Usb);
+    EXPECT_EQ(s.app.tuning.filter, 2);
+    EXPECT_TRUE(s.app.tuning.is_data_mode);
     EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     const std::vector<CatCommand> expected = {CatCommand::set_mode(2, Mode::Cw),
                                               CatCommand::set_data_mode(true)};
@@ -423,12 +423,12 @@ TEST(VfoDataButton, InvertsTheCurrentAndActiveFlagsAndSendsTheNewValue) {
     VfoScene s;
     TestLink link = TestLink::attach(s.app, true);
     s.click_text("DATA (D)");
-    EXPECT_TRUE(s.app.is_data_mode);
-    EXPECT_TRUE(s.app.vfo_a.is_data_mode);
-    EXPECT_FALSE(s.app.vfo_b.is_data_mode);
+    EXPECT_TRUE(s.app.tuning.is_data_mode);
+    EXPECT_TRUE(s.app.tuning.vfo_a.is_data_mode);
+    EXPECT_FALSE(s.app.tuning.vfo_b.is_data_mode);
     s.click_text("DATA (D)");
-    EXPECT_FALSE(s.app.is_data_mode);
-    EXPECT_FALSE(s.app.vfo_a.is_data_mode);
+    EXPECT_FALSE(s.app.tuning.is_data_mode);
+    EXPECT_FALSE(s.app.tuning.vfo_a.is_data_mode);
     EXPECT_EQ(described(link.drain()),
               described({CatCommand::set_data_mode(true), CatCommand::set_data_mode(false)}));
 }
@@ -437,15 +437,15 @@ TEST(VfoDataButton, InvertsTheCurrentAndActiveFlagsAndSendsTheNewValue) {
 
 // A distinct setting on each VFO; B is active when `b_active`.
 void two_vfos(StationApp& app, bool b_active) {
-    app.vfo_a.frequency = 14'074'000;
-    app.vfo_a.mode = Mode::Usb;
-    app.vfo_a.filter = 1;
-    app.vfo_a.is_data_mode = false;
-    app.vfo_b.frequency = 7'100'000;
-    app.vfo_b.mode = Mode::Lsb;
-    app.vfo_b.filter = 3;
-    app.vfo_b.is_data_mode = true;
-    app.active_vfo = b_active ? 1 : 0;
+    app.tuning.vfo_a.frequency = 14'074'000;
+    app.tuning.vfo_a.mode = Mode::Usb;
+    app.tuning.vfo_a.filter = 1;
+    app.tuning.vfo_a.is_data_mode = false;
+    app.tuning.vfo_b.frequency = 7'100'000;
+    app.tuning.vfo_b.mode = Mode::Lsb;
+    app.tuning.vfo_b.filter = 3;
+    app.tuning.vfo_b.is_data_mode = true;
+    app.tuning.active_vfo = b_active ? 1 : 0;
     load_current_from_active_vfo(app);
 }
 
@@ -456,14 +456,14 @@ TEST(VfoOperations, EqualizeCopiesTheActiveVfoIntoTheOtherAndKeepsTheCurrentValu
         two_vfos(s.app, b_active);
         s.click_text("A = B");
         const std::uint64_t expected = b_active ? 7'100'000 : 14'074'000;
-        EXPECT_EQ(s.app.vfo_a.frequency, expected);
-        EXPECT_EQ(s.app.vfo_b.frequency, expected);
-        EXPECT_EQ(s.app.vfo_a.mode, s.app.vfo_b.mode);
-        EXPECT_EQ(s.app.vfo_a.filter, s.app.vfo_b.filter);
-        EXPECT_EQ(s.app.vfo_a.is_data_mode, s.app.vfo_b.is_data_mode);
-        EXPECT_EQ(s.app.vfo_a.mode, b_active ? Mode::Lsb : Mode::Usb);
-        EXPECT_EQ(s.app.frequency, expected);
-        EXPECT_EQ(s.app.active_vfo, b_active ? 1 : 0);
+        EXPECT_EQ(s.app.tuning.vfo_a.frequency, expected);
+        EXPECT_EQ(s.app.tuning.vfo_b.frequency, expected);
+        EXPECT_EQ(s.app.tuning.vfo_a.mode, s.app.tuning.vfo_b.mode);
+        EXPECT_EQ(s.app.tuning.vfo_a.filter, s.app.tuning.vfo_b.filter);
+        EXPECT_EQ(s.app.tuning.vfo_a.is_data_mode, s.app.tuning.vfo_b.is_data_mode);
+        EXPECT_EQ(s.app.tuning.vfo_a.mode, b_active ? Mode::Lsb : Mode::Usb);
+        EXPECT_EQ(s.app.tuning.frequency, expected);
+        EXPECT_EQ(s.app.tuning.active_vfo, b_active ? 1 : 0);
         EXPECT_EQ(described(link.drain()), described({CatCommand::equalize_vfo()}));
     }
 }
@@ -473,16 +473,16 @@ TEST(VfoOperations, ExchangeMakesTheOtherVfoCurrent) {
     TestLink link = TestLink::attach(s.app, true);
     two_vfos(s.app, false);
     s.click_text("A / B");
-    EXPECT_EQ(s.app.active_vfo, 1);
-    EXPECT_EQ(s.app.frequency, 7'100'000u);
-    EXPECT_EQ(s.app.mode, Mode::Lsb);
-    EXPECT_EQ(s.app.filter, 3);
-    EXPECT_TRUE(s.app.is_data_mode);
-    EXPECT_EQ(s.app.frequency_text, "7.100000");
-    EXPECT_EQ(s.app.vfo_a.frequency, 14'074'000u) << "the VFOs keep their own values";
+    EXPECT_EQ(s.app.tuning.active_vfo, 1);
+    EXPECT_EQ(s.app.tuning.frequency, 7'100'000u);
+    EXPECT_EQ(s.app.tuning.mode, Mode::Lsb);
+    EXPECT_EQ(s.app.tuning.filter, 3);
+    EXPECT_TRUE(s.app.tuning.is_data_mode);
+    EXPECT_EQ(s.app.tuning.frequency_text, "7.100000");
+    EXPECT_EQ(s.app.tuning.vfo_a.frequency, 14'074'000u) << "the VFOs keep their own values";
     s.click_text("A / B");
-    EXPECT_EQ(s.app.active_vfo, 0);
-    EXPECT_EQ(s.app.frequency, 14'074'000u);
+    EXPECT_EQ(s.app.tuning.active_vfo, 0);
+    EXPECT_EQ(s.app.tuning.frequency, 14'074'000u);
     EXPECT_EQ(described(link.drain()),
               described({CatCommand::exchange_vfo(), CatCommand::exchange_vfo()}));
 }
@@ -491,11 +491,11 @@ TEST(VfoOperations, SplitTogglesAndShowsSelected) {
     VfoScene s;
     TestLink link = TestLink::attach(s.app, true);
     s.click_text("SPLIT");
-    EXPECT_TRUE(s.app.split_active);
+    EXPECT_TRUE(s.app.tuning.split_active);
     s.frame();
     EXPECT_EQ(s.h.texts_equal("SPLIT").size(), 2u);
     s.click_text("SPLIT");
-    EXPECT_FALSE(s.app.split_active);
+    EXPECT_FALSE(s.app.tuning.split_active);
     EXPECT_EQ(described(link.drain()),
               described({CatCommand::set_split(true), CatCommand::set_split(false)}));
 }
@@ -518,10 +518,10 @@ TEST(VfoBlocks, ShowFrequencyModeAndTheActivateButtonOnTheOtherVfo) {
 
     s.fx.clock.advance(std::chrono::seconds(2));
     s.click_at(activer.front().rect.center());
-    EXPECT_EQ(s.app.active_vfo, 1);
-    EXPECT_EQ(s.app.frequency, 7'100'000u);
-    EXPECT_EQ(s.app.mode, Mode::Lsb);
-    EXPECT_EQ(s.app.frequency_text, "7.100000");
+    EXPECT_EQ(s.app.tuning.active_vfo, 1);
+    EXPECT_EQ(s.app.tuning.frequency, 7'100'000u);
+    EXPECT_EQ(s.app.tuning.mode, Mode::Lsb);
+    EXPECT_EQ(s.app.tuning.frequency_text, "7.100000");
     EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     EXPECT_EQ(described(link.drain()), described({CatCommand::select_vfo(1)}));
     s.frame();
@@ -546,12 +546,12 @@ TEST_P(VfoPtt, TransmitButtonTogglesAndSendsOnlyWhenSynced) {
     VfoScene s;
     TestLink link = TestLink::attach(s.app, c.synced);
     s.click_text(c.before);
-    EXPECT_TRUE(s.app.transmitting);
+    EXPECT_TRUE(s.app.transmit.transmitting);
     s.frame();
     EXPECT_EQ(s.h.texts_equal("TX ACTIF").size(), 2u) << "selected while transmitting";
     EXPECT_TRUE(s.h.texts_equal(c.before).empty());
     s.click_text("TX ACTIF");
-    EXPECT_FALSE(s.app.transmitting);
+    EXPECT_FALSE(s.app.transmit.transmitting);
     s.frame();
     EXPECT_EQ(s.h.texts_equal(c.before).size(), 1u);
     const std::vector<CatCommand> sent = {CatCommand::set_ptt(true), CatCommand::set_ptt(false)};
@@ -568,7 +568,7 @@ TEST(VfoPtt, LatchTogglesLocallyAndSendsNothing) {
     TestLink link = TestLink::attach(s.app, true);
     s.fx.clock.advance(std::chrono::seconds(1));
     s.click_text("OFF"); // second line of "LOCK\nOFF"
-    EXPECT_TRUE(s.app.tx_lock);
+    EXPECT_TRUE(s.app.transmit.tx_lock);
     EXPECT_EQ(s.app.link.last_user_change, s.fx.clock.now());
     s.frame();
     EXPECT_EQ(s.h.texts_equal("ON").size(), 2u);

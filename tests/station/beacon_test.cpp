@@ -93,8 +93,8 @@ TEST_P(BeaconSilent, KeysForTheDurationAndListensForTheIntervalOverAndOver) {
         // The first transmission starts at the first step, the next one when listening ends.
         EXPECT_EQ(round == 0 ? b.step() : b.after(1ms), key_down) << round;
         EXPECT_EQ(b.phase(), BeaconPhase::Transmitting);
-        EXPECT_TRUE(b.app.transmitting);
-        EXPECT_EQ(b.app.is_data_mode, c.datamode);
+        EXPECT_TRUE(b.app.transmit.transmitting);
+        EXPECT_EQ(b.app.tuning.is_data_mode, c.datamode);
         EXPECT_EQ(b.app.link.last_user_change, b.app.now());
         EXPECT_EQ(b.app.keyer.phase_started, b.app.now());
         EXPECT_EQ(b.app.keyer.phase_length, 5s);
@@ -104,8 +104,8 @@ TEST_P(BeaconSilent, KeysForTheDurationAndListensForTheIntervalOverAndOver) {
         EXPECT_EQ(b.phase(), BeaconPhase::Transmitting);
         EXPECT_EQ(b.after(1ms), Commands{kPttOff}) << "the data mode stays on";
         EXPECT_EQ(b.phase(), BeaconPhase::Listening);
-        EXPECT_FALSE(b.app.transmitting);
-        EXPECT_EQ(b.app.is_data_mode, c.datamode);
+        EXPECT_FALSE(b.app.transmit.transmitting);
+        EXPECT_EQ(b.app.tuning.is_data_mode, c.datamode);
         EXPECT_EQ(b.app.link.last_user_change, b.app.now());
         EXPECT_EQ(b.app.keyer.phase_length, 10s);
 
@@ -157,8 +157,8 @@ TEST_P(BeaconStop, SendsPttOffThenDataModeOffAndResets) {
     EXPECT_FALSE(b.app.keyer.running);
     EXPECT_EQ(b.phase(), BeaconPhase::Starting);
     EXPECT_EQ(b.app.keyer.audio_output, nullptr) << "the sound stops at once";
-    EXPECT_FALSE(b.app.transmitting);
-    EXPECT_FALSE(b.app.is_data_mode);
+    EXPECT_FALSE(b.app.transmit.transmitting);
+    EXPECT_FALSE(b.app.tuning.is_data_mode);
     EXPECT_EQ(b.app.link.last_user_change, b.app.now());
 }
 
@@ -182,10 +182,10 @@ TEST_P(BeaconTakeOver, PushToTalkAgainstThePhaseStopsTheLoopAtTheNextStep) {
     b.step();
     b.after(c.run_for);
     (void)b.sent();
-    b.app.transmitting = c.user_ptt;
+    b.app.transmit.transmitting = c.user_ptt;
     EXPECT_EQ(b.after(16ms), (Commands{kPttOff, kDataOff}));
     EXPECT_FALSE(b.app.keyer.running);
-    EXPECT_FALSE(b.app.transmitting);
+    EXPECT_FALSE(b.app.transmit.transmitting);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, BeaconTakeOver,
@@ -205,7 +205,7 @@ TEST(BeaconTakeOver, ALatePttReportWithin500msIsDroppedALaterOneStopsTheLoop) {
     };
     b.f.clock.advance(400ms);
     report_ptt_off();
-    EXPECT_TRUE(b.app.transmitting) << "dropped by the local-edit guard";
+    EXPECT_TRUE(b.app.transmit.transmitting) << "dropped by the local-edit guard";
     EXPECT_EQ(b.step(), Commands{});
     EXPECT_TRUE(b.app.keyer.running);
 
@@ -242,7 +242,7 @@ TEST_P(BeaconLinkEnd, StopsTheLoopSaysSoAndLeavesTheRestartToTheUser) {
     }
     EXPECT_EQ(b.sent(), (Commands{kPttOff, kDataOff, describe(CatCommand::quit())}));
     EXPECT_FALSE(b.app.keyer.running);
-    EXPECT_FALSE(b.app.transmitting);
+    EXPECT_FALSE(b.app.transmit.transmitting);
     EXPECT_EQ(b.app.keyer.error_text, kBeaconStoppedText);
     EXPECT_EQ(b.app.status_text, c.end == LinkEnd::Disconnect ? kBeaconStoppedText : lost)
         << "a lost link's own text comes first in the status line";
@@ -270,7 +270,7 @@ TEST(BeaconOffline, RunsItsPhasesAndSendsNothing) {
     b.start();
     EXPECT_EQ(b.step(), Commands{});
     EXPECT_EQ(b.phase(), BeaconPhase::Transmitting);
-    EXPECT_TRUE(b.app.transmitting);
+    EXPECT_TRUE(b.app.transmit.transmitting);
     EXPECT_EQ(b.after(5s), Commands{});
     EXPECT_EQ(b.phase(), BeaconPhase::Listening);
     EXPECT_EQ(b.after(10s), Commands{});

@@ -57,14 +57,14 @@ TEST(Disconnect, WhileTransmittingReleasesPushToTalkThenQuitsBeforeTheFlag) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    app.transmitting = true;
-    app.tx_lock = true;
+    app.transmit.transmitting = true;
+    app.transmit.tx_lock = true;
     const StopFlag flag = app.link.stop_flag;
     disconnect(app);
     EXPECT_EQ(link.drain(), (std::vector{CatCommand::set_ptt(false), CatCommand::quit()}));
     EXPECT_TRUE(flag.is_set());
-    EXPECT_FALSE(app.transmitting) << "the next connection must not key the radio again";
-    EXPECT_TRUE(app.tx_lock) << "the latch preference stays";
+    EXPECT_FALSE(app.transmit.transmitting) << "the next connection must not key the radio again";
+    EXPECT_TRUE(app.transmit.tx_lock) << "the latch preference stays";
 }
 
 TEST(Disconnect, WhenNotConnectedSendsNothing) {

@@ -21,18 +21,18 @@ TEST(Construction, EmptyDirectoryGivesEveryInitialValue) {
     AppFixture f;
     StationApp app = f.build();
 
-    EXPECT_EQ(app.frequency, 14'074'000u);
-    EXPECT_EQ(app.vfo_a.frequency, 14'074'000u);
-    EXPECT_EQ(app.vfo_b.frequency, 14'074'000u);
-    EXPECT_EQ(app.frequency_text, "14.074000");
-    EXPECT_EQ(app.link.last_frequency_sent, app.frequency);
-    EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.filter, 1);
+    EXPECT_EQ(app.tuning.frequency, 14'074'000u);
+    EXPECT_EQ(app.tuning.vfo_a.frequency, 14'074'000u);
+    EXPECT_EQ(app.tuning.vfo_b.frequency, 14'074'000u);
+    EXPECT_EQ(app.tuning.frequency_text, "14.074000");
+    EXPECT_EQ(app.link.last_frequency_sent, app.tuning.frequency);
+    EXPECT_EQ(app.tuning.mode, Mode::Usb);
+    EXPECT_EQ(app.tuning.filter, 1);
     EXPECT_EQ(app.connection.selected_radio, RadioModel::Ic7300);
     EXPECT_EQ(app.connection.baud_rate, 115200u);
     EXPECT_EQ(app.connection.port_name, "/dev/ttyUSB0"); // no port listed
     EXPECT_EQ(app.selected_theme, Theme::Dark);
-    EXPECT_EQ(app.vfo_step, 10u);
+    EXPECT_EQ(app.tuning.vfo_step, 10u);
     EXPECT_EQ(app.levels.af_gain, 60);
     EXPECT_EQ(app.levels.rf_gain, 255);
     EXPECT_EQ(app.levels.agc, 2);
@@ -181,7 +181,7 @@ TEST(Construction, BooleansAreTrueOnlyForExactlyOne) {
     EXPECT_TRUE(app.windows.show_clock_window);
     EXPECT_FALSE(app.switches.attenuator);
     EXPECT_FALSE(app.switches.tuner);
-    EXPECT_TRUE(app.tx_lock);
+    EXPECT_TRUE(app.transmit.tx_lock);
 }
 
 TEST(Construction, PerVfoKeysFallBackToTheCurrentValueKeys) {
@@ -193,17 +193,17 @@ TEST(Construction, PerVfoKeysFallBackToTheCurrentValueKeys) {
                               {"filter", "2"},
                               {"is_data_mode", "1"},
                               {"is_data_mode_b", "0"}});
-    EXPECT_EQ(app.vfo_a.frequency, 7'100'000u); // unreadable: the current-value key
-    EXPECT_EQ(app.vfo_b.frequency, 7'100'000u); // missing: the same
-    EXPECT_EQ(app.frequency, 7'100'000u);
-    EXPECT_EQ(app.frequency_text, "7.100000");
-    EXPECT_EQ(app.vfo_a.mode, Mode::Usb); // unreadable mode text: USB, not the mode key
-    EXPECT_EQ(app.vfo_b.mode, Mode::Cw);
-    EXPECT_EQ(app.mode, Mode::Usb);
-    EXPECT_EQ(app.vfo_a.filter, 2);
-    EXPECT_EQ(app.vfo_b.filter, 2);
-    EXPECT_TRUE(app.vfo_a.is_data_mode);
-    EXPECT_FALSE(app.vfo_b.is_data_mode);
+    EXPECT_EQ(app.tuning.vfo_a.frequency, 7'100'000u); // unreadable: the current-value key
+    EXPECT_EQ(app.tuning.vfo_b.frequency, 7'100'000u); // missing: the same
+    EXPECT_EQ(app.tuning.frequency, 7'100'000u);
+    EXPECT_EQ(app.tuning.frequency_text, "7.100000");
+    EXPECT_EQ(app.tuning.vfo_a.mode, Mode::Usb); // unreadable mode text: USB, not the mode key
+    EXPECT_EQ(app.tuning.vfo_b.mode, Mode::Cw);
+    EXPECT_EQ(app.tuning.mode, Mode::Usb);
+    EXPECT_EQ(app.tuning.vfo_a.filter, 2);
+    EXPECT_EQ(app.tuning.vfo_b.filter, 2);
+    EXPECT_TRUE(app.tuning.vfo_a.is_data_mode);
+    EXPECT_FALSE(app.tuning.vfo_b.is_data_mode);
 }
 
 TEST(Construction, AnyActiveVfoOtherThanZeroSelectsVfoB) {
@@ -212,15 +212,15 @@ TEST(Construction, AnyActiveVfoOtherThanZeroSelectsVfoB) {
                               {"frequency_b", "21000000"},
                               {"mode_b", "LSB"},
                               {"active_vfo", "2"}});
-    EXPECT_EQ(app.active_vfo, 2);
-    EXPECT_EQ(app.frequency, 21'000'000u);
-    EXPECT_EQ(app.mode, Mode::Lsb);
+    EXPECT_EQ(app.tuning.active_vfo, 2);
+    EXPECT_EQ(app.tuning.frequency, 21'000'000u);
+    EXPECT_EQ(app.tuning.mode, Mode::Lsb);
     EXPECT_EQ(app.link.last_frequency_sent, 21'000'000u);
 
     AppFixture g;
     StationApp unreadable = g.build({{"frequency_a", "7000000"}, {"active_vfo", "B"}});
-    EXPECT_EQ(unreadable.active_vfo, 0);
-    EXPECT_EQ(unreadable.frequency, 7'000'000u);
+    EXPECT_EQ(unreadable.tuning.active_vfo, 0);
+    EXPECT_EQ(unreadable.tuning.frequency, 7'000'000u);
 }
 
 TEST(Construction, BaudRateDefaultFollowsTheModelOnlyWhenMissing) {
@@ -250,12 +250,12 @@ TEST(Construction, BaudRateDefaultFollowsTheModelOnlyWhenMissing) {
 TEST(Construction, LargestFrequencyIsTakenWithoutClampAndOneMoreIsRefused) {
     AppFixture f;
     StationApp app = f.build({{"frequency", "18446744073709551615"}});
-    EXPECT_EQ(app.frequency, 18446744073709551615ull);
-    EXPECT_EQ(app.frequency_text, "18446744073709.550781");
+    EXPECT_EQ(app.tuning.frequency, 18446744073709551615ull);
+    EXPECT_EQ(app.tuning.frequency_text, "18446744073709.550781");
 
     AppFixture g;
     StationApp over = g.build({{"frequency", "18446744073709551616"}});
-    EXPECT_EQ(over.frequency, 14'074'000u);
+    EXPECT_EQ(over.tuning.frequency, 14'074'000u);
 }
 
 TEST(Construction, KeyerKeysReadByTheirRulesAndSlotsPastTwentyAreIgnored) {

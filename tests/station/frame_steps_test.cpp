@@ -73,8 +73,8 @@ TEST(EventIntake, FirstEventSynchronisesAndPushesTheWholeStateBeforeApplyingIt) 
 
     EXPECT_TRUE(app.link.synced);
     EXPECT_EQ(app.link.reconnect_retries, 0u);
-    EXPECT_EQ(app.vfo_b.frequency, 14'250'000u);
-    EXPECT_EQ(app.frequency, 14'250'000u);
+    EXPECT_EQ(app.tuning.vfo_b.frequency, 14'250'000u);
+    EXPECT_EQ(app.tuning.frequency, 14'250'000u);
     const std::vector<CatCommand> expected = {
         CatCommand::select_vfo(0),
         CatCommand::set_frequency(7'050'000),
@@ -139,13 +139,13 @@ TEST(EventIntake, TheLocalEditGuardHoldsBackReportsButNotMetersScopeOrLinkTexts)
         link.events.send(CatEvent::meter_reading(0x11, 90));
         link.events.send(CatEvent::scope_data(std::vector<std::uint8_t>(475, 80)));
         apply_cat_events(app, *f.ui);
-        EXPECT_EQ(app.frequency == 14'100'000, c.frequency_applied) << c.after_edit.count();
+        EXPECT_EQ(app.tuning.frequency == 14'100'000, c.frequency_applied) << c.after_edit.count();
         EXPECT_EQ(app.meters.po, 90);
         EXPECT_EQ(app.scope.line_history.size(), 1u);
         if (c.frequency_applied) {
-            EXPECT_EQ(app.vfo_a.frequency, 14'100'000u);
+            EXPECT_EQ(app.tuning.vfo_a.frequency, 14'100'000u);
             EXPECT_EQ(app.link.last_frequency_sent, 14'100'000u);
-            EXPECT_EQ(app.frequency_text, "14.100000");
+            EXPECT_EQ(app.tuning.frequency_text, "14.100000");
         }
     }
 }
@@ -159,15 +159,15 @@ TEST(EventIntake, ReportsFollowTheActiveVfo) {
     link.events.send(CatEvent::frequency_report(21'100'000));
     link.events.send(CatEvent::mode_report(2, Mode::Lsb, true));
     apply_cat_events(app, *f.ui);
-    EXPECT_EQ(app.active_vfo, 1);
-    EXPECT_EQ(app.vfo_a.frequency, 7'000'000u);
-    EXPECT_EQ(app.vfo_b.frequency, 21'100'000u);
-    EXPECT_EQ(app.frequency, 21'100'000u);
-    EXPECT_EQ(app.vfo_b.mode, Mode::Lsb);
-    EXPECT_EQ(app.vfo_b.filter, 2);
-    EXPECT_TRUE(app.vfo_b.is_data_mode);
-    EXPECT_EQ(app.vfo_a.mode, Mode::Usb);
-    EXPECT_TRUE(app.is_data_mode);
+    EXPECT_EQ(app.tuning.active_vfo, 1);
+    EXPECT_EQ(app.tuning.vfo_a.frequency, 7'000'000u);
+    EXPECT_EQ(app.tuning.vfo_b.frequency, 21'100'000u);
+    EXPECT_EQ(app.tuning.frequency, 21'100'000u);
+    EXPECT_EQ(app.tuning.vfo_b.mode, Mode::Lsb);
+    EXPECT_EQ(app.tuning.vfo_b.filter, 2);
+    EXPECT_TRUE(app.tuning.vfo_b.is_data_mode);
+    EXPECT_EQ(app.tuning.vfo_a.mode, Mode::Usb);
+    EXPECT_TRUE(app.tuning.is_data_mode);
 }
 
 // Each level's report, stored key and command name the same value: a report of 201 is saved
@@ -303,10 +303,10 @@ TEST(SpaceBar, HoldKeysWhilePressedAndLatchTogglesOnEachPress) {
         AppFixture f;
         StationApp app = f.build();
         TestLink link = TestLink::attach(app, true);
-        app.tx_lock = c.tx_lock;
-        app.transmitting = c.transmitting_before;
+        app.transmit.tx_lock = c.tx_lock;
+        app.transmit.transmitting = c.transmitting_before;
         handle_space_ptt(app, *f.ui, c.events, true);
-        EXPECT_EQ(app.transmitting, c.transmitting_after) << c.name;
+        EXPECT_EQ(app.transmit.transmitting, c.transmitting_after) << c.name;
         std::vector<CatCommand> expected;
         for (bool on : c.ptt_sent) {
             expected.push_back(CatCommand::set_ptt(on));
@@ -320,7 +320,7 @@ TEST(SpaceBar, NothingHappensWhenNotAllowed) {
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
     handle_space_ptt(app, *f.ui, {{true}}, false);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.transmit.transmitting);
     EXPECT_TRUE(link.drain().empty());
 }
 
@@ -347,16 +347,16 @@ TEST(SpaceBar, AHeldSpaceEndsWhereverItIsLetGo) {
         AppFixture f;
         StationApp app = f.build();
         TestLink link = TestLink::attach(app, true);
-        app.tx_lock = c.tx_lock;
+        app.transmit.tx_lock = c.tx_lock;
         if (c.keyed_by_space) {
             handle_space_ptt(app, *f.ui, {{true}}, true);
         } else {
-            app.transmitting = true;
+            app.transmit.transmitting = true;
         }
-        ASSERT_TRUE(app.transmitting) << c.name;
+        ASSERT_TRUE(app.transmit.transmitting) << c.name;
         (void)link.drain();
         end_held_space_transmission(app, *f.ui, c.released_elsewhere, c.keyboard_in_our_windows);
-        EXPECT_EQ(app.transmitting, c.transmitting_after) << c.name;
+        EXPECT_EQ(app.transmit.transmitting, c.transmitting_after) << c.name;
         EXPECT_EQ(link.drain(), c.transmitting_after ? std::vector<CatCommand>{}
                                                      : std::vector{CatCommand::set_ptt(false)})
             << c.name;
@@ -391,7 +391,7 @@ TEST(WorkerIntake, AFinishedDownloadIsAppliedWithTheBandsWindowHidden) {
     AppFixture f;
     StationApp app = f.build();
     app.windows.show_right_window = false;
-    app.frequency = 14'074'000;
+    app.tuning.frequency = 14'074'000;
     test::HttpServer server([](const std::string&) {
         return test::HttpResponse{200,
                                   "OK",

@@ -202,13 +202,13 @@ TEST_P(ReapplySettings, ReadsWithTheStartUpRules) {
     AppFixture f;
     StationApp app = f.build();
     app.connection.baud_rate = 9600;
-    app.frequency = 7'000'000;
-    app.tx_lock = !c.tx_lock; // so that the import has to change it
+    app.tuning.frequency = 7'000'000;
+    app.transmit.tx_lock = !c.tx_lock; // so that the import has to change it
     ASSERT_TRUE(upsert_settings(c.stored).ok());
     reapply_imported_settings(app);
     EXPECT_EQ(app.connection.baud_rate, c.baud_rate);
-    EXPECT_EQ(app.frequency, c.frequency);
-    EXPECT_EQ(app.tx_lock, c.tx_lock);
+    EXPECT_EQ(app.tuning.frequency, c.frequency);
+    EXPECT_EQ(app.transmit.tx_lock, c.tx_lock);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -247,10 +247,10 @@ TEST(ReapplySettings, TheWholeStateFollowsTheImportAndTheExitSaveKeepsIt) {
     StationApp wanted = f.build();
     wanted.selected_theme = Theme::Light;
     wanted.connection.port_name = " /dev/ttyACM0 ";
-    wanted.vfo_a.frequency = 7'074'000;
-    wanted.vfo_b.frequency = 10'136'000;
-    wanted.active_vfo = 1;
-    wanted.vfo_b.mode = Mode::Cw;
+    wanted.tuning.vfo_a.frequency = 7'074'000;
+    wanted.tuning.vfo_b.frequency = 10'136'000;
+    wanted.tuning.active_vfo = 1;
+    wanted.tuning.vfo_b.mode = Mode::Cw;
     load_current_from_active_vfo(wanted);
     wanted.levels.af_gain = 12;
     wanted.scope.scope_waterfall_palette = 3;
@@ -276,8 +276,8 @@ TEST(ReapplySettings, TheWholeStateFollowsTheImportAndTheExitSaveKeepsIt) {
     reapply_imported_settings(app);
 
     EXPECT_EQ(settings_pairs(app), settings_pairs(wanted));
-    EXPECT_EQ(app.frequency, 10'136'000u);
-    EXPECT_EQ(app.mode, Mode::Cw);
+    EXPECT_EQ(app.tuning.frequency, 10'136'000u);
+    EXPECT_EQ(app.tuning.mode, Mode::Cw);
     EXPECT_TRUE(app.keyer.window_open);
     EXPECT_EQ(app.keyer.audio_status, "Manuel : Speakers (Realtek)");
     EXPECT_EQ(app.windows.geometry_applied, (std::array<bool, kStoredWindowCount>{}));
@@ -307,7 +307,7 @@ TEST(ReapplySettings, KeysTheTableLacksTakeTheirDefaults) {
     StationApp app = f.build();
     const std::vector<SettingsPair> defaults = settings_pairs(app);
     app.connection.port_name = "/dev/ttyUSB3";
-    app.tx_lock = true;
+    app.transmit.tx_lock = true;
     app.windows.geometry_of(WindowKind::Vfo).x = 5;
     reapply_imported_settings(app); // nothing stored: what a start would give
     EXPECT_EQ(settings_pairs(app), defaults);
@@ -404,8 +404,8 @@ TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
     ASSERT_TRUE(import_eibi_csv("eibi.csv").ok());
     ASSERT_TRUE(upsert_settings({{"frequency", "7101000"}}).ok());
     reapply_imported_settings(app);
-    EXPECT_EQ(app.frequency, 7'101'000u);
-    EXPECT_EQ(app.vfo_a.frequency, 7'101'000u);
+    EXPECT_EQ(app.tuning.frequency, 7'101'000u);
+    EXPECT_EQ(app.tuning.vfo_a.frequency, 7'101'000u);
     ASSERT_EQ(app.eibi.nearby.size(), 1u);
     EXPECT_EQ(app.eibi.nearby[0].station, "Radio Sept");
 }

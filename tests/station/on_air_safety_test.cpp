@@ -353,7 +353,7 @@ void disconnect_while_space_is_held_then_reconnect(Station& s) {
 }
 
 void link_lost_while_tx_lock_latched_then_power_on(Station& s) {
-    s.app->tx_lock = true;
+    s.app->transmit.tx_lock = true;
     s.connect_now();
     s.space(true); // latched on
     s.on_air();
@@ -361,7 +361,7 @@ void link_lost_while_tx_lock_latched_then_power_on(Station& s) {
     s.new_session();
     press_power_on(*s.app, s.f.ui); // connect with retries, wake the radio
     s.synchronise();
-    s.require(s.app->tx_lock, "the TX LOCK preference stays");
+    s.require(s.app->transmit.tx_lock, "the TX LOCK preference stays");
 }
 
 // The beacon loop, stepped as the frame loop does, until it listens after one transmission.
@@ -402,7 +402,7 @@ void beacon_listening_then_link_lost_and_power_on(Station& s) {
 }
 
 void transmit_pressed_offline_then_connect(Station& s) {
-    s.app->transmitting = true; // what the TX button does without a link: "TX ACTIF"
+    s.app->transmit.transmitting = true; // what the TX button does without a link: "TX ACTIF"
     s.new_session();
     s.connect_now();
 }
@@ -791,7 +791,7 @@ TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
         const auto k = keying(s.radio->frames(), s.session_start);
         EXPECT_EQ(k, std::vector<std::string>{kRelease}) << "the full push releases, nothing keys";
         EXPECT_FALSE(s.radio->state().ptt);
-        EXPECT_FALSE(s.app->transmitting);
+        EXPECT_FALSE(s.app->transmit.transmitting);
         break;
     }
     }

@@ -74,7 +74,7 @@ TEST_P(EveryModel, TuningStaysWithinItsRange) {
     };
     for (const auto& [asked, tuned] : cases) {
         set_frequency(app, asked);
-        EXPECT_EQ(app.frequency, tuned) << asked;
+        EXPECT_EQ(app.tuning.frequency, tuned) << asked;
     }
 }
 

@@ -237,8 +237,8 @@ TEST(Saving, WritesEachValueInItsStoredTextForm) {
     app.scope.scope_waterfall_offset = 25.5f;
     app.connection.selected_radio = RadioModel::Ic9700;
     app.selected_theme = Theme::MediumDark;
-    app.vfo_b.mode = Mode::Fm;
-    app.tx_lock = true;
+    app.tuning.vfo_b.mode = Mode::Fm;
+    app.transmit.tx_lock = true;
     const auto pairs = settings_pairs(app);
     auto value = [&](std::string_view key) {
         for (const auto& p : pairs) {
@@ -268,15 +268,15 @@ TEST(Saving, SaveThenConstructGivesTheSameState) {
     app.connection.port_name = "/dev/pts/7";
     app.connection.bridge_port_name = "  /dev/pts/9 ";
     app.connection.baud_rate = 19200;
-    app.vfo_a.frequency = 7'074'000;
-    app.vfo_b.frequency = 145'500'000;
-    app.vfo_b.mode = Mode::Fm;
-    app.vfo_b.filter = 3;
-    app.vfo_b.is_data_mode = true;
-    app.active_vfo = 1;
+    app.tuning.vfo_a.frequency = 7'074'000;
+    app.tuning.vfo_b.frequency = 145'500'000;
+    app.tuning.vfo_b.mode = Mode::Fm;
+    app.tuning.vfo_b.filter = 3;
+    app.tuning.vfo_b.is_data_mode = true;
+    app.tuning.active_vfo = 1;
     load_current_from_active_vfo(app);
-    app.split_active = true;
-    app.vfo_step = 1000;
+    app.tuning.split_active = true;
+    app.tuning.vfo_step = 1000;
     app.levels.af_gain = 1;
     app.levels.rf_power = 33;
     app.levels.usb_tx_level = 200;
@@ -296,7 +296,7 @@ TEST(Saving, SaveThenConstructGivesTheSameState) {
 
     StationApp again = new_station_app(f.services());
     EXPECT_EQ(settings_pairs(again), settings_pairs(app));
-    EXPECT_EQ(again.frequency, 145'500'000u);
+    EXPECT_EQ(again.tuning.frequency, 145'500'000u);
     EXPECT_EQ(again.scope.line_history, app.scope.line_history);
     EXPECT_EQ(again.scope.waterfall_image, app.scope.waterfall_image);
 }

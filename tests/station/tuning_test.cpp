@@ -31,9 +31,9 @@ TEST(SetFrequency, ClampsToTheModelRange) {
         StationApp app = f.build();
         app.connection.selected_radio = c.model;
         set_frequency(app, c.asked);
-        EXPECT_EQ(app.frequency, c.tuned) << c.asked;
-        EXPECT_EQ(app.vfo_a.frequency, c.tuned);
-        EXPECT_EQ(app.frequency_text, frequency_text_of(c.tuned));
+        EXPECT_EQ(app.tuning.frequency, c.tuned) << c.asked;
+        EXPECT_EQ(app.tuning.vfo_a.frequency, c.tuned);
+        EXPECT_EQ(app.tuning.frequency_text, frequency_text_of(c.tuned));
     }
 }
 
@@ -75,13 +75,13 @@ TEST(TuneTo, SendsFrequencyModeAndDataOnceAndRecordsTheClampedValue) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    app.filter = 2;
-    app.is_data_mode = true;
+    app.tuning.filter = 2;
+    app.tuning.is_data_mode = true;
     tune_to(app, 146'000'000, Mode::Fm);
-    EXPECT_EQ(app.frequency, 74'800'000u);
+    EXPECT_EQ(app.tuning.frequency, 74'800'000u);
     EXPECT_EQ(app.link.last_frequency_sent, 74'800'000u);
-    EXPECT_EQ(app.mode, Mode::Fm);
-    EXPECT_EQ(app.vfo_a.mode, Mode::Fm);
+    EXPECT_EQ(app.tuning.mode, Mode::Fm);
+    EXPECT_EQ(app.tuning.vfo_a.mode, Mode::Fm);
     EXPECT_EQ(link.drain(),
               (std::vector{CatCommand::set_frequency(74'800'000), CatCommand::set_mode(2, Mode::Fm),
                            CatCommand::set_data_mode(true)}));
@@ -94,24 +94,24 @@ TEST(TuneTo, WhileNotSynchronisedOnlyTheStateChanges) {
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, false);
     tune_to(app, 7'100'000, Mode::Lsb);
-    EXPECT_EQ(app.frequency, 7'100'000u);
+    EXPECT_EQ(app.tuning.frequency, 7'100'000u);
     EXPECT_TRUE(link.drain().empty());
 }
 
 TEST(RecallMemory, WritesTheActiveVfoWithoutClampAndSendsFourCommands) {
     AppFixture f;
     StationApp app = f.build();
-    app.active_vfo = 1;
+    app.tuning.active_vfo = 1;
     TestLink link = TestLink::attach(app, true);
     recall_memory(app, 10, Mode::Cw, true, 3, 2);
-    EXPECT_EQ(app.frequency, 10u);
-    EXPECT_EQ(app.vfo_b.frequency, 10u);
-    EXPECT_EQ(app.vfo_a.frequency, 14'074'000u);
-    EXPECT_EQ(app.vfo_b.mode, Mode::Cw);
-    EXPECT_EQ(app.vfo_b.filter, 3);
-    EXPECT_TRUE(app.vfo_b.is_data_mode);
+    EXPECT_EQ(app.tuning.frequency, 10u);
+    EXPECT_EQ(app.tuning.vfo_b.frequency, 10u);
+    EXPECT_EQ(app.tuning.vfo_a.frequency, 14'074'000u);
+    EXPECT_EQ(app.tuning.vfo_b.mode, Mode::Cw);
+    EXPECT_EQ(app.tuning.vfo_b.filter, 3);
+    EXPECT_TRUE(app.tuning.vfo_b.is_data_mode);
     EXPECT_EQ(app.levels.preamp, 2);
-    EXPECT_EQ(app.frequency_text, "0.000010");
+    EXPECT_EQ(app.tuning.frequency_text, "0.000010");
     EXPECT_EQ(link.drain(),
               (std::vector{CatCommand::set_frequency(10), CatCommand::set_mode(3, Mode::Cw),
                            CatCommand::set_data_mode(true),

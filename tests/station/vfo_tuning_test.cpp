@@ -86,9 +86,9 @@ TEST(TurnKnob, TunesByWholeStepsAndKeepsTheRest) {
     for (const Frame& frame : frames) {
         turn_knob(app, frame.d);
         angle += 0.05f * frame.d;
-        EXPECT_EQ(app.frequency, frame.frequency) << frame.d;
-        EXPECT_FLOAT_EQ(app.drag_accumulator[1], frame.remainder) << frame.d;
-        EXPECT_FLOAT_EQ(app.drag_accumulator[0], angle) << frame.d;
+        EXPECT_EQ(app.tuning.frequency, frame.frequency) << frame.d;
+        EXPECT_FLOAT_EQ(app.vfo_window.drag_accumulator[1], frame.remainder) << frame.d;
+        EXPECT_FLOAT_EQ(app.vfo_window.drag_accumulator[0], angle) << frame.d;
     }
 }
 
@@ -96,7 +96,7 @@ TEST(TurnKnob, StopsAtTheModelsCeiling) {
     AppFixture f;
     StationApp app = f.build({{"frequency", "74799990"}, {"vfo_step", "1000"}});
     turn_knob(app, 10.0f);
-    EXPECT_EQ(app.frequency, 74'800'000u);
+    EXPECT_EQ(app.tuning.frequency, 74'800'000u);
 }
 
 } // namespace

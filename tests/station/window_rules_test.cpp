@@ -148,40 +148,40 @@ TEST(VfoTuning, WheelAndArrowsTuneOnlyWhileHoveredAndSynchronised) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    app.vfo_hovered = true;
-    app.vfo_step = 1000;
+    app.vfo_window.vfo_hovered = true;
+    app.tuning.vfo_step = 1000;
 
     WindowInput wheel;
     wheel.wheel_y = -3.5f; // one step whatever the amount
     tune_vfo_window(app, *f.ui, wheel);
-    EXPECT_EQ(app.frequency, 14'073'000u);
+    EXPECT_EQ(app.tuning.frequency, 14'073'000u);
 
     WindowInput keys;
     keys.keys = {{TuningKey::Up}, {TuningKey::Up, true, true}, {TuningKey::Left}};
     tune_vfo_window(app, *f.ui, keys);
-    EXPECT_EQ(app.vfo_step, 10'000u);
-    EXPECT_EQ(app.frequency, 14'093'000u); // two Up presses by the new step
+    EXPECT_EQ(app.tuning.vfo_step, 10'000u);
+    EXPECT_EQ(app.tuning.frequency, 14'093'000u); // two Up presses by the new step
 
     keys.widget_has_keyboard = true;
     tune_vfo_window(app, *f.ui, keys);
-    EXPECT_EQ(app.frequency, 14'093'000u);
+    EXPECT_EQ(app.tuning.frequency, 14'093'000u);
 
     app.link.synced = false;
     tune_vfo_window(app, *f.ui, wheel);
-    EXPECT_EQ(app.frequency, 14'093'000u);
+    EXPECT_EQ(app.tuning.frequency, 14'093'000u);
 }
 
 TEST(VfoTuning, DownFromBelowTheStepLandsOnTheFloor) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    app.frequency = app.vfo_a.frequency = 100'000;
-    app.vfo_step = 1'000'000;
-    app.vfo_hovered = true;
+    app.tuning.frequency = app.tuning.vfo_a.frequency = 100'000;
+    app.tuning.vfo_step = 1'000'000;
+    app.vfo_window.vfo_hovered = true;
     WindowInput down;
     down.keys = {{TuningKey::Down}};
     tune_vfo_window(app, *f.ui, down);
-    EXPECT_EQ(app.frequency, 30'000u);
+    EXPECT_EQ(app.tuning.frequency, 30'000u);
 }
 
 TEST(VfoTuning, SpaceKeysOverTheWindowOrWithItsFocus) {
@@ -191,13 +191,13 @@ TEST(VfoTuning, SpaceKeysOverTheWindowOrWithItsFocus) {
     WindowInput space;
     space.keys = {{TuningKey::Space, true}};
     tune_vfo_window(app, *f.ui, space); // neither hovered nor focused
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.transmit.transmitting);
     space.focused = true;
     tune_vfo_window(app, *f.ui, space);
-    EXPECT_TRUE(app.transmitting);
+    EXPECT_TRUE(app.transmit.transmitting);
     space.keys = {{TuningKey::Space, false}};
     tune_vfo_window(app, *f.ui, space);
-    EXPECT_FALSE(app.transmitting);
+    EXPECT_FALSE(app.transmit.transmitting);
     EXPECT_EQ(link.drain(), (std::vector{CatCommand::set_ptt(true), CatCommand::set_ptt(false)}));
 }
 
@@ -216,7 +216,7 @@ TEST(ScopeTuning, WheelStepFollowsTheSpan) {
         input.hovered = true;
         input.wheel_y = 1;
         tune_scope_window(app, *f.ui, input);
-        EXPECT_EQ(app.frequency, c.after_up) << c.span;
+        EXPECT_EQ(app.tuning.frequency, c.after_up) << c.span;
     }
 }
 

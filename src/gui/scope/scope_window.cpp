@@ -205,16 +205,17 @@ void draw_scope_body(StationApp& app) {
     // The cursor drawn in this frame is the one the pointer gave in the previous frame.
     const std::optional<float> cursor = scope.cursor;
     const SpectrumResponse response =
-        draw_spectrum(scope.smoothed_line, cursor, app.frequency, scope.scope_span);
+        draw_spectrum(scope.smoothed_line, cursor, app.tuning.frequency, scope.scope_span);
     if (response.click_fraction) {
-        set_frequency(app,
-                      click_frequency(app.frequency, scope.scope_span, *response.click_fraction));
+        set_frequency(
+            app, click_frequency(app.tuning.frequency, scope.scope_span, *response.click_fraction));
     }
     if (response.wheel_moved) {
         // Wrapping unsigned arithmetic, read back as signed: a step below zero arrives
         // negative and set_frequency raises it to its floor.
         const std::uint64_t stepped =
-            app.frequency + app.vfo_step * static_cast<std::uint64_t>(response.wheel_direction);
+            app.tuning.frequency +
+            app.tuning.vfo_step * static_cast<std::uint64_t>(response.wheel_direction);
         set_frequency(app, static_cast<std::int64_t>(stepped));
     }
 
@@ -222,7 +223,7 @@ void draw_scope_body(StationApp& app) {
     const std::string title =
         cursor ? fmt::format("Historique Cascade (Waterfall) - Curseur : {} MHz (Cliquer pour "
                              "accorder)",
-                             cursor_mhz_text(app.frequency, scope.scope_span, *cursor))
+                             cursor_mhz_text(app.tuning.frequency, scope.scope_span, *cursor))
                : std::string("Historique Cascade (Waterfall) - Cliquer pour accorder");
     text_colored(FontFace::Regular, 11.0f, panel_label_colour(kSectionLabel), title);
 
@@ -253,14 +254,16 @@ void draw_scope_body(StationApp& app) {
             }
             const float wheel = ImGui::GetIO().MouseWheel;
             if (wheel != 0.0f) {
-                const std::uint64_t stepped =
-                    wheel > 0.0f ? app.frequency + app.vfo_step : app.frequency - app.vfo_step;
+                const std::uint64_t stepped = wheel > 0.0f
+                                                  ? app.tuning.frequency + app.tuning.vfo_step
+                                                  : app.tuning.frequency - app.tuning.vfo_step;
                 set_frequency(app, static_cast<std::int64_t>(stepped));
             }
         }
         if (clicked) {
             if (const auto fraction = pointer_fraction(left, w)) {
-                set_frequency(app, click_frequency(app.frequency, scope.scope_span, *fraction));
+                set_frequency(app,
+                              click_frequency(app.tuning.frequency, scope.scope_span, *fraction));
             }
         }
 
@@ -278,7 +281,8 @@ void draw_scope_header(StationApp& app) {
     ImGui::SameLine();
     const Color colour = app.selected_theme == Theme::Light ? kFrequencyLight : kFrequencyDark;
     row_label(FontFace::MonoBold, 18.0f, colour,
-              fmt::format("{} MHz", format_frequency(app.frequency)), row_top, kStreamButtonHeight);
+              fmt::format("{} MHz", format_frequency(app.tuning.frequency)), row_top,
+              kStreamButtonHeight);
     ImGui::SameLine();
     const float room = ImGui::GetContentRegionAvail().x;
     if (room > kStreamButtonWidth) {

@@ -109,9 +109,9 @@ void hover_fill(const RowRect& r, Color c) {
 // --- tab row ------------------------------------------------------------------------------
 
 void draw_tab_row(StationApp& app) {
-    const std::string bands =
-        fmt::format("BANDES {}###tab_bands",
-                    is_in_listed_band(app.frequency, app.connection.selected_radio) ? "★" : "");
+    const std::string bands = fmt::format(
+        "BANDES {}###tab_bands",
+        is_in_listed_band(app.tuning.frequency, app.connection.selected_radio) ? "★" : "");
     const std::string labels[] = {imgui_text(bands), "MEM.###tab_mem", "EIBI###tab_eibi"};
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     for (std::uint8_t value = 0; value < 3; ++value) {
@@ -125,8 +125,9 @@ void draw_tab_row(StationApp& app) {
                 ImGui::SameLine();
             }
         }
-        if (draw_selectable(labels[value].c_str(), app.right_tab == BandsTab{value}, 0, size)) {
-            app.right_tab = BandsTab{value};
+        if (draw_selectable(labels[value].c_str(), app.bands_window.right_tab == BandsTab{value}, 0,
+                            size)) {
+            app.bands_window.right_tab = BandsTab{value};
         }
     }
 }
@@ -144,7 +145,7 @@ void draw_band_row(StationApp& app, BandRow row, float width) {
         }
         first = false;
         // Each button sees the frequency as it is when drawn, a click before it included.
-        if (draw_styled_button(band.label, band_selected(band, app.frequency), width,
+        if (draw_styled_button(band.label, band_selected(band, app.tuning.frequency), width,
                                kBandButtonHeight)) {
             tune_to(app, band.tune, band.mode);
         }
@@ -214,7 +215,7 @@ void draw_memory_groups_tab(StationApp& app) {
         const std::vector<Memory> group = filter_by_category(app.memories, category);
         for (std::size_t i = 0; i < group.size(); ++i) {
             ImGui::PushID(static_cast<int>(i));
-            if (draw_memory_group_row(app.frequency, group[i])) {
+            if (draw_memory_group_row(app.tuning.frequency, group[i])) {
                 chosen = group[i];
             }
             ImGui::PopID();
@@ -359,7 +360,7 @@ void draw_probable_stations(StationApp& app, const BandsWindowHooks& hooks) {
                  fmt::format("STATIONS PROBABLES (UTC {:02}:{:02})", now.hour, now.minute));
     vertical_gap(6);
 
-    const std::vector<Memory> near = find_memories_near(app.memories, app.frequency);
+    const std::vector<Memory> near = find_memories_near(app.memories, app.tuning.frequency);
     if (near.empty() && app.eibi.nearby.empty()) {
         text_colored(FontFace::Italic, kBodyFontSize, panel_text_colour(kGrey),
                      "Aucune station à ±2 kHz.");
@@ -427,7 +428,7 @@ void draw_bands_window(StationApp& app, UiContextHandle ui, const BandsWindowHoo
         draw_separator(6);
         tools::ScrollArea list("##tab_list", kTabListMaxHeight);
         if (list.visible()) {
-            switch (app.right_tab) {
+            switch (app.bands_window.right_tab) {
             case BandsTab::Bands:
                 draw_bands_tab(app);
                 break;

@@ -190,10 +190,10 @@ void draw_form_buttons(StationApp& app) {
 
     ImGui::SameLine();
     if (ImGui::Button("Capturer l'état actuel")) {
-        app.memory_form.frequency_text = form_mhz_text(app.frequency);
-        app.memory_form.mode = app.mode;
-        app.memory_form.is_data = app.is_data_mode;
-        app.memory_form.filter = app.filter;
+        app.memory_form.frequency_text = form_mhz_text(app.tuning.frequency);
+        app.memory_form.mode = app.tuning.mode;
+        app.memory_form.is_data = app.tuning.is_data_mode;
+        app.memory_form.filter = app.tuning.filter;
         app.memory_form.preamp = app.levels.preamp;
     }
     tools::item_tooltip("Remplit le formulaire avec l'état en direct.");
@@ -313,7 +313,7 @@ void draw_memory_list(StationApp& app) {
         text_colored(FontFace::Bold, kBodyFontSize, colours.group_heading, category);
         if (open) {
             for (const Memory& memory : filter_by_category(app.memories, category)) {
-                draw_memory_row(app.frequency, memory, colours, action);
+                draw_memory_row(app.tuning.frequency, memory, colours, action);
                 vertical_gap(4);
             }
             ImGui::TreePop();

@@ -244,13 +244,13 @@ void draw_reception_group(StationApp& app) {
     const float three = three_button_width(w);
     const float two = two_button_width(w);
 
-    if (const auto n =
-            choice_row("Filtre:", {{{"FIL1", 1}, {"FIL2", 2}, {"FIL3", 3}}}, app.filter, three)) {
+    if (const auto n = choice_row("Filtre:", {{{"FIL1", 1}, {"FIL2", 2}, {"FIL3", 3}}},
+                                  app.tuning.filter, three)) {
         stamp(app);
-        app.filter = *n;
-        app.active_vfo_state().filter = *n;
-        send_command(app, CatCommand::set_mode(*n, app.mode));
-        send_command(app, CatCommand::set_data_mode(app.is_data_mode));
+        app.tuning.filter = *n;
+        app.tuning.active_vfo_state().filter = *n;
+        send_command(app, CatCommand::set_mode(*n, app.tuning.mode));
+        send_command(app, CatCommand::set_data_mode(app.tuning.is_data_mode));
     }
     vertical_gap(6);
     if (const auto v = choice_row("P.AMP:", {{{"OFF", 0}, {"AMP1", 1}, {"AMP2", 2}}},
@@ -300,7 +300,7 @@ void draw_reception_window(StationApp& app) {
     vertical_gap(10);
     {
         FramedGroup frame;
-        draw_meters_section(app.transmitting, app.meters);
+        draw_meters_section(app.transmit.transmitting, app.meters);
     }
     vertical_gap(10);
     {

@@ -1,5 +1,5 @@
 // The dual-VFO window. Everything is rebuilt from StationApp each frame; the only state kept
-// between frames is the knob's angle and drag remainder in app.drag_accumulator.
+// between frames is the knob's angle and drag remainder in app.vfo_window.drag_accumulator.
 
 #include "gui/windows/vfo_window.hpp"
 
@@ -149,12 +149,13 @@ void draw_digit_display(StationApp& app) {
     style.fill = rgb(5, 12, 8);
     FramedGroup frame(style);
 
-    const std::string digits = vfo_digits(app.frequency);
+    const std::string digits = vfo_digits(app.tuning.frequency);
     const std::size_t count = digits.size();
-    const std::optional<std::size_t> marked = step_digit_position(app.frequency, app.vfo_step);
+    const std::optional<std::size_t> marked =
+        step_digit_position(app.tuning.frequency, app.tuning.vfo_step);
     // Blinks at 2 Hz: dim in every even quarter second while the pointer rests on the body.
-    const bool dim =
-        app.vfo_hovered && static_cast<long long>(std::floor(ImGui::GetTime() * 4.0)) % 2 == 0;
+    const bool dim = app.vfo_window.vfo_hovered &&
+                     static_cast<long long>(std::floor(ImGui::GetTime() * 4.0)) % 2 == 0;
 
     ImFont* digit_font = font(FontFace::Bold, kDigitSize);
     ImFont* unit_font = font(FontFace::Regular, 22);
@@ -208,7 +209,7 @@ void draw_digit_display(StationApp& app) {
     ImGui::SetCursorScreenPos(ImVec2(x, unit_top));
     ImGui::Dummy(ImVec2(unit_width, 22));
 
-    const std::string label = fmt::format("TUNING STEP: {}", tuning_step_text(app.vfo_step));
+    const std::string label = fmt::format("TUNING STEP: {}", tuning_step_text(app.tuning.vfo_step));
     const ImVec2 label_size = text_size(FontFace::Bold, 11, label);
     const float label_top = top + kDigitSize + 4.0f;
     ImGui::SetCursorScreenPos(
@@ -221,7 +222,7 @@ void draw_digit_display(StationApp& app) {
     ImGui::Dummy(ImVec2(std::max(available, 1.0f), bottom - origin.y));
 
     if (picked_step) {
-        app.vfo_step = *picked_step;
+        app.tuning.vfo_step = *picked_step;
     }
 }
 
@@ -250,7 +251,7 @@ void draw_knob(StationApp& app) {
     dl->AddCircle(c, 44.0f, draw_list_colour(rgb(30, 30, 35)), 0, 1.5f);
     dl->AddCircle(c, 40.0f, draw_list_colour(rgb(55, 55, 58)), 0, 1.0f);
     dl->AddCircleFilled(c, 38.0f, draw_list_colour(rgb(25, 25, 28)));
-    const float angle = app.drag_accumulator[0];
+    const float angle = app.vfo_window.drag_accumulator[0];
     const ImVec2 dot = c + ImVec2(std::cos(angle), std::sin(angle)) * 33.0f;
     dl->AddCircleFilled(dot, 7.0f, draw_list_colour(rgb(10, 10, 12)));
     dl->AddCircle(dot, 7.0f, draw_list_colour(rgb(85, 85, 90)), 0, 1.5f);
@@ -266,7 +267,7 @@ void draw_vfo_operations(StationApp& app) {
     const float width = (ImGui::GetContentRegionAvail().x - 12.0f) / 3.0f;
     if (draw_styled_button("A / B", false, width, 22)) {
         stamp(app);
-        app.active_vfo = app.active_vfo == 0 ? 1 : 0;
+        app.tuning.active_vfo = app.tuning.active_vfo == 0 ? 1 : 0;
         load_current_from_active_vfo(app);
         send_command(app, CatCommand::exchange_vfo());
     }
@@ -274,14 +275,15 @@ void draw_vfo_operations(StationApp& app) {
     if (draw_styled_button("A = B", false, width, 22)) {
         stamp(app);
         // The other VFO takes the active one's tuning.
-        (app.active_vfo == 0 ? app.vfo_b : app.vfo_a) = app.active_vfo_state();
+        (app.tuning.active_vfo == 0 ? app.tuning.vfo_b : app.tuning.vfo_a) =
+            app.tuning.active_vfo_state();
         send_command(app, CatCommand::equalize_vfo());
     }
     ImGui::SameLine(0, 6);
-    if (draw_styled_button("SPLIT", app.split_active, width, 22)) {
+    if (draw_styled_button("SPLIT", app.tuning.split_active, width, 22)) {
         stamp(app);
-        app.split_active = !app.split_active;
-        send_command(app, CatCommand::set_split(app.split_active));
+        app.tuning.split_active = !app.tuning.split_active;
+        send_command(app, CatCommand::set_split(app.tuning.split_active));
     }
 }
 
@@ -289,12 +291,12 @@ void draw_mode_buttons(StationApp& app) {
     const float width = (ImGui::GetContentRegionAvail().x - 12.0f) / 3.0f;
     constexpr float kGap = 6.0f + 4.0f;
     const auto mode_button = [&](const char* label, Mode value) {
-        if (draw_styled_button(label, app.mode == value, width, 20)) {
+        if (draw_styled_button(label, app.tuning.mode == value, width, 20)) {
             stamp(app);
-            app.mode = value;
-            app.active_vfo_state().mode = value;
-            send_command(app, CatCommand::set_mode(app.filter, app.mode));
-            send_command(app, CatCommand::set_data_mode(app.is_data_mode));
+            app.tuning.mode = value;
+            app.tuning.active_vfo_state().mode = value;
+            send_command(app, CatCommand::set_mode(app.tuning.filter, app.tuning.mode));
+            send_command(app, CatCommand::set_data_mode(app.tuning.is_data_mode));
         }
     };
     mode_button("LSB", Mode::Lsb);
@@ -307,31 +309,31 @@ void draw_mode_buttons(StationApp& app) {
     ImGui::SameLine(0, kGap);
     mode_button("FM", Mode::Fm);
     ImGui::SameLine(0, kGap);
-    if (draw_styled_button("DATA (D)", app.is_data_mode, width, 20)) {
+    if (draw_styled_button("DATA (D)", app.tuning.is_data_mode, width, 20)) {
         stamp(app);
-        app.is_data_mode = !app.is_data_mode;
-        bool& vfo_flag = app.active_vfo_state().is_data_mode;
+        app.tuning.is_data_mode = !app.tuning.is_data_mode;
+        bool& vfo_flag = app.tuning.active_vfo_state().is_data_mode;
         vfo_flag = !vfo_flag;
-        send_command(app, CatCommand::set_data_mode(app.is_data_mode));
+        send_command(app, CatCommand::set_data_mode(app.tuning.is_data_mode));
     }
 }
 
 void draw_ptt_row(StationApp& app) {
     const float available = ImGui::GetContentRegionAvail().x;
     // "###" keeps one identity for the button whatever its caption says.
-    const char* transmit = app.transmitting  ? "TX ACTIF###ptt"
-                           : app.link.synced ? "RX ACTIF###ptt"
-                                             : "RX VEILLE###ptt";
-    if (draw_styled_button(transmit, app.transmitting, available - 76.0f, 32)) {
+    const char* transmit = app.transmit.transmitting ? "TX ACTIF###ptt"
+                           : app.link.synced         ? "RX ACTIF###ptt"
+                                                     : "RX VEILLE###ptt";
+    if (draw_styled_button(transmit, app.transmit.transmitting, available - 76.0f, 32)) {
         stamp(app);
-        app.transmitting = !app.transmitting;
-        send_command(app, CatCommand::set_ptt(app.transmitting));
+        app.transmit.transmitting = !app.transmit.transmitting;
+        send_command(app, CatCommand::set_ptt(app.transmit.transmitting));
     }
     ImGui::SameLine(0, 6);
-    if (draw_styled_button(app.tx_lock ? "LOCK\nON###lock" : "LOCK\nOFF###lock", app.tx_lock, 70,
-                           32)) {
+    if (draw_styled_button(app.transmit.tx_lock ? "LOCK\nON###lock" : "LOCK\nOFF###lock",
+                           app.transmit.tx_lock, 70, 32)) {
         stamp(app);
-        app.tx_lock = !app.tx_lock;
+        app.transmit.tx_lock = !app.transmit.tx_lock;
     }
 }
 
@@ -353,11 +355,13 @@ void draw_vfo_window(StationApp& app) {
         text_colored(FontFace::Bold, kBodyFontSize, panel_label_colour(kHeading),
                      "ETAT DOUBLE VFO");
         vertical_gap(5);
-        if (draw_vfo_block({"VFO A", "Activer##vfo_a", app.vfo_a, app.active_vfo == 0})) {
+        if (draw_vfo_block(
+                {"VFO A", "Activer##vfo_a", app.tuning.vfo_a, app.tuning.active_vfo == 0})) {
             activate = 0;
         }
         vertical_gap(4);
-        if (draw_vfo_block({"VFO B", "Activer##vfo_b", app.vfo_b, app.active_vfo != 0})) {
+        if (draw_vfo_block(
+                {"VFO B", "Activer##vfo_b", app.tuning.vfo_b, app.tuning.active_vfo != 0})) {
             activate = 1;
         }
         vertical_gap(8);
@@ -375,12 +379,13 @@ void draw_vfo_window(StationApp& app) {
         body.end();
         // While the knob is dragged it is the active item; the pointer still counts as over
         // the body.
-        app.vfo_hovered = ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
+        app.vfo_window.vfo_hovered =
+            ImGui::IsItemHovered(ImGuiHoveredFlags_AllowWhenBlockedByActiveItem);
     }
 
     if (activate) {
         stamp(app);
-        app.active_vfo = *activate;
+        app.tuning.active_vfo = *activate;
         load_current_from_active_vfo(app);
         send_command(app, CatCommand::select_vfo(*activate));
     }

@@ -8,8 +8,8 @@
 namespace talvane::gui {
 
 // The whole content of the window for this frame, at the cursor of the current ImGui window.
-// Sets app.vfo_hovered (the pointer is over the framed body), which the shell's wheel, arrow
-// and Space handling reads after this returns.
+// Sets app.vfo_window.vfo_hovered (the pointer is over the framed body), which the shell's wheel,
+// arrow and Space handling reads after this returns.
 void draw_vfo_window(StationApp& app);
 
 } // namespace talvane::gui

@@ -36,11 +36,11 @@ void begin_transmission(StationApp& app, const KeyerSlot& slot, Instant now, Sta
     keyer.phase_length = phase_length_of(transmit_seconds(slot));
     // Data mode before push-to-talk, so that the radio keys up on its data input.
     if (slot.datamode) {
-        app.is_data_mode = true;
+        app.tuning.is_data_mode = true;
         app.link.last_user_change = now;
         send_command_when_connected(app, CatCommand::set_data_mode(true));
     }
-    app.transmitting = true;
+    app.transmit.transmitting = true;
     app.link.last_user_change = now;
     send_command_when_connected(app, CatCommand::set_ptt(true));
 
@@ -82,7 +82,7 @@ void end_transmission(StationApp& app, const KeyerSlot& slot, Instant now) {
     keyer.phase = BeaconPhase::Listening;
     keyer.phase_started = now;
     keyer.phase_length = phase_length_of(listen_seconds(slot));
-    app.transmitting = false;
+    app.transmit.transmitting = false;
     app.link.last_user_change = now;
     // The data mode stays on: the next transmission needs it again.
     send_command_when_connected(app, CatCommand::set_ptt(false));
@@ -126,7 +126,7 @@ void step_beacon(StationApp& app, UiContext& ui) {
         break;
     case BeaconPhase::Transmitting:
         // Push-to-talk released by someone else: the user has taken over.
-        if (!app.transmitting) {
+        if (!app.transmit.transmitting) {
             stop_beacon(app);
             return;
         }
@@ -135,7 +135,7 @@ void step_beacon(StationApp& app, UiContext& ui) {
         }
         break;
     case BeaconPhase::Listening:
-        if (app.transmitting) {
+        if (app.transmit.transmitting) {
             stop_beacon(app);
             return;
         }
@@ -151,8 +151,8 @@ void stop_beacon(StationApp& app) {
     keyer.running = false;
     keyer.phase = BeaconPhase::Starting;
     keyer.audio_output.reset(); // the sound stops at once
-    app.is_data_mode = false;
-    app.transmitting = false;
+    app.tuning.is_data_mode = false;
+    app.transmit.transmitting = false;
     app.link.last_user_change = app.now();
     send_command_when_connected(app, CatCommand::set_ptt(false));
     send_command_when_connected(app, CatCommand::set_data_mode(false));

@@ -160,7 +160,7 @@ void reapply_imported_settings(StationApp& app) {
     // within the model's range and followed by the EiBi lists.
     load_current_from_active_vfo(app);
     const auto imported = static_cast<std::int64_t>(
-        std::min<std::uint64_t>(app.frequency, static_cast<std::uint64_t>(INT64_MAX)));
+        std::min<std::uint64_t>(app.tuning.frequency, static_cast<std::uint64_t>(INT64_MAX)));
     set_frequency(app, imported);
     refresh_eibi_lists(app);
     app.link.last_user_change = app.now();
@@ -168,7 +168,7 @@ void reapply_imported_settings(StationApp& app) {
     // A radio online learns the whole imported state at once.
     if (app.link.connected && app.link.synced) {
         push_full_state(app);
-        app.link.last_frequency_sent = app.frequency;
+        app.link.last_frequency_sent = app.tuning.frequency;
         app.link.last_send_time = app.now();
     }
 }
