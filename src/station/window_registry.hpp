@@ -29,7 +29,7 @@ namespace talvane {
 inline constexpr std::string_view kMainViewportId = "root";
 
 struct StationApp;
-struct WindowInput;
+struct TuningInput;
 class UiContext;
 
 struct WindowInfo {
@@ -47,7 +47,7 @@ struct WindowInfo {
     WindowGeometry default_geometry;
     bool& (*show_flag)(StationApp&);
     // The window-wide tuning run after its content, if any.
-    void (*tune)(StationApp&, UiContext&, const WindowInput&) = nullptr;
+    void (*tune)(StationApp&, UiContext&, const TuningInput&) = nullptr;
     std::string_view menu_label = {}; // its check box in the main menu; empty: not listed there
 };
 

@@ -35,7 +35,7 @@ void tune_by(StationApp& app, std::int64_t delta) {
 
 // Left/Right move along the step ladder, judged from the step at the start of the frame;
 // every Up and Down press, auto-repeats included, tunes by the step.
-void arrow_keys(StationApp& app, const WindowInput& input) {
+void arrow_keys(StationApp& app, const TuningInput& input) {
     bool left = false;
     bool right = false;
     for (const TuningKeyEvent& e : input.keys) {
@@ -137,7 +137,7 @@ std::uint64_t step_after_arrows(std::uint64_t step, bool left, bool right) {
     return result;
 }
 
-void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input) {
+void tune_vfo_window(StationApp& app, UiContext& ui, const TuningInput& input) {
     if (app.vfo_hovered && app.link.synced) {
         ui.request_repaint_after(150ms);
         if (input.wheel_y != 0.0f) {
@@ -158,7 +158,7 @@ void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input) {
     }
 }
 
-void tune_scope_window(StationApp& app, UiContext& ui, const WindowInput& input) {
+void tune_scope_window(StationApp& app, UiContext& ui, const TuningInput& input) {
     if (!app.link.synced) {
         return;
     }

@@ -439,8 +439,7 @@ TEST(Fonts, AtlasStaysAReasonableSize) {
 // Every window, in every theme, connected and with the beacon running, draws only with fonts
 // that are baked: any other size would show at the nearest baked one.
 TEST(Fonts, EveryWindowDrawsWithBakedFontsOnly) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
+    if (!test::has_x_display()) {
         GTEST_SKIP() << "no X display";
     }
     test::PrivateDisplay own_display;

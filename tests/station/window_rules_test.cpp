@@ -151,12 +151,12 @@ TEST(VfoTuning, WheelAndArrowsTuneOnlyWhileHoveredAndSynchronised) {
     app.vfo_hovered = true;
     app.vfo_step = 1000;
 
-    WindowInput wheel;
+    TuningInput wheel;
     wheel.wheel_y = -3.5f; // one step whatever the amount
     tune_vfo_window(app, *f.ui, wheel);
     EXPECT_EQ(app.frequency, 14'073'000u);
 
-    WindowInput keys;
+    TuningInput keys;
     keys.keys = {{TuningKey::Up}, {TuningKey::Up, true, true}, {TuningKey::Left}};
     tune_vfo_window(app, *f.ui, keys);
     EXPECT_EQ(app.vfo_step, 10'000u);
@@ -178,7 +178,7 @@ TEST(VfoTuning, DownFromBelowTheStepLandsOnTheFloor) {
     app.frequency = app.vfo_a.frequency = 100'000;
     app.vfo_step = 1'000'000;
     app.vfo_hovered = true;
-    WindowInput down;
+    TuningInput down;
     down.keys = {{TuningKey::Down}};
     tune_vfo_window(app, *f.ui, down);
     EXPECT_EQ(app.frequency, 30'000u);
@@ -188,7 +188,7 @@ TEST(VfoTuning, SpaceKeysOverTheWindowOrWithItsFocus) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    WindowInput space;
+    TuningInput space;
     space.keys = {{TuningKey::Space, true}};
     tune_vfo_window(app, *f.ui, space); // neither hovered nor focused
     EXPECT_FALSE(app.transmitting);
@@ -212,7 +212,7 @@ TEST(ScopeTuning, WheelStepFollowsTheSpan) {
         StationApp app = f.build();
         TestLink link = TestLink::attach(app, true);
         app.scope.scope_span = c.span;
-        WindowInput input;
+        TuningInput input;
         input.hovered = true;
         input.wheel_y = 1;
         tune_scope_window(app, *f.ui, input);
