@@ -66,11 +66,12 @@ struct AppServices {
 // ---- StationApp --------------------------------------------------------------------------
 
 // Which floating windows are shown, where the stored ones stand and which window has the
-// keyboard focus.
+// keyboard focus. The stored flags take their keys' values, or the registry's defaults, when
+// the settings are read.
 struct WindowLayout {
-    bool show_vfo_window = true;
-    bool show_mid_window = true;
-    bool show_right_window = true;
+    bool show_vfo_window = false;
+    bool show_mid_window = false;
+    bool show_right_window = false;
     bool show_keyer_window = false; // the stored flag; the call launcher's own is keyer.window_open
     bool show_clock_window = false;
     bool show_menu_window = false;

@@ -67,10 +67,9 @@ bool window_shown(const StationApp& app, WindowKind kind) {
 }
 
 void close_window(StationApp& app, WindowKind kind) {
-    window_info(kind).show_flag(app) = false;
-    if (kind == WindowKind::Keyer) {
-        app.windows.show_keyer_window = false;
-    }
+    const WindowInfo& window = window_info(kind);
+    window.show_flag(app) = false;
+    stored_show_field(app, window) = false;
 }
 
 std::optional<WindowGeometry> pending_placement(const StationApp& app, WindowKind kind) {
