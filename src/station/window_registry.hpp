@@ -13,8 +13,9 @@
 //      and default (the settings table stores it after the other show flags);
 //   4. its drawing: the window's own file in src/gui/ and a row in gui/view/window_contents.cpp;
 //   5. its tests, and its row in the WindowFlags table of tests/station/window_rules_test.cpp;
-//   6. a pictogram in its title that no other text uses: its title in kUiTexts
-//      (gui/platform/fonts.cpp), whose characters the atlas bakes.
+//   6. the pictograms it draws: its title and menu label are read from the row; any other
+//      text with a pictogram goes in the window's own table of pictogram texts, which
+//      gui/view/ui_texts.cpp collects for the font atlas.
 #pragma once
 
 #include <array>
