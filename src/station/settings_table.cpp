@@ -204,7 +204,7 @@ std::vector<SettingEntry> build_table() {
                        kDefaultWaterfallWidth, kMaxStoredWaterfallWidth));
     t.push_back(number("scope_waterfall_height", TALVANE_FIELD(scope.scope_waterfall_height), 100u,
                        kMaxWaterfallRows));
-    // The other stored show flags, in window order.
+    // The other stored show flags, in window order (the scope's is stored with its keys above).
     for (const WindowInfo& window : window_registry()) {
         if (!window.show_key.empty() && window.kind != WindowKind::Scope) {
             t.push_back(window_flag(window));
