@@ -140,15 +140,12 @@ void press_power_off(StationApp& app) {
 
 void reset_window_layout(StationApp& app) {
     app.windows.geometry = default_window_geometry();
-    app.scope.scope_show_window = true;
-    app.windows.show_vfo_window = true;
-    app.windows.show_mid_window = true;
-    app.windows.show_right_window = true;
-    app.windows.show_keyer_window = true;
-    app.keyer.window_open = true;
-    app.windows.show_clock_window = true;
-    app.windows.show_menu_window = true;
-    app.windows.show_mem_window = true;
+    for (const WindowInfo& window : window_registry()) {
+        if (window.shown_by_reset) {
+            window.show_flag(app) = true;
+            stored_show_field(app, window) = true;
+        }
+    }
     app.windows.geometry_applied.fill(false);
     save_settings(app);
 }

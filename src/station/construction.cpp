@@ -54,20 +54,9 @@ StationApp new_station_app(AppServices services) {
     // one audio session serves both instead of starting the subsystem four times.
     app.services.audio->keep_open(true);
     app.keyer = new_keyer_state(*app.services.audio);
-    read_settings(app, load_settings());
-
-    load_current_from_active_vfo(app);
-    app.link.last_frequency_sent = app.tuning.frequency;
-
-    app.eibi.query.clear();
-    app.eibi.results = search_eibi("", app.tuning.frequency);
-    app.eibi.nearby = load_eibi_near(app.tuning.frequency);
-
-    // The routing status line describes the stored sound-card choice.
-    refresh_audio_status(app.keyer, *app.services.audio);
+    apply_stored_settings(app);
     app.services.audio->keep_open(false);
-    reset_waterfall_size(app.scope, app.scope.scope_waterfall_width,
-                         app.scope.scope_waterfall_height);
+    app.link.last_frequency_sent = app.tuning.frequency;
     read_waterfall_history(app.scope);
 
     app.wiki_text = load_wiki_text();
@@ -75,6 +64,31 @@ StationApp new_station_app(AppServices services) {
     app.link.stop_flag = StopFlag();
     app.link.last_user_change = app.now();
     return app;
+}
+
+void apply_stored_settings(StationApp& app) {
+    const std::uint64_t old_width = app.scope.scope_waterfall_width;
+    const std::uint64_t old_height = app.scope.scope_waterfall_height;
+    read_settings(app, load_settings());
+
+    // The current values come from the active VFO, as stored (no clamp to the model's range),
+    // and the EiBi lists follow them.
+    load_current_from_active_vfo(app);
+    refresh_eibi_lists(app);
+
+    // The routing status line describes the stored sound-card choice.
+    refresh_audio_status(app.keyer, *app.services.audio);
+    ScopeState& scope = app.scope;
+    if (scope.scope_waterfall_width != old_width || scope.scope_waterfall_height != old_height) {
+        // Rows of another width would no longer be history rows of this waterfall.
+        if (scope.scope_waterfall_width != old_width) {
+            scope.line_history.clear();
+        }
+        reset_waterfall_size(scope, scope.scope_waterfall_width, scope.scope_waterfall_height);
+    }
+    rebuild_waterfall(scope);
+    // The windows take their stored sizes and places in the next frame.
+    app.windows.geometry_applied.fill(false);
 }
 
 void load_current_from_active_vfo(StationApp& app) {

@@ -121,6 +121,28 @@ SettingEntry level(CatCommand::Kind set) {
         RadioLevels{}.*field);
 }
 
+// A window's stored show flag under its registry key and default. A window with a flag of
+// its own apart from the stored one (the call launcher) takes the value read.
+SettingEntry window_flag(const WindowInfo& window) {
+    SettingEntry stored = flag(
+        std::string(window.show_key),
+        // Writing only reads the field through the accessor.
+        [&window](auto& app) -> bool& {
+            return stored_show_field(const_cast<StationApp&>(app), window);
+        },
+        window.shown_by_default);
+    if (window.stored_show_flag == nullptr) {
+        return stored;
+    }
+    return SettingEntry{
+        std::move(stored.key),
+        [&window, read = std::move(stored.read)](StationApp& app, const std::string* text) {
+            read(app, text);
+            window.show_flag(app) = window.stored_show_flag(app);
+        },
+        std::move(stored.write)};
+}
+
 // ---- table --------------------------------------------------------------------------------
 
 std::string_view radio_text(RadioModel model) {
@@ -170,7 +192,7 @@ std::vector<SettingEntry> build_table() {
     t.push_back(flag("noise_reduction", TALVANE_FIELD(switches.noise_reduction), false));
     t.push_back(level(CatCommand::Kind::SetNoiseBlankerLevel));
     t.push_back(level(CatCommand::Kind::SetNoiseReductionLevel));
-    t.push_back(flag("scope_show_window", TALVANE_FIELD(scope.scope_show_window), false));
+    t.push_back(window_flag(window_info(WindowKind::Scope)));
     t.push_back(flag("scope_enabled", TALVANE_FIELD(scope.scope_enabled), false));
     t.push_back(number("scope_span", TALVANE_FIELD(scope.scope_span), 50'000u));
     t.push_back(real("scope_waterfall_offset", TALVANE_FIELD(scope.scope_waterfall_offset), 25.0f));
@@ -182,20 +204,12 @@ std::vector<SettingEntry> build_table() {
                        kDefaultWaterfallWidth, kMaxStoredWaterfallWidth));
     t.push_back(number("scope_waterfall_height", TALVANE_FIELD(scope.scope_waterfall_height), 100u,
                        kMaxWaterfallRows));
-    t.push_back(flag("show_vfo_window", TALVANE_FIELD(windows.show_vfo_window), true));
-    t.push_back(flag("show_mid_window", TALVANE_FIELD(windows.show_mid_window), true));
-    t.push_back(flag("show_right_window", TALVANE_FIELD(windows.show_right_window), true));
-    // Also the call launcher's own flag, which the frame keeps equal to it.
-    SettingEntry keyer_shown =
-        flag("show_keyer_window", TALVANE_FIELD(windows.show_keyer_window), false);
-    t.push_back(SettingEntry{keyer_shown.key,
-                             [read = keyer_shown.read](StationApp& app, const std::string* s) {
-                                 read(app, s);
-                                 app.keyer.window_open = app.windows.show_keyer_window;
-                             },
-                             keyer_shown.write});
-    t.push_back(flag("show_clock_window", TALVANE_FIELD(windows.show_clock_window), false));
-    t.push_back(flag("show_menu_window", TALVANE_FIELD(windows.show_menu_window), false));
+    // The other stored show flags, in window order (the scope's is stored with its keys above).
+    for (const WindowInfo& window : window_registry()) {
+        if (!window.show_key.empty() && window.kind != WindowKind::Scope) {
+            t.push_back(window_flag(window));
+        }
+    }
     // Window sizes, then positions, each in window order.
     for (std::size_t k = 0; k < kStoredWindowCount; ++k) {
         const WindowInfo& window = window_registry()[k];

@@ -31,7 +31,7 @@ const std::vector<SettingEntry>& settings_table();
 
 // Reads every key of the table from the map into the fields, in table order. The keyer and
 // scope state must exist; what follows from the values (the current VFO, the waterfall size,
-// the sound-card status) is the caller's.
+// the sound-card status) is apply_stored_settings's.
 void read_settings(StationApp& app, const SettingsMap& map);
 
 } // namespace talvane

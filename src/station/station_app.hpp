@@ -12,6 +12,7 @@
 //   tuning             - set_frequency, tune_to, recall_memory, refresh_eibi_lists, ...
 //   schedule download  - start_eibi_download, drain_eibi_status
 //   saving             - the settings list and save_settings
+//   settings import    - a CSV file's settings stored, then read again into the state
 //   frame steps        - the non-drawing steps of the per-frame update
 #pragma once
 
@@ -47,6 +48,8 @@
 
 namespace talvane {
 
+struct SettingsBackup;
+
 inline constexpr const char* kReadyStatus = "Prêt (memories.db actif)";
 inline constexpr const char* kWaterfallHistoryFile = "waterfall_history.bin";
 inline constexpr const char* kDefaultPortName = "/dev/ttyUSB0";
@@ -67,11 +70,12 @@ struct AppServices {
 // ---- StationApp --------------------------------------------------------------------------
 
 // Which floating windows are shown, where the stored ones stand and which window has the
-// keyboard focus.
+// keyboard focus. The stored flags take their keys' values, or the registry's defaults, when
+// the settings are read.
 struct WindowLayout {
-    bool show_vfo_window = true;
-    bool show_mid_window = true;
-    bool show_right_window = true;
+    bool show_vfo_window = false;
+    bool show_mid_window = false;
+    bool show_right_window = false;
     bool show_keyer_window = false; // the stored flag; the call launcher's own is keyer.window_open
     bool show_clock_window = false;
     bool show_menu_window = false;
@@ -204,6 +208,13 @@ struct StationApp {
 // directory. Never fails: every missing or unreadable input takes its default.
 StationApp new_station_app(AppServices services);
 
+// Reads every stored setting into the state, then what follows from the values read, at
+// start and after a settings import alike: the current values from the active VFO (not
+// clamped) and the EiBi lists for them, the sound-card status, the waterfall at its stored
+// size (a new width drops the history) and recoloured, and every stored window placed again
+// in the next frame.
+void apply_stored_settings(StationApp& app);
+
 // The frequency entry text: MHz with exactly six decimals (14,074,000 Hz -> "14.074000").
 std::string frequency_text_of(std::uint64_t hz);
 
@@ -278,6 +289,25 @@ std::vector<SettingsPair> settings_pairs(const StationApp& app);
 
 // Stores every setting in one transaction, then rewrites waterfall_history.bin.
 void save_settings(const StationApp& app);
+
+// ---- settings import ---------------------------------------------------------------------
+
+// After a settings import: the whole running state read again from the stored settings, with
+// the readers of start-up (a missing or unreadable value takes its default), so that the save
+// at exit writes back what was imported. The current frequency is tuned as a tuning step does
+// (within the model's range), the windows are placed again, and a radio online is sent the
+// whole radio state.
+void reapply_imported_settings(StationApp& app);
+
+// The settings import of the CSV window: the running settings and then the file's pairs over
+// them are stored in one transaction (all or nothing, one busy wait on a locked base), so
+// that a key the file lacks keeps its running value; on success the running state is read
+// again from the table. Answers what the status line adds to its success text: empty, or
+// which values were cut and how many keys were left out for their length.
+Result<std::string> import_settings_backup(StationApp& app, const std::string& file_name);
+
+// That addition for a file read: "" when nothing was bounded.
+std::string settings_import_note(const SettingsBackup& backup);
 
 // ---- frame steps -------------------------------------------------------------------------
 

@@ -25,6 +25,9 @@ constexpr std::array<WindowInfo, kWindowCount> kWindows = {{
      .min_size = Size{460, 548},
      .default_geometry = {280, 420, 100, 100},
      .show_flag = TALVANE_SHOW_FLAG(windows.show_vfo_window),
+     .show_key = "show_vfo_window",
+     .shown_by_default = true,
+     .shown_by_reset = true,
      .tune = tune_vfo_window,
      .menu_label = "🎛 Double VFO & Modes"},
     {.kind = WindowKind::Reception,
@@ -36,6 +39,9 @@ constexpr std::array<WindowInfo, kWindowCount> kWindows = {{
      .min_size = Size{280, 545},
      .default_geometry = {280, 420, 400, 100},
      .show_flag = TALVANE_SHOW_FLAG(windows.show_mid_window),
+     .show_key = "show_mid_window",
+     .shown_by_default = true,
+     .shown_by_reset = true,
      .menu_label = "📊 Réception & Métrologie"},
     {.kind = WindowKind::Bands,
      .key_prefix = "right",
@@ -46,6 +52,9 @@ constexpr std::array<WindowInfo, kWindowCount> kWindows = {{
      .min_size = Size{316, 488},
      .default_geometry = {280, 420, 700, 100},
      .show_flag = TALVANE_SHOW_FLAG(windows.show_right_window),
+     .show_key = "show_right_window",
+     .shown_by_default = true,
+     .shown_by_reset = true,
      .menu_label = "📋 Mémoires & Base EiBi"},
     {.kind = WindowKind::Scope,
      .key_prefix = "scope",
@@ -56,6 +65,8 @@ constexpr std::array<WindowInfo, kWindowCount> kWindows = {{
      .min_size = Size{604, 390},
      .default_geometry = {600, 360, 200, 550},
      .show_flag = TALVANE_SHOW_FLAG(scope.scope_show_window),
+     .show_key = "scope_show_window",
+     .shown_by_reset = true,
      .tune = tune_scope_window,
      .menu_label = "📈 Spectre & Waterfall"},
     {.kind = WindowKind::Keyer,
@@ -67,6 +78,9 @@ constexpr std::array<WindowInfo, kWindowCount> kWindows = {{
      .min_size = Size{717, 400},
      .default_geometry = {550, 420, 300, 300},
      .show_flag = TALVANE_SHOW_FLAG(keyer.window_open),
+     .show_key = "show_keyer_window",
+     .stored_show_flag = TALVANE_SHOW_FLAG(windows.show_keyer_window),
+     .shown_by_reset = true,
      .menu_label = "🎙 Lanceur d'Appel"},
     {.kind = WindowKind::Clock,
      .key_prefix = "clock",
@@ -77,6 +91,8 @@ constexpr std::array<WindowInfo, kWindowCount> kWindows = {{
      .min_size = Size{267, 140},
      .default_geometry = {220, 120, 500, 300},
      .show_flag = TALVANE_SHOW_FLAG(windows.show_clock_window),
+     .show_key = "show_clock_window",
+     .shown_by_reset = true,
      .menu_label = "⏰ Horloge UTC / CET"},
     {.kind = WindowKind::Menu,
      .key_prefix = "menu",
@@ -85,7 +101,9 @@ constexpr std::array<WindowInfo, kWindowCount> kWindows = {{
      .resize_word = "Menu",
      .min_size = Size{240, 400},
      .default_geometry = {260, 450, 200, 200},
-     .show_flag = TALVANE_SHOW_FLAG(windows.show_menu_window)},
+     .show_flag = TALVANE_SHOW_FLAG(windows.show_menu_window),
+     .show_key = "show_menu_window",
+     .shown_by_reset = true},
     {.kind = WindowKind::MemoryManager,
      .key_prefix = "mem",
      .viewport_id = "mem_viewport",
@@ -94,6 +112,7 @@ constexpr std::array<WindowInfo, kWindowCount> kWindows = {{
      .min_size = Size{600, 400},
      .default_geometry = {650, 500, 300, 200},
      .show_flag = TALVANE_SHOW_FLAG(windows.show_mem_window),
+     .shown_by_reset = true,
      .menu_label = "📕 Gérer les Mémoires SQL"},
     {.kind = WindowKind::Config,
      .key_prefix = "config",
@@ -178,6 +197,11 @@ std::span<const WindowInfo> window_registry() {
 
 const WindowInfo& window_info(WindowKind kind) {
     return kWindows[index_of(kind)];
+}
+
+bool& stored_show_field(StationApp& app, const WindowInfo& window) {
+    return window.stored_show_flag != nullptr ? window.stored_show_flag(app)
+                                              : window.show_flag(app);
 }
 
 bool stores_geometry(WindowKind kind) {

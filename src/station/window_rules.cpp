@@ -35,7 +35,7 @@ void tune_by(StationApp& app, std::int64_t delta) {
 
 // Left/Right move along the step ladder, judged from the step at the start of the frame;
 // every Up and Down press, auto-repeats included, tunes by the step.
-void arrow_keys(StationApp& app, const WindowInput& input) {
+void arrow_keys(StationApp& app, const TuningInput& input) {
     bool left = false;
     bool right = false;
     for (const TuningKeyEvent& e : input.keys) {
@@ -67,10 +67,9 @@ bool window_shown(const StationApp& app, WindowKind kind) {
 }
 
 void close_window(StationApp& app, WindowKind kind) {
-    window_info(kind).show_flag(app) = false;
-    if (kind == WindowKind::Keyer) {
-        app.windows.show_keyer_window = false;
-    }
+    const WindowInfo& window = window_info(kind);
+    window.show_flag(app) = false;
+    stored_show_field(app, window) = false;
 }
 
 std::optional<WindowGeometry> pending_placement(const StationApp& app, WindowKind kind) {
@@ -137,12 +136,11 @@ std::uint64_t step_after_arrows(std::uint64_t step, bool left, bool right) {
     return result;
 }
 
-void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input) {
+void tune_vfo_window(StationApp& app, UiContext& ui, const TuningInput& input) {
     if (app.vfo_window.vfo_hovered && app.link.synced) {
         ui.request_repaint_after(150ms);
         if (input.wheel_y != 0.0f) {
-            tune_by(app, input.wheel_y > 0 ? signed_of(app.tuning.vfo_step)
-                                           : -signed_of(app.tuning.vfo_step));
+            tune_by(app, input.wheel_y > 0 ? signed_of(app.tuning.vfo_step) : -signed_of(app.tuning.vfo_step));
         }
         if (!input.widget_has_keyboard) {
             arrow_keys(app, input);
@@ -159,7 +157,7 @@ void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input) {
     }
 }
 
-void tune_scope_window(StationApp& app, UiContext& ui, const WindowInput& input) {
+void tune_scope_window(StationApp& app, UiContext& ui, const TuningInput& input) {
     if (!app.link.synced) {
         return;
     }

@@ -47,7 +47,8 @@ struct TuningKeyEvent {
     bool repeat = false;
 };
 
-struct WindowInput {
+// What a window's tuning reads of this frame's input.
+struct TuningInput {
     float wheel_y = 0;
     std::vector<TuningKeyEvent> keys;
     bool hovered = false; // the pointer is over the window
@@ -59,7 +60,7 @@ struct WindowInput {
 // a step off the ladder is left alone.
 std::uint64_t step_after_arrows(std::uint64_t step, bool left, bool right);
 
-void tune_vfo_window(StationApp& app, UiContext& ui, const WindowInput& input);
-void tune_scope_window(StationApp& app, UiContext& ui, const WindowInput& input);
+void tune_vfo_window(StationApp& app, UiContext& ui, const TuningInput& input);
+void tune_scope_window(StationApp& app, UiContext& ui, const TuningInput& input);
 
 } // namespace talvane

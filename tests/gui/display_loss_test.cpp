@@ -53,7 +53,7 @@ std::vector<std::string> keying(const test::FakeRadio& radio) {
 }
 
 TEST_P(DisplayLoss, TheProgramEndsWithTheRadioReleased) {
-    if (!std::getenv("DISPLAY")) {
+    if (!test::has_x_display()) {
         GTEST_SKIP() << "no X display";
     }
     const LossCase& c = GetParam();

@@ -212,6 +212,88 @@ TEST(Fonts, EveryCharacterOfTheSourcesLiteralsHasAGlyphInEveryBakedFont) {
     }
 }
 
+// The texts whose characters the atlas was first made to hold: every one of their characters
+// stays baked in every font, now that the texts are read from where they live.
+TEST(Fonts, TheCharactersOfTheFirstListedTextsStayBakedInEveryFont) {
+    constexpr std::string_view kFirstListedTexts[] = {
+        "📂 Menu Principal",
+        "Recentrer 🚨",
+        "🎛 Double VFO & Modes",
+        "📊 Réception & Métrologie",
+        "📋 Bandes, Mémoires & Base EiBi",
+        "📈 Analyseur de Spectre & Waterfall",
+        "🎙 Lanceur d'Appel / Balise",
+        "⏰ Horloge Station",
+        "📚 Gestionnaire des Mémoires SQL",
+        "🎚 Réglages Gains & Niveaux",
+        "⚙ Configuration COM",
+        "📕 Gérer les Mémoires SQL",
+        "📥 Import/Export CSV",
+        "ℹ Mini-Wiki / Info",
+        "📖 Tutoriel Général",
+        "🛠 Tutoriel Compilation",
+        "🔌 Connexion com0com",
+        "💻 Bureau Flottant",
+        "🎨 Style & Thème d'IHM",
+        "🔴 URGENCE & SÉCURITÉ HF",
+        "✈️ AVIATION & VOLMET",
+        "📻 RADIODIFFUSION (SWL)",
+        "⏰ SIGNAUX HORAIRES",
+        "▼",
+        "★ MEM",
+        "●",
+        "○",
+        "±",
+        "⚠️",
+        "■ ARRÊTER LA BOUCLE",
+        "▶ DÉMARRER LA BOUCLE",
+        "🔴 ÉMISSION EN COURS :",
+        "🔄",
+        "⏱",
+        "📁",
+        "🔍",
+        "🗑",
+        "✏",
+        "➕",
+        "➖",
+        "▾",
+        "·",
+        "…",
+        "—",
+        "’",
+        "«",
+        "»",
+        "é è ê ë à â ç ô î ï ù û É È À Ç Œ œ",
+        "FRÉQ",
+        "Réglages Cascade & Couleurs",
+        "Durée d'émission",
+    };
+    const std::vector<char32_t>& listed = ui_code_points();
+    Fonts& fonts = shared_fonts();
+    for (std::string_view text : kFirstListedTexts) {
+        for (std::size_t i = 0; i < text.size();) {
+            const Utf8Sequence sequence = decode_utf8_at(text, i);
+            i += sequence.length;
+            const char32_t c = sequence.code_point;
+            if (c < 0x80) {
+                continue;
+            }
+            // Beyond U+FFFF only the listed characters are drawn into the atlas.
+            if (c > 0xFFFF) {
+                EXPECT_TRUE(std::binary_search(listed.begin(), listed.end(), c))
+                    << text << " U+" << std::hex << static_cast<unsigned>(c);
+            }
+            const ImWchar code = glyph_code(c);
+            for (const FontKey& key : Fonts::baked()) {
+                const ImFontGlyph* g = fonts.get(key.face, key.size)->FindGlyphNoFallback(code);
+                EXPECT_TRUE(g != nullptr && g->Codepoint == code)
+                    << text << " U+" << std::hex << static_cast<unsigned>(c) << " in face "
+                    << std::dec << static_cast<int>(key.face) << " at " << key.size;
+            }
+        }
+    }
+}
+
 TEST(Fonts, ListedCodePointsAreSortedDistinctAndBeyondAscii) {
     const auto& points = ui_code_points();
     ASSERT_TRUE(std::is_sorted(points.begin(), points.end()));
@@ -439,8 +521,7 @@ TEST(Fonts, AtlasStaysAReasonableSize) {
 // Every window, in every theme, connected and with the beacon running, draws only with fonts
 // that are baked: any other size would show at the nearest baked one.
 TEST(Fonts, EveryWindowDrawsWithBakedFontsOnly) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
+    if (!test::has_x_display()) {
         GTEST_SKIP() << "no X display";
     }
     test::PrivateDisplay own_display;

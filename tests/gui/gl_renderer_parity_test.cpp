@@ -28,6 +28,7 @@
 #include "gui/platform/opaque_image.hpp"
 #include "gui/platform/panel_background.hpp"
 #include "gui/windows/theme.hpp"
+#include "gui/x11_session.hpp"
 
 namespace talvane::gui {
 namespace {
@@ -96,8 +97,7 @@ const Scene kScenes[] = {{"Widgets", widgets_window}, {"Shapes", shapes}};
 class GlRendererParity : public ::testing::TestWithParam<Scene> {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
+        if (!test::has_x_display()) {
             GTEST_SKIP() << "no X display";
         }
         gl_.open(kWidth, kHeight, std::nullopt);

@@ -21,6 +21,7 @@
 #include "gui/platform/fonts.hpp"
 #include "gui/platform/panel_background.hpp"
 #include "gui/windows/theme.hpp"
+#include "gui/x11_session.hpp"
 
 namespace talvane::gui {
 namespace {
@@ -38,8 +39,7 @@ struct Pixel {
 class GlRendererTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        const char* display = std::getenv("DISPLAY");
-        if (display == nullptr || *display == '\0') {
+        if (!test::has_x_display()) {
             GTEST_SKIP() << "no X display";
         }
         gl_.open(kWidth, kHeight, std::pair(3, 0));

@@ -23,7 +23,7 @@ using test::X11Geometry;
 const char* kMainTitle = "Talvane --Morvel-- - V16.0.1";
 
 TEST(Program, StartsInAnEmptyDirectoryWithTheDefaultWindowsAndSavesOnClose) {
-    if (!std::getenv("DISPLAY")) {
+    if (!test::has_x_display()) {
         GTEST_SKIP() << "no X display";
     }
     test::PrivateDisplay display; // our own pointer, keyboard focus and window stack
@@ -79,7 +79,7 @@ TEST(Program, StartsInAnEmptyDirectoryWithTheDefaultWindowsAndSavesOnClose) {
 }
 
 TEST(Program, ConnectsToAFakeRadioStreamsTheScopeAndTunesWithTheWheel) {
-    if (!std::getenv("DISPLAY")) {
+    if (!test::has_x_display()) {
         GTEST_SKIP() << "no X display";
     }
     test::PrivateDisplay display; // our own pointer, keyboard focus and window stack

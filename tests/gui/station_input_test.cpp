@@ -175,8 +175,7 @@ struct SpaceCase {
 class SpaceAcrossWindows : public ::testing::TestWithParam<SpaceCase> {};
 
 TEST_P(SpaceAcrossWindows, AHeldSpaceEndsWhereverItIsLetGoOrWhenTheFocusLeavesUs) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
+    if (!test::has_x_display()) {
         GTEST_SKIP() << "no X display (DISPLAY unset)";
     }
     const SpaceCase& c = GetParam();
@@ -245,8 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
 // one-row main window; the keyboard stays with the main window, and the tooltip goes with the
 // pointer.
 TEST(BarTooltip, ALongPortNameShowsWholeUnderTheBarWithoutTakingTheKeyboard) {
-    const char* display = std::getenv("DISPLAY");
-    if (display == nullptr || *display == '\0') {
+    if (!test::has_x_display()) {
         GTEST_SKIP() << "no X display (DISPLAY unset)";
     }
     test::PrivateDisplay own_display;

@@ -11,11 +11,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-bool have_display() {
-    const char* display = std::getenv("DISPLAY");
-    return display != nullptr && *display != '\0';
-}
-
 // The one ImGui window that fills the current native window, without decoration. Always
 // pair with end_fullscreen_panel(); draw only when it answers true.
 bool begin_fullscreen_panel(const char* id) {
@@ -39,14 +34,38 @@ void end_fullscreen_panel() {
 } // namespace
 
 void WindowHostTest::SetUp() {
-    if (!have_display()) {
+    if (!test::has_x_display()) {
         GTEST_SKIP() << "no X display (DISPLAY unset)";
     }
     display_ = std::make_unique<test::PrivateDisplay>();
 }
 
 void WindowHostTest::TearDown() {
+    fake_input_.reset();
     display_.reset();
+}
+
+namespace {
+
+// A connection without XTEST skips the test; none at all fails it.
+void require_fake_input(const XConnection& connection) {
+    if (connection.display == nullptr) {
+        ADD_FAILURE() << "no connection to the X server";
+        return;
+    }
+    if (!connection.xtest) {
+        GTEST_SKIP() << "no XTEST extension";
+    }
+}
+
+} // namespace
+
+Display* WindowHostTest::fake_input_display() {
+    if (!fake_input_) {
+        fake_input_ = std::make_unique<XConnection>();
+        require_fake_input(*fake_input_);
+    }
+    return fake_input_->xtest ? fake_input_->display : nullptr;
 }
 
 std::unique_ptr<WindowHost> open_host(const std::string& title, ImVec2 position) {

@@ -25,13 +25,38 @@ namespace talvane::gui::host_test {
 
 using Clock = std::chrono::steady_clock;
 
+// The test's own connection to the X server; `xtest` tells whether it can fake input there.
+struct XConnection {
+    XConnection() : display(XOpenDisplay(nullptr)) {
+        int event_base = 0, error_base = 0, major = 0, minor = 0;
+        xtest = display != nullptr &&
+                XTestQueryExtension(display, &event_base, &error_base, &major, &minor);
+    }
+    ~XConnection() {
+        if (display != nullptr) {
+            XCloseDisplay(display);
+        }
+    }
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+
+    Display* display;
+    bool xtest = false;
+};
+
 class WindowHostTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
 
+    // The test's own connection to the X server for faking a user's pointer and keyboard.
+    // Null when it cannot: the test has then been skipped (no XTEST) or failed (no
+    // connection), and returns.
+    Display* fake_input_display();
+
 private:
     std::unique_ptr<test::PrivateDisplay> display_;
+    std::unique_ptr<XConnection> fake_input_; // closed before the display goes
 };
 
 // Should the private server not start, tests of other areas drive the real program on the
@@ -72,24 +97,5 @@ bool frames_until(WindowHost& host, std::initializer_list<Floating*> windows,
 
 // Puts the keyboard on a shown window, as the last one shown has it without a window manager.
 bool keyboard_to(WindowHost& host, std::initializer_list<Floating*> windows, Floating& target);
-
-// The test's own connection to the X server; `xtest` tells whether it can fake input there.
-struct XConnection {
-    XConnection() : display(XOpenDisplay(nullptr)) {
-        int event_base = 0, error_base = 0, major = 0, minor = 0;
-        xtest = display != nullptr &&
-                XTestQueryExtension(display, &event_base, &error_base, &major, &minor);
-    }
-    ~XConnection() {
-        if (display != nullptr) {
-            XCloseDisplay(display);
-        }
-    }
-    XConnection(const XConnection&) = delete;
-    XConnection& operator=(const XConnection&) = delete;
-
-    Display* display;
-    bool xtest = false;
-};
 
 } // namespace talvane::gui::host_test

@@ -90,6 +90,11 @@ std::vector<Window> top_levels(Display* d) {
 
 } // namespace
 
+bool has_x_display() {
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr && *display != '\0';
+}
+
 X11Session::X11Session() {
     if (std::getenv("DISPLAY")) {
         display_ = XOpenDisplay(nullptr);

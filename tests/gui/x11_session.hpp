@@ -10,6 +10,9 @@
 
 namespace talvane::test {
 
+// $DISPLAY names an X server (set and not empty); the tests that need one skip without it.
+bool has_x_display();
+
 struct X11Geometry {
     int x = 0, y = 0, width = 0, height = 0;
     friend bool operator==(const X11Geometry&, const X11Geometry&) = default;

@@ -127,6 +127,92 @@ TEST(WindowFlags, EachWindowIsShownAndClosedThroughItsOwnFlag) {
     }
 }
 
+// What the save writes under `key`.
+std::string saved_text(const StationApp& app, std::string_view key) {
+    for (const SettingsPair& pair : settings_pairs(app)) {
+        if (pair.key == key) {
+            return pair.value;
+        }
+    }
+    return "(not saved)";
+}
+
+// The stored show flags: each under its own key, with its own default when the key is missing.
+TEST(WindowFlags, EachStoredShowKeyShowsItsWindowOrTakesItsDefault) {
+    struct Case {
+        WindowKind kind;
+        const char* key;
+        bool shown_by_default;
+    };
+    const Case cases[] = {
+        {WindowKind::Vfo, "show_vfo_window", true},
+        {WindowKind::Reception, "show_mid_window", true},
+        {WindowKind::Bands, "show_right_window", true},
+        {WindowKind::Scope, "scope_show_window", false},
+        {WindowKind::Keyer, "show_keyer_window", false},
+        {WindowKind::Clock, "show_clock_window", false},
+        {WindowKind::Menu, "show_menu_window", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        AppFixture missing;
+        EXPECT_EQ(window_shown(missing.build(), c.kind), c.shown_by_default);
+        for (const bool stored : {false, true}) {
+            AppFixture f;
+            StationApp app = f.build({{c.key, stored ? "1" : "0"}});
+            EXPECT_EQ(window_shown(app, c.kind), stored);
+            EXPECT_EQ(saved_text(app, c.key), stored ? "1" : "0");
+        }
+    }
+    // The tools' windows start hidden, whatever the base holds.
+    AppFixture f;
+    const StationApp app = f.build({{"show_mem_window", "1"},
+                                    {"show_config_window", "1"},
+                                    {"show_gains_window", "1"},
+                                    {"show_csv_window", "1"},
+                                    {"show_wiki_window", "1"}});
+    for (WindowKind kind : {WindowKind::MemoryManager, WindowKind::Config, WindowKind::Gains,
+                            WindowKind::Csv, WindowKind::Wiki}) {
+        EXPECT_FALSE(window_shown(app, kind)) << window_info(kind).title;
+    }
+}
+
+// "Recentrer" shows the desk and the memory manager, stored flags included, and leaves the
+// other tools' windows as they were.
+TEST(WindowFlags, ResettingTheLayoutShowsTheDeskAndKeepsTheToolsAsTheyWere) {
+    struct Case {
+        WindowKind kind;
+        bool shown_by_reset;
+    };
+    const Case cases[] = {
+        {WindowKind::Vfo, true},   {WindowKind::Reception, true},     {WindowKind::Bands, true},
+        {WindowKind::Scope, true}, {WindowKind::Keyer, true},         {WindowKind::Clock, true},
+        {WindowKind::Menu, true},  {WindowKind::MemoryManager, true}, {WindowKind::Config, false},
+        {WindowKind::Wiki, false}, {WindowKind::Csv, false},          {WindowKind::Gains, false},
+    };
+    ASSERT_EQ(std::size(cases), kWindowCount);
+    for (const bool shown_before : {false, true}) {
+        SCOPED_TRACE(shown_before ? "all shown before" : "all hidden before");
+        AppFixture f;
+        StationApp app = f.build();
+        for (const Case& c : cases) {
+            if (shown_before) {
+                window_info(c.kind).show_flag(app) = true;
+            } else {
+                close_window(app, c.kind);
+            }
+        }
+        reset_window_layout(app);
+        for (const Case& c : cases) {
+            EXPECT_EQ(window_shown(app, c.kind), c.shown_by_reset || shown_before)
+                << window_info(c.kind).title;
+        }
+        // The call launcher's stored flag follows, so that the save keeps it shown.
+        EXPECT_TRUE(app.windows.show_keyer_window);
+        EXPECT_EQ(load_settings().at("show_keyer_window"), "1");
+    }
+}
+
 TEST(StepLadder, LeftAndRightMoveAlongTheLadder) {
     struct Case {
         std::uint64_t step;
@@ -151,12 +237,12 @@ TEST(VfoTuning, WheelAndArrowsTuneOnlyWhileHoveredAndSynchronised) {
     app.vfo_window.vfo_hovered = true;
     app.tuning.vfo_step = 1000;
 
-    WindowInput wheel;
+    TuningInput wheel;
     wheel.wheel_y = -3.5f; // one step whatever the amount
     tune_vfo_window(app, *f.ui, wheel);
     EXPECT_EQ(app.tuning.frequency, 14'073'000u);
 
-    WindowInput keys;
+    TuningInput keys;
     keys.keys = {{TuningKey::Up}, {TuningKey::Up, true, true}, {TuningKey::Left}};
     tune_vfo_window(app, *f.ui, keys);
     EXPECT_EQ(app.tuning.vfo_step, 10'000u);
@@ -178,7 +264,7 @@ TEST(VfoTuning, DownFromBelowTheStepLandsOnTheFloor) {
     app.tuning.frequency = app.tuning.vfo_a.frequency = 100'000;
     app.tuning.vfo_step = 1'000'000;
     app.vfo_window.vfo_hovered = true;
-    WindowInput down;
+    TuningInput down;
     down.keys = {{TuningKey::Down}};
     tune_vfo_window(app, *f.ui, down);
     EXPECT_EQ(app.tuning.frequency, 30'000u);
@@ -188,7 +274,7 @@ TEST(VfoTuning, SpaceKeysOverTheWindowOrWithItsFocus) {
     AppFixture f;
     StationApp app = f.build();
     TestLink link = TestLink::attach(app, true);
-    WindowInput space;
+    TuningInput space;
     space.keys = {{TuningKey::Space, true}};
     tune_vfo_window(app, *f.ui, space); // neither hovered nor focused
     EXPECT_FALSE(app.transmit.transmitting);
@@ -212,7 +298,7 @@ TEST(ScopeTuning, WheelStepFollowsTheSpan) {
         StationApp app = f.build();
         TestLink link = TestLink::attach(app, true);
         app.scope.scope_span = c.span;
-        WindowInput input;
+        TuningInput input;
         input.hovered = true;
         input.wheel_y = 1;
         tune_scope_window(app, *f.ui, input);

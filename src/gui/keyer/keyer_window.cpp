@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -25,6 +26,16 @@
 namespace talvane::gui {
 
 namespace {
+
+// The texts with pictograms that this window draws; the font atlas bakes their characters.
+constexpr const char* kUploadButton = "Uploader 📁";
+constexpr const char* kComputeButton = "Calculer ⏱";
+constexpr const char* kRefreshButton = "🔄";
+constexpr const char* kStopLoopButton = "■ ARRÊTER LA BOUCLE";
+constexpr const char* kStartLoopButton = "▶ DÉMARRER LA BOUCLE";
+constexpr const char* kSendingHeading = "🔴 ÉMISSION EN COURS :";
+constexpr const char* kListeningHeading = "🔴 ÉCOUTE EN COURS :";
+constexpr const char* kWarningMark = "⚠️";
 
 namespace fs = std::filesystem;
 
@@ -214,13 +225,13 @@ void draw_slot_editor(StationApp& app, KeyerSlot& copy, KeyerSlot& slot, UploadD
     hover_text("Chemin système relatif du fichier MP3");
     ImGui::SameLine();
     // A second click while the dialog is open does nothing.
-    if (button("Uploader 📁") && !upload.dialog.is_open() &&
+    if (button(kUploadButton) && !upload.dialog.is_open() &&
         upload.dialog.start(kDialogTitle, mp3_file_filter())) {
         upload.slot = app.keyer.selected_slot;
     }
     hover_text("Sélectionne un MP3 pour le copier dans le dossier local 'samples'");
     ImGui::SameLine();
-    if (button("Calculer ⏱")) {
+    if (button(kComputeButton)) {
         measure_duration(app, copy, slot);
     }
     hover_text("Force le calcul de la durée sur le fichier actuellement ciblé");
@@ -266,7 +277,7 @@ void draw_sound_card_row(StationApp& app) {
         save_settings(app);
     }
     ImGui::SameLine();
-    if (button("🔄")) {
+    if (button(kRefreshButton)) {
         refresh_audio_status(keyer, *app.services.audio);
     }
     hover_text("Re-scanner les cartes son du PC (ex: si câble USB branché tardivement)");
@@ -283,11 +294,10 @@ void draw_routing_row(const KeyerState& keyer, const KeyerColours& colours) {
 void draw_loop_button(StationApp& app) {
     KeyerState& keyer = app.keyer;
     if (keyer.running) {
-        if (draw_styled_button("■ ARRÊTER LA BOUCLE", true, kLoopButtonWidth, kLoopButtonHeight)) {
+        if (draw_styled_button(kStopLoopButton, true, kLoopButtonWidth, kLoopButtonHeight)) {
             stop_beacon(app);
         }
-    } else if (draw_styled_button("▶ DÉMARRER LA BOUCLE", false, kLoopButtonWidth,
-                                  kLoopButtonHeight)) {
+    } else if (draw_styled_button(kStartLoopButton, false, kLoopButtonWidth, kLoopButtonHeight)) {
         // The loop itself begins at the next frame's step.
         keyer.running = true;
         keyer.phase = BeaconPhase::Starting;
@@ -309,7 +319,7 @@ void draw_loop_status(const KeyerState& keyer, Instant now, const KeyerColours& 
     const float elapsed = duration_seconds(now - keyer.phase_started);
     const float remaining = std::max(length - elapsed, 0.0f);
     text_colored(FontFace::Bold, kBodyFontSize, sending ? colours.transmitting : colours.listening,
-                 sending ? "🔴 ÉMISSION EN COURS :" : "🔴 ÉCOUTE EN COURS :");
+                 sending ? kSendingHeading : kListeningHeading);
     ImGui::SameLine();
     ImGui::TextUnformatted(fmt::format("{}s restantes", one_decimal(remaining)).c_str());
     // fmin drops the NaN of a zero-length phase just begun: the bar is full.
@@ -349,7 +359,7 @@ void draw_editor_column(StationApp& app, const KeyerColours& colours, UploadDial
     if (keyer.error_text) {
         vertical_gap(4);
         text_colored(FontFace::Bold, kBodyFontSize, colours.error,
-                     fmt::format("⚠️ {}", *keyer.error_text));
+                     fmt::format("{} {}", kWarningMark, *keyer.error_text));
     }
     ImGui::Dummy(ImVec2(kEditorMinWidth, 0));
 }
@@ -415,6 +425,11 @@ void draw_keyer_window(StationApp& app, UiContext& ui, UploadDialog& upload) {
     ImGui::GetWindowDrawList()->AddLine(ImVec2(separator_x, top.y), ImVec2(separator_x, bottom),
                                         ImGui::GetColorU32(visuals.noninteractive_border.u32()),
                                         visuals.noninteractive_border_width);
+}
+
+void collect_keyer_window_texts(std::vector<std::string_view>& texts) {
+    texts.insert(texts.end(), {kUploadButton, kComputeButton, kRefreshButton, kStopLoopButton,
+                               kStartLoopButton, kSendingHeading, kListeningHeading, kWarningMark});
 }
 
 } // namespace talvane::gui

@@ -7,6 +7,8 @@
 // Every change to a slot or to the sound card is saved at once with save_settings.
 #pragma once
 
+#include <vector>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -50,5 +52,8 @@ bool routes_to_radio(std::string_view audio_status);
 // while it is open; the first form uses the program's one dialog.
 void draw_keyer_window(StationApp& app, UiContext& ui);
 void draw_keyer_window(StationApp& app, UiContext& ui, UploadDialog& upload);
+
+// Adds the texts with pictograms that the call launcher draws (for the font atlas).
+void collect_keyer_window_texts(std::vector<std::string_view>& texts);
 
 } // namespace talvane::gui

@@ -4,7 +4,7 @@
 // Index of this file:
 // [SECTION] What the atlas holds: texts, faces and sizes, ranges
 // [SECTION] Baking helpers: stand-ins, mapped font files, ranges
-// [SECTION] Font files and listed texts
+// [SECTION] Font files and the code points of the program's texts
 // [SECTION] Baking the atlas
 // [SECTION] Looking fonts up
 
@@ -31,63 +31,6 @@ namespace {
 //-------------------------------------------------------------------------------------------
 // [SECTION] What the atlas holds: texts, faces and sizes, ranges
 //-------------------------------------------------------------------------------------------
-
-// Every text of the program that carries a character beyond Basic Latin. The atlas bakes
-// exactly these non-ASCII characters from the pictogram font; the accents and punctuation
-// also come from the text faces' own ranges below.
-constexpr std::string_view kUiTexts[] = {
-    "📂 Menu Principal",
-    "Recentrer 🚨",
-    "🎛 Double VFO & Modes",
-    "📊 Réception & Métrologie",
-    "📋 Bandes, Mémoires & Base EiBi",
-    "📈 Analyseur de Spectre & Waterfall",
-    "🎙 Lanceur d'Appel / Balise",
-    "⏰ Horloge Station",
-    "📚 Gestionnaire des Mémoires SQL",
-    "🎚 Réglages Gains & Niveaux",
-    "⚙ Configuration COM",
-    "📕 Gérer les Mémoires SQL",
-    "📥 Import/Export CSV",
-    "ℹ Mini-Wiki / Info",
-    "📖 Tutoriel Général",
-    "🛠 Tutoriel Compilation",
-    "🔌 Connexion com0com",
-    "💻 Bureau Flottant",
-    "🎨 Style & Thème d'IHM",
-    "🔴 URGENCE & SÉCURITÉ HF",
-    "✈️ AVIATION & VOLMET",
-    "📻 RADIODIFFUSION (SWL)",
-    "⏰ SIGNAUX HORAIRES",
-    "▼",
-    "★ MEM",
-    "●",
-    "○",
-    "±",
-    "⚠️",
-    "■ ARRÊTER LA BOUCLE",
-    "▶ DÉMARRER LA BOUCLE",
-    "🔴 ÉMISSION EN COURS :",
-    "🔄",
-    "⏱",
-    "📁",
-    "🔍",
-    "🗑",
-    "✏",
-    "➕",
-    "➖",
-    "▾",
-    "·",
-    "…",
-    "—",
-    "’",
-    "«",
-    "»",
-    "é è ê ë à â ç ô î ï ù û É È À Ç Œ œ",
-    "FRÉQ",
-    "Réglages Cascade & Couleurs",
-    "Durée d'émission",
-};
 
 // Characters that modify the one before them and have nothing to draw of their own.
 constexpr char32_t kZeroWidth[] = {0x200D, 0xFE0E, 0xFE0F};
@@ -244,7 +187,7 @@ struct PendingGlyph {
 } // namespace
 
 //-------------------------------------------------------------------------------------------
-// [SECTION] Font files and listed texts
+// [SECTION] Font files and the code points of the program's texts
 //-------------------------------------------------------------------------------------------
 
 FontFiles FontFiles::system() {
@@ -259,14 +202,10 @@ FontFiles FontFiles::system() {
     return files;
 }
 
-std::span<const std::string_view> ui_texts() {
-    return kUiTexts;
-}
-
 const std::vector<char32_t>& ui_code_points() {
     static const std::vector<char32_t> points = [] {
         std::vector<char32_t> out;
-        for (std::string_view text : kUiTexts) {
+        for (std::string_view text : ui_texts()) {
             for (std::size_t i = 0; i < text.size();) {
                 const Utf8Sequence sequence = decode_utf8_at(text, i);
                 if (sequence.code_point >= 0x80) {

@@ -89,9 +89,12 @@ private:
 // The process-wide fonts, built on first use.
 Fonts& shared_fonts();
 
-// The program's UI texts whose characters the atlas must hold: every non-ASCII character of
-// these has a glyph in every face. Add a text here when a window shows a new symbol (the font
-// tests read every literal of the sources and name any character that no font carries).
+// The program's texts with pictograms, read from where they live: the window registry's
+// titles and menu labels and each window's own table of the pictogram texts it draws. Every
+// non-ASCII character of these has a glyph in every face. Defined above this layer, by the
+// view (gui/view/ui_texts.cpp), which knows the windows; a window that shows a new pictogram
+// lists its text in its own table (the font tests read every literal of the sources and name
+// any character that no font carries).
 std::span<const std::string_view> ui_texts();
 
 // Every non-ASCII code point of ui_texts(), sorted, without repeats.

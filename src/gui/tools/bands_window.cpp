@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui.h>
@@ -23,6 +25,15 @@
 namespace talvane::gui {
 
 namespace {
+
+// The texts with pictograms that this window draws; the font atlas bakes their characters.
+constexpr const char* kInBandMark = "★";
+constexpr const char* kMemoryMark = "★ MEM";
+constexpr const char* kOnAirMark = "●";
+constexpr const char* kOffAirMark = "○";
+constexpr const char* kSearchButton = "🔍";
+constexpr const char* kInfoButton = "ℹ";
+constexpr const char* kDownloadButton = "📥 Télécharger";
 
 using tools::draw_text_at;
 
@@ -111,7 +122,7 @@ void hover_fill(const RowRect& r, Color c) {
 void draw_tab_row(StationApp& app) {
     const std::string bands = fmt::format(
         "BANDES {}###tab_bands",
-        is_in_listed_band(app.tuning.frequency, app.connection.selected_radio) ? "★" : "");
+        is_in_listed_band(app.tuning.frequency, app.connection.selected_radio) ? kInBandMark : "");
     const std::string labels[] = {imgui_text(bands), "MEM.###tab_mem", "EIBI###tab_eibi"};
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     for (std::uint8_t value = 0; value < 3; ++value) {
@@ -125,8 +136,7 @@ void draw_tab_row(StationApp& app) {
                 ImGui::SameLine();
             }
         }
-        if (draw_selectable(labels[value].c_str(), app.bands_window.right_tab == BandsTab{value}, 0,
-                            size)) {
+        if (draw_selectable(labels[value].c_str(), app.bands_window.right_tab == BandsTab{value}, 0, size)) {
             app.bands_window.right_tab = BandsTab{value};
         }
     }
@@ -261,7 +271,7 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
     // Enter takes the keyboard focus away from the field in the frame it is pressed.
     bool search = ImGui::IsItemDeactivated() && enter_pressed();
     ImGui::SameLine();
-    search |= tools::button("🔍");
+    search |= tools::button(kSearchButton);
     if (search) {
         refresh_eibi_lists(app);
     }
@@ -292,7 +302,7 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
 
 void draw_station_search_button(std::string_view name, std::uint64_t hz,
                                 const BandsWindowHooks& hooks) {
-    const bool clicked = tools::button("ℹ");
+    const bool clicked = tools::button(kInfoButton);
     tools::item_tooltip("Rechercher la station sur Google");
     if (clicked) {
         const std::string url =
@@ -309,7 +319,7 @@ void draw_station_search_button(std::string_view name, std::uint64_t hz,
 // cursor goes below the whole row.
 void finish_row_with_search(const RowRect& r, float available, std::string_view name,
                             std::uint64_t hz, const BandsWindowHooks& hooks) {
-    const float width = tools::button_width("ℹ");
+    const float width = tools::button_width(kInfoButton);
     const float height = ImGui::GetFrameHeight();
     ImGui::SetCursorScreenPos(ImVec2(std::max(r.max.x, r.min.x + available - width),
                                      r.min.y + std::floor((kRowHeight - height) * 0.5f)));
@@ -327,7 +337,7 @@ bool draw_nearby_memory_row(const Memory& memory, const BandsWindowHooks& hooks)
     outline(r, kNearbyMemoryOutline);
     fill(r, kNearbyMemoryFill);
     RowTexts texts(r.min, kRowHeight, r.max.x);
-    texts.add(FontFace::Bold, 10, panel_text_colour(kSkyBlue), "★ MEM");
+    texts.add(FontFace::Bold, 10, panel_text_colour(kSkyBlue), kMemoryMark);
     texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
               row_mhz_text(memory.frequency));
     texts.add(FontFace::Bold, 11, panel_text_colour(kRowName), memory.name);
@@ -346,7 +356,8 @@ bool draw_nearby_station_row(const EibiRow& row, bool on_air, const BandsWindowH
     }
     RowTexts texts(r.min, kRowHeight, r.max.x);
     texts.add(FontFace::Regular, 10,
-              on_air ? panel_text_colour(kOnAirDot) : panel_text_colour(kGrey), on_air ? "●" : "○");
+              on_air ? panel_text_colour(kOnAirDot) : panel_text_colour(kGrey),
+              on_air ? kOnAirMark : kOffAirMark);
     texts.add(FontFace::Regular, 10, panel_text_colour(kTimeYellow), fmt::format("[{}]", row.time));
     texts.add(FontFace::Bold, 11,
               on_air ? panel_text_colour(kOnAirName) : panel_text_colour(kOffAirName), row.station);
@@ -410,7 +421,7 @@ void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui) {
         draw_spinner(ui);
         return;
     }
-    if (tools::button("📥 Télécharger")) {
+    if (tools::button(kDownloadButton)) {
         start_eibi_download(app, ui);
     }
 }
@@ -447,6 +458,11 @@ void draw_bands_window(StationApp& app, UiContextHandle ui, const BandsWindowHoo
         draw_probable_stations(app, hooks);
     }
     ImGui::EndGroup();
+}
+
+void collect_bands_window_texts(std::vector<std::string_view>& texts) {
+    texts.insert(texts.end(), {kInBandMark, kMemoryMark, kOnAirMark, kOffAirMark, kSearchButton,
+                               kInfoButton, kDownloadButton});
 }
 
 } // namespace talvane::gui

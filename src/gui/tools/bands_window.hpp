@@ -2,6 +2,8 @@
 // scrolling list, then the stations probably on the air within ±2 kHz of the tuned frequency.
 #pragma once
 
+#include <vector>
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,5 +33,8 @@ void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui);
 // The web search of a station: `engine` (scheme and host) + "/search?q=" + the form-encoded
 // "{name} {kHz} kHz".
 std::string station_search_url(std::string_view engine, std::string_view name, std::uint64_t hz);
+
+// Adds the texts with pictograms that the bands window draws (for the font atlas).
+void collect_bands_window_texts(std::vector<std::string_view>& texts);
 
 } // namespace talvane::gui

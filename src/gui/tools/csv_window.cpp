@@ -6,7 +6,7 @@
 #include "database/csv_backup.hpp"
 #include "gui/tools/tool_widgets.hpp"
 #include "gui/windows/widgets.hpp"
-#include "station/tools/memory_tools.hpp"
+#include "station/station_app.hpp"
 
 namespace talvane::gui {
 

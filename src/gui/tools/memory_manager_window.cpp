@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string_view>
+#include <vector>
 
 #include <imgui.h>
 #include <imgui_internal.h>
@@ -17,6 +19,15 @@
 namespace talvane::gui {
 
 namespace {
+
+// The texts with pictograms that this window draws; the font atlas bakes their characters.
+constexpr const char* kExistingCategories = "Existantes ▾";
+constexpr const char* kAddToBaseButton = "➕ Ajouter à la Base";
+constexpr const char* kDeleteButton = "🗑";
+constexpr const char* kEditButton = "✏";
+constexpr const char* kAddMemoryHeading = "➕ Ajouter une mémoire";
+constexpr const char* kUnfoldAllButton = "➕ Tout Déplier";
+constexpr const char* kFoldAllButton = "➖ Tout Replier";
 
 using tools::draw_text_at;
 
@@ -77,7 +88,7 @@ void draw_category_block(const std::vector<Memory>& memories, MemoryForm& form) 
         ImGui::SameLine();
         ImGui::SetNextItemWidth(kExistingComboWidth);
         // The caption carries its own arrow.
-        if (ImGui::BeginCombo("##existing_categories", imgui_text("Existantes ▾").c_str(),
+        if (ImGui::BeginCombo("##existing_categories", imgui_text(kExistingCategories).c_str(),
                               ImGuiComboFlags_NoArrowButton)) {
             const std::vector<std::string> categories = sorted_categories(memories);
             for (std::size_t i = 0; i < categories.size(); ++i) {
@@ -167,8 +178,7 @@ void draw_form_buttons(StationApp& app) {
     const bool valid = memory_form_valid(app.memory_form.category, app.memory_form.name,
                                          app.memory_form.frequency_text);
     ImGui::BeginDisabled(!valid);
-    const bool save =
-        tools::button(editing ? "Enregistrer les Modifications" : "➕ Ajouter à la Base");
+    const bool save = tools::button(editing ? "Enregistrer les Modifications" : kAddToBaseButton);
     ImGui::EndDisabled();
     if (save && valid) {
         const std::uint64_t hz = mhz_to_hz(*parse_form_frequency(app.memory_form.frequency_text));
@@ -235,8 +245,8 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
     }
 
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float delete_width = tools::button_width("🗑");
-    const float edit_width = tools::button_width("✏");
+    const float delete_width = tools::button_width(kDeleteButton);
+    const float edit_width = tools::button_width(kEditButton);
     const float buttons_left = max.x - kRowPadding - delete_width - spacing - edit_width;
 
     // The texts keep clear of the buttons: a long name ends in an ellipsis before them.
@@ -254,10 +264,10 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
 
     const float button_top = min.y + std::floor((kRowHeight - ImGui::GetFrameHeight()) * 0.5f);
     ImGui::SetCursorScreenPos(ImVec2(buttons_left, button_top));
-    const bool edit = tools::button("✏");
+    const bool edit = tools::button(kEditButton);
     tools::item_tooltip("Modifier");
     ImGui::SameLine();
-    const bool remove = tools::button("🗑");
+    const bool remove = tools::button(kDeleteButton);
     tools::item_tooltip("Supprimer");
     if (edit) {
         action.edit = memory;
@@ -279,7 +289,7 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
 void draw_memory_editor(StationApp& app) {
     const Palette colours = palette(app.selected_theme);
     text_colored(FontFace::Bold, kBodyFontSize, colours.title,
-                 app.memory_form.editing_id ? "Modifier la mémoire" : "➕ Ajouter une mémoire");
+                 app.memory_form.editing_id ? "Modifier la mémoire" : kAddMemoryHeading);
     vertical_gap(5);
     draw_category_block(app.memories, app.memory_form);
     ImGui::SameLine(0, 10);
@@ -359,16 +369,16 @@ void draw_memory_manager(StationApp& app) {
     ImGui::SameLine();
     const float right = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float unfold_width = tools::button_width("➕ Tout Déplier");
-    const float fold_width = tools::button_width("➖ Tout Replier");
+    const float unfold_width = tools::button_width(kUnfoldAllButton);
+    const float fold_width = tools::button_width(kFoldAllButton);
     const float fold_x =
         std::max(right - unfold_width - spacing - fold_width, heading_right + spacing);
     ImGui::SetCursorScreenPos(ImVec2(fold_x, ImGui::GetCursorScreenPos().y));
-    if (tools::button("➖ Tout Replier")) {
+    if (tools::button(kFoldAllButton)) {
         app.memory_form.fold_request = FoldRequest::CollapseAll;
     }
     ImGui::SameLine();
-    if (tools::button("➕ Tout Déplier")) {
+    if (tools::button(kUnfoldAllButton)) {
         app.memory_form.fold_request = FoldRequest::ExpandAll;
     }
 
@@ -379,6 +389,14 @@ void draw_memory_manager(StationApp& app) {
         }
     }
     app.memory_form.fold_request = FoldRequest::None;
+}
+
+void collect_memory_manager_texts(std::vector<std::string_view>& texts) {
+    texts.insert(texts.end(), {kExistingCategories, kAddToBaseButton, kDeleteButton, kEditButton,
+                               kAddMemoryHeading, kUnfoldAllButton, kFoldAllButton});
+    for (const QuickCategory& quick : kQuickCategories) {
+        texts.push_back(quick.category);
+    }
 }
 
 } // namespace talvane::gui

@@ -2,6 +2,10 @@
 // grouped by category in collapsible groups, each row with its delete and edit buttons.
 #pragma once
 
+#include <vector>
+
+#include <string_view>
+
 #include "station/station_app.hpp"
 
 namespace talvane::gui {
@@ -14,5 +18,8 @@ void draw_memory_manager(StationApp& app);
 // The parts of the window, top to bottom.
 void draw_memory_editor(StationApp& app);
 void draw_memory_list(StationApp& app);
+
+// Adds the texts with pictograms that the memory manager draws (for the font atlas).
+void collect_memory_manager_texts(std::vector<std::string_view>& texts);
 
 } // namespace talvane::gui

@@ -34,8 +34,8 @@ std::optional<TuningKey> tuning_key(int scancode) {
     }
 }
 
-WindowInput window_input(const ViewportFrame& frame) {
-    WindowInput input;
+TuningInput tuning_input(const ViewportFrame& frame) {
+    TuningInput input;
     input.wheel_y = frame.wheel_y;
     input.hovered = frame.hovered;
     input.focused = frame.focused;
@@ -87,7 +87,7 @@ void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHand
         if (open) {
             draw_window_content(kind, app, host, ui);
         }
-        const WindowInput input = window_input(frame);
+        const TuningInput input = tuning_input(frame);
         ImGui::End();
 
         if (info.tune != nullptr) {

@@ -4,7 +4,9 @@
 #include "gui/windows/connection_bar.hpp"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 #include <imgui_internal.h>
@@ -16,6 +18,10 @@
 namespace talvane::gui {
 
 namespace {
+
+// The texts with pictograms that this window draws; the font atlas bakes their characters.
+constexpr const char* kMenuButton = "📂 Menu Principal";
+constexpr const char* kResetLayoutButton = "Recentrer 🚨";
 
 constexpr float kSeparatorSpacing = 6.0f;
 constexpr Color kTopPanelFill = rgb(20, 20, 25);
@@ -181,7 +187,7 @@ float status_line_keeps(const std::string& status_text) {
 void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     BarRow row;
     row.place(130, kBarRowHeight);
-    if (draw_styled_button("📂 Menu Principal", app.windows.show_menu_window, 130, kBarRowHeight)) {
+    if (draw_styled_button(kMenuButton, app.windows.show_menu_window, 130, kBarRowHeight)) {
         app.windows.show_menu_window = !app.windows.show_menu_window;
     }
     row.separator();
@@ -197,11 +203,11 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     if (state == LinkState::Offline) {
         buttons = {{BarButton::Plain, " Connecter le Transceiver ",
                     plain_button_width(" Connecter le Transceiver ")},
-                   {BarButton::Styled, "Recentrer 🚨", 90},
+                   {BarButton::Styled, kResetLayoutButton, 90},
                    {BarButton::Styled, "Allumer", 85}};
     } else {
         buttons = {{BarButton::Plain, " Déconnecter ", plain_button_width(" Déconnecter ")},
-                   {BarButton::Styled, "Recentrer 🚨", 90}};
+                   {BarButton::Styled, kResetLayoutButton, 90}};
         if (app.link.synced) {
             buttons.push_back({BarButton::Styled, "Éteindre", 85, true});
         } else {
@@ -295,6 +301,10 @@ void draw_main_window(StationApp& app, UiContextHandle ui) {
     draw_central_panel(ImVec2(origin.x, origin.y + panel_bottom + 1),
                        ImVec2(origin.x + io.DisplaySize.x, origin.y + io.DisplaySize.y));
     ImGui::End();
+}
+
+void collect_connection_bar_texts(std::vector<std::string_view>& texts) {
+    texts.insert(texts.end(), {kMenuButton, kResetLayoutButton});
 }
 
 } // namespace talvane::gui

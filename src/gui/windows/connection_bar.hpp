@@ -1,6 +1,10 @@
 // The main window: the connection bar in its top panel and the title of its central panel.
 #pragma once
 
+#include <vector>
+
+#include <string_view>
+
 #include <optional>
 #include <string>
 
@@ -30,5 +34,8 @@ struct BarTooltip {
 };
 // What the bar drawn last asked for; each drawing of the bar replaces it.
 std::optional<BarTooltip> take_bar_tooltip();
+
+// Adds the texts with pictograms that the connection bar draws (for the font atlas).
+void collect_connection_bar_texts(std::vector<std::string_view>& texts);
 
 } // namespace talvane::gui

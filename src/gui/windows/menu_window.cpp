@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
+#include <vector>
 
 #include <imgui.h>
 
@@ -17,6 +19,12 @@
 namespace talvane::gui {
 
 namespace {
+
+// The texts with pictograms that this window draws; the font atlas bakes their characters.
+constexpr const char* kToolsHeading = "⚙ Outils & Gestion";
+constexpr const char* kDeskSection = "💻 Bureau Flottant";
+constexpr const char* kThemeSection = "🎨 Style & Thème d'IHM";
+constexpr const char* kGuidesSection = "📖 Guides d'Utilisation";
 
 constexpr Color kHeading = rgb(100, 200, 255);
 
@@ -75,18 +83,18 @@ void draw_menu_window(StationApp& app) {
         return;
     }
 
-    heading("⚙ Outils & Gestion");
+    heading(kToolsHeading);
     vertical_gap(4);
     for (WindowKind kind : kMenuToolWindows) {
         window_check_box(app, kind);
     }
 
-    section_break("💻 Bureau Flottant");
+    section_break(kDeskSection);
     for (WindowKind kind : kMenuDeskWindows) {
         window_check_box(app, kind);
     }
 
-    section_break("🎨 Style & Thème d'IHM");
+    section_break(kThemeSection);
     for (Theme theme : all_themes) {
         const std::string label(theme_menu_label(theme));
         if (ImGui::RadioButton(label.c_str(), app.selected_theme == theme)) {
@@ -94,7 +102,7 @@ void draw_menu_window(StationApp& app) {
         }
     }
 
-    section_break("📖 Guides d'Utilisation");
+    section_break(kGuidesSection);
     for (const GuideEntry& guide : kGuides) {
         if (ImGui::Button(imgui_text(guide.label).c_str())) {
             open_local_file_url(guide.file_name);
@@ -103,6 +111,13 @@ void draw_menu_window(StationApp& app) {
 
     ImGui::Dummy(ImVec2(0, 10));
     ImGui::EndChild();
+}
+
+void collect_menu_window_texts(std::vector<std::string_view>& texts) {
+    texts.insert(texts.end(), {kToolsHeading, kDeskSection, kThemeSection, kGuidesSection});
+    for (const GuideEntry& guide : kGuides) {
+        texts.push_back(guide.label);
+    }
 }
 
 } // namespace talvane::gui

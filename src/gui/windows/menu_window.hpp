@@ -2,6 +2,10 @@
 // the colour theme, and the local HTML guides.
 #pragma once
 
+#include <vector>
+
+#include <string_view>
+
 #include <string>
 
 #include "station/station_app.hpp"
@@ -19,5 +23,8 @@ std::string local_file_url(const std::string& directory, const std::string& file
 // Opens a file of the working directory in the system's browser; does nothing when the
 // working directory cannot be read. Whether the file exists is left to the browser.
 void open_local_file_url(const std::string& file_name);
+
+// Adds the texts with pictograms that the main menu draws (for the font atlas).
+void collect_menu_window_texts(std::vector<std::string_view>& texts);
 
 } // namespace talvane::gui

@@ -1,6 +1,6 @@
 // The pure side of the band, memory and EiBi tools: the band table, the memory list
-// operations shared by the bands window and the memory manager, the texts those windows show
-// and the follow-up of a settings import. No drawing here.
+// operations shared by the bands window and the memory manager and the texts those windows
+// show. No drawing here.
 #pragma once
 
 #include <array>
@@ -11,14 +11,11 @@
 #include <vector>
 
 #include "comm/civ_types.hpp"
-#include "database/csv_backup.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
 #include "station/radio_model.hpp"
 
 namespace talvane {
-
-struct StationApp;
 
 // ---- band table --------------------------------------------------------------------------
 
@@ -129,24 +126,5 @@ inline constexpr const char* kSearchEngineDefault = "https://www.google.com";
 // The engine's address from the settings without trailing '/'; the default when the key is
 // missing or blank, "https://" put in front of a bare host.
 std::string search_engine_address(const SettingsMap& settings);
-
-// ---- settings import ---------------------------------------------------------------------
-
-// After a settings import: the whole running state read again from the stored settings, with
-// the readers of start-up (a missing or unreadable value takes its default), so that the save
-// at exit writes back what was imported. The current frequency is tuned as a tuning step does
-// (within the model's range), the windows are placed again, and a radio online is sent the
-// whole radio state.
-void reapply_imported_settings(StationApp& app);
-
-// The settings import of the CSV window: the running settings and then the file's pairs over
-// them are stored in one transaction (all or nothing, one busy wait on a locked base), so
-// that a key the file lacks keeps its running value; on success the running state is read
-// again from the table. Answers what the status line adds to its success text: empty, or
-// which values were cut and how many keys were left out for their length.
-Result<std::string> import_settings_backup(StationApp& app, const std::string& file_name);
-
-// That addition for a file read: "" when nothing was bounded.
-std::string settings_import_note(const SettingsBackup& backup);
 
 } // namespace talvane
