@@ -161,6 +161,38 @@ TEST_F(GlRendererTest, DrawsShapesTextAndImagesAndKeepsItsBuffers) {
     glDeleteTextures(1, &image);
 }
 
+// The program frees the atlas's copy of the font texture once it is uploaded: text still
+// draws from the GL side, and a later upload neither rebuilds the atlas empty nor replaces
+// the texture.
+TEST_F(GlRendererTest, TextDrawsOnceTheAtlasDroppedItsPixels) {
+    Fonts own;
+    own.build();
+    ImFontAtlas& atlas = *own.atlas();
+    renderer_.upload_fonts(atlas);
+    own.drop_texture_pixels();
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    const int fonts = atlas.Fonts.Size;
+    const ImTextureID texture = atlas.TexID;
+    renderer_.upload_fonts(atlas);
+    EXPECT_EQ(atlas.Fonts.Size, fonts);
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(atlas.TexID, texture);
+
+    ImFont* big = own.get(FontFace::Bold, 36);
+    const std::vector<Pixel> shot = render([&] {
+        ImGui::GetBackgroundDrawList()->AddText(big, 36.0f, ImVec2(120, 10),
+                                                IM_COL32(255, 255, 255, 255), "W");
+    });
+    int inked = 0, area = 0;
+    for (int y = 10; y < 50; ++y) {
+        for (int x = 120; x < 160; ++x, ++area) {
+            inked += at(shot, x, y).r > 200 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(inked, 40);
+    EXPECT_LT(inked, area / 2);
+}
+
 // A window filling the display, drawn as ImGui paints it and with the cleared background,
 // gives the same picture: rounded corners on the clear colour, the border over a scrollbar.
 TEST_F(GlRendererTest, AClearedPanelBackgroundLooksLikeImGuisOwn) {
