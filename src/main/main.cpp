@@ -6,6 +6,7 @@
 
 #include "database/settings.hpp"
 #include "gui/platform/desktop.hpp"
+#include "gui/platform/fonts.hpp"
 #include "gui/platform/window_host.hpp"
 #include "gui/view/station_frame.hpp"
 #include "main/program_version.hpp"
@@ -52,6 +53,8 @@ int main() {
         std::fprintf(stderr, "%s\n", host.error().c_str());
         return 1;
     }
+    // The font texture is on the GL side now, and no other host opens in this process.
+    gui::shared_fonts().drop_texture_pixels();
     // After the window host: SDL has made SIGINT and SIGTERM an orderly exit by then.
     guard_process_endings();
     StationApp app = new_station_app(AppServices::system());

@@ -96,6 +96,18 @@ protected:
         return image[static_cast<std::size_t>(y) * kWidth + x];
     }
 
+    // A 36-point "W" drawn at (120, 10): inked from the font texture's coverage, not a box.
+    static void expect_glyph_inked(const std::vector<Pixel>& shot) {
+        int inked = 0, area = 0;
+        for (int y = 10; y < 50; ++y) {
+            for (int x = 120; x < 160; ++x, ++area) {
+                inked += at(shot, x, y).r > 200 ? 1 : 0;
+            }
+        }
+        EXPECT_GT(inked, 40);
+        EXPECT_LT(inked, area / 2);
+    }
+
     GlRenderer renderer_;
     GlTarget target_;
 
@@ -131,15 +143,7 @@ TEST_F(GlRendererTest, DrawsShapesTextAndImagesAndKeepsItsBuffers) {
     const std::vector<Pixel> shot = render(draw);
     EXPECT_EQ(at(shot, 30, 30), (Pixel{255, 0, 0, 255}));
     EXPECT_EQ(at(shot, 80, 30), green);
-    // The glyph's coverage comes from the font texture's one channel: inked, not a box.
-    int inked = 0, area = 0;
-    for (int y = 10; y < 50; ++y) {
-        for (int x = 120; x < 160; ++x, ++area) {
-            inked += at(shot, x, y).r > 200 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(inked, 40);
-    EXPECT_LT(inked, area / 2);
+    expect_glyph_inked(shot);
 
     // The same frame again reuses the buffers; a bigger one grows them, for good.
     const std::size_t vertex_capacity = target_.vertex_capacity;
@@ -159,6 +163,31 @@ TEST_F(GlRendererTest, DrawsShapesTextAndImagesAndKeepsItsBuffers) {
     EXPECT_EQ(render(draw), shot);
     EXPECT_EQ(target_.vertex_capacity, grown);
     glDeleteTextures(1, &image);
+}
+
+// The program frees the atlas's copy of the font texture once it is uploaded: text still
+// draws from the GL side, and a later upload neither rebuilds the atlas empty nor replaces
+// the texture.
+TEST_F(GlRendererTest, TextDrawsOnceTheAtlasDroppedItsPixels) {
+    Fonts own;
+    own.build();
+    ImFontAtlas& atlas = *own.atlas();
+    renderer_.upload_fonts(atlas);
+    own.drop_texture_pixels();
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    const int fonts = atlas.Fonts.Size;
+    const ImTextureID texture = atlas.TexID;
+    renderer_.upload_fonts(atlas);
+    EXPECT_EQ(atlas.Fonts.Size, fonts);
+    EXPECT_EQ(atlas.TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(atlas.TexID, texture);
+
+    ImFont* big = own.get(FontFace::Bold, 36);
+    const std::vector<Pixel> shot = render([&] {
+        ImGui::GetBackgroundDrawList()->AddText(big, 36.0f, ImVec2(120, 10),
+                                                IM_COL32(255, 255, 255, 255), "W");
+    });
+    expect_glyph_inked(shot);
 }
 
 // A window filling the display, drawn as ImGui paints it and with the cleared background,

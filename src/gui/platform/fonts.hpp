@@ -70,6 +70,10 @@ public:
 
     ImFontAtlas* atlas() { return &atlas_; }
 
+    // Frees the atlas's own copy of its texture (4 MB) once the program's one window host has
+    // it on the GL side. A host opened after that finds nothing to upload.
+    void drop_texture_pixels() { atlas_.ClearTexData(); }
+
     // Every face and size that is baked, in the order of the atlas's fonts.
     static std::span<const FontKey> baked();
 

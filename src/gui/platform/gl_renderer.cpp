@@ -159,6 +159,13 @@ void GlRenderer::shutdown() {
 }
 
 void GlRenderer::upload_fonts(ImFontAtlas& atlas) {
+    if (atlas.TexPixelsAlpha8 == nullptr && atlas.TexPixelsRGBA32 == nullptr &&
+        atlas.ConfigData.empty()) {
+        // The pixels were dropped after an earlier upload and the sources with them: asking
+        // for them would build an empty atlas.
+        std::fprintf(stderr, "Atlas des polices déjà libéré : rien à charger\n");
+        return;
+    }
     unsigned char* pixels = nullptr;
     int width = 0, height = 0;
     atlas.GetTexDataAsAlpha8(&pixels, &width, &height);
