@@ -140,7 +140,8 @@ void tune_vfo_window(StationApp& app, UiContext& ui, const TuningInput& input) {
     if (app.vfo_window.vfo_hovered && app.link.synced) {
         ui.request_repaint_after(150ms);
         if (input.wheel_y != 0.0f) {
-            tune_by(app, input.wheel_y > 0 ? signed_of(app.tuning.vfo_step) : -signed_of(app.tuning.vfo_step));
+            tune_by(app, input.wheel_y > 0 ? signed_of(app.tuning.vfo_step)
+                                           : -signed_of(app.tuning.vfo_step));
         }
         if (!input.widget_has_keyboard) {
             arrow_keys(app, input);

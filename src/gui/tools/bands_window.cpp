@@ -136,7 +136,8 @@ void draw_tab_row(StationApp& app) {
                 ImGui::SameLine();
             }
         }
-        if (draw_selectable(labels[value].c_str(), app.bands_window.right_tab == BandsTab{value}, 0, size)) {
+        if (draw_selectable(labels[value].c_str(), app.bands_window.right_tab == BandsTab{value}, 0,
+                            size)) {
             app.bands_window.right_tab = BandsTab{value};
         }
     }
