@@ -132,6 +132,47 @@ TEST_F(WindowHostTest, AStreamOfRepaintRequestsMakesFramesAtThePace) {
     }
 }
 
+// While the scope streams, its sweeps ask for prompt repaints and the meters' reports for
+// plain ones in between: the next sweep's frame serves both, so the frames follow the sweeps
+// instead of doubling them; a plain request once the sweeps stop still gets its frame.
+TEST_F(WindowHostTest, PlainRequestsBetweenPromptOnesWaitForTheNextPromptFrame) {
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    Floating a = make_window("a", {1350, 100}, {250, 200});
+    UiContextHandle ui = host->ui_context();
+    settle(*host, {&a});
+    constexpr int kSweeps = 12;
+    std::atomic<bool> done{false};
+    std::thread scope([&] {
+        for (int i = 0; i < kSweeps; ++i) {
+            ui->request_prompt_repaint();
+            std::this_thread::sleep_for(20ms);
+            ui->request_repaint(); // a meter report
+            std::this_thread::sleep_for(30ms);
+        }
+        done = true;
+        ui->request_repaint(); // the wait below never sleeps past the end
+    });
+    int frames = 0;
+    const Clock::time_point begin = Clock::now();
+    while (!done && ms_since(begin) < 5000) {
+        host->wait_for_frame();
+        if (!done) {
+            ++frames;
+        }
+        run_frame(*host, {&a});
+    }
+    scope.join();
+    EXPECT_LE(frames, kSweeps + 2);
+    EXPECT_GE(frames, kSweeps / 2);
+
+    settle(*host, {&a});
+    ui->request_repaint();
+    const Clock::time_point asked = Clock::now();
+    host->wait_for_frame();
+    EXPECT_LT(ms_since(asked), 1000.0);
+}
+
 TEST_F(WindowHostTest, UiContextOutlivesTheHostSafely) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);

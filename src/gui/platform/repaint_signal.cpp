@@ -16,9 +16,13 @@ struct RepaintShared {
     std::mutex mutex;
     bool alive = true;
     std::optional<HostClock::time_point> deadline;
+    std::optional<HostClock::time_point> paced; // the frame that serves the requests taken
     std::atomic<bool> repaint_now{false};
     std::atomic<bool> prompt{false};
     std::atomic<bool> wake_pending{false};
+    // When the last prompt repaint was asked for (HostClock ticks).
+    std::atomic<HostClock::rep> last_prompt{
+        HostClock::time_point::min().time_since_epoch().count()};
     Uint32 wake_event = 0;
     std::thread::id gui_thread;
 
@@ -64,12 +68,16 @@ private:
         }
         if (prompt) {
             state_->prompt = true;
+            state_->last_prompt = HostClock::now().time_since_epoch().count();
         }
         state_->repaint_now = true;
         // The GUI thread looks at the flag before it sleeps again, and when it sleeps until a
-        // frame that is due within the pace anyway, it takes the flag then.
+        // frame that is due within the pace anyway, or a paced frame that serves a plain
+        // request whatever its pace, it takes the flag then.
         const auto pace = prompt ? kPromptRepaintInterval : kRepaintInterval;
-        const bool due_soon = state_->deadline && *state_->deadline <= HostClock::now() + pace;
+        const HostClock::time_point soon = HostClock::now() + pace;
+        const bool due_soon = (state_->deadline && *state_->deadline <= soon) ||
+                              (state_->paced && (!prompt || *state_->paced <= soon));
         if (std::this_thread::get_id() != state_->gui_thread && !due_soon) {
             state_->wake();
         }
@@ -112,7 +120,7 @@ bool RepaintSignal::take_wake_up(const SDL_Event& event) {
     return true;
 }
 
-std::optional<HostClock::duration> RepaintSignal::take_repaint_now() {
+std::optional<HostClock::duration> RepaintSignal::take_repaint_now(HostClock::time_point now) {
     // The prompt mark first: a request between the two exchanges is then seen in full next
     // time, at worst at the slower pace.
     const bool prompt = shared_->prompt.exchange(false);
@@ -122,13 +130,28 @@ std::optional<HostClock::duration> RepaintSignal::take_repaint_now() {
         }
         return std::nullopt;
     }
-    return prompt ? HostClock::duration(kPromptRepaintInterval)
-                  : HostClock::duration(kRepaintInterval);
+    if (prompt) {
+        return HostClock::duration(kPromptRepaintInterval);
+    }
+    const HostClock::time_point last_prompt{HostClock::duration(shared_->last_prompt.load())};
+    if (last_prompt != HostClock::time_point::min() && now - last_prompt < kStreamingWindow) {
+        return HostClock::duration(kRepaintWhileStreaming);
+    }
+    return HostClock::duration(kRepaintInterval);
+}
+
+void RepaintSignal::pace_until(HostClock::time_point when) {
+    std::lock_guard lock(shared_->mutex);
+    if (!shared_->paced || *shared_->paced > when) {
+        shared_->paced = when;
+    }
 }
 
 void RepaintSignal::forget_repaint_now() {
+    std::lock_guard lock(shared_->mutex);
     shared_->repaint_now = false;
     shared_->prompt = false;
+    shared_->paced.reset();
 }
 
 std::optional<HostClock::time_point> RepaintSignal::deadline() const {
@@ -136,11 +159,12 @@ std::optional<HostClock::time_point> RepaintSignal::deadline() const {
     return shared_->deadline;
 }
 
-void RepaintSignal::keep_deadline_by(HostClock::time_point when) {
+std::optional<HostClock::time_point> RepaintSignal::next_frame() const {
     std::lock_guard lock(shared_->mutex);
-    if (!shared_->deadline || *shared_->deadline > when) {
-        shared_->deadline = when;
+    if (shared_->deadline && shared_->paced) {
+        return std::min(*shared_->deadline, *shared_->paced);
     }
+    return shared_->deadline ? shared_->deadline : shared_->paced;
 }
 
 void RepaintSignal::forget_deadline_due(HostClock::time_point now) {

@@ -24,6 +24,12 @@ using HostClock = std::chrono::steady_clock;
 inline constexpr auto kRepaintInterval = std::chrono::milliseconds(33);
 // A prompt repaint's: one display refresh.
 inline constexpr auto kPromptRepaintInterval = std::chrono::milliseconds(16);
+// While prompt repaints keep coming (a streaming scope, about every 50 ms), the others wait
+// for the next prompt frame, at most this long after the last frame: one frame then serves
+// the sweep and the meters, where each would have had a frame of its own.
+inline constexpr auto kRepaintWhileStreaming = std::chrono::milliseconds(100);
+// Prompt repaints count as a stream while the last one is at most this old.
+inline constexpr auto kStreamingWindow = 2 * kRepaintWhileStreaming;
 
 struct RepaintShared; // what the handles share with the host
 
@@ -48,13 +54,16 @@ public:
 
     // Whether a repaint was asked for "now" since the last look, and if so how soon after the
     // last frame it may come; the request is taken.
-    std::optional<HostClock::duration> take_repaint_now();
+    std::optional<HostClock::duration> take_repaint_now(HostClock::time_point now);
+    // The frame that serves the requests taken comes by `when` (or earlier, for a prompt one).
+    void pace_until(HostClock::time_point when);
+    // A frame has started: it serves every request taken so far.
     void forget_repaint_now();
 
     // The nearest delayed repaint.
     std::optional<HostClock::time_point> deadline() const;
-    // Sets the deadline to `when` unless an earlier one is set.
-    void keep_deadline_by(HostClock::time_point when);
+    // The nearest of the delayed repaint and the paced frame.
+    std::optional<HostClock::time_point> next_frame() const;
     // Forgets the deadline once `now` has reached it.
     void forget_deadline_due(HostClock::time_point now);
 

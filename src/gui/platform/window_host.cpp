@@ -266,16 +266,16 @@ void SdlWindowHost::wait_for_frame() {
             return;
         }
         const HostClock::time_point now = HostClock::now();
-        if (const auto pace = repaint_.take_repaint_now()) {
+        if (const auto pace = repaint_.take_repaint_now(now)) {
             // Repaints asked for without input come at most at their pace: a burst of the
             // radio's reports makes one frame, not one each.
             const HostClock::time_point paced = last_frame_start_ + *pace;
             if (paced <= now) {
                 return;
             }
-            repaint_.keep_deadline_by(paced);
+            repaint_.pace_until(paced);
         }
-        const std::optional<HostClock::time_point> deadline = repaint_.deadline();
+        const std::optional<HostClock::time_point> deadline = repaint_.next_frame();
         if (deadline && *deadline <= now) {
             return;
         }
