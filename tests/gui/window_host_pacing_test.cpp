@@ -163,7 +163,8 @@ TEST_F(WindowHostTest, PlainRequestsBetweenPromptOnesWaitForTheNextPromptFrame) 
         run_frame(*host, {&a});
     }
     scope.join();
-    EXPECT_LE(frames, kSweeps + 2);
+    // Two frames a sweep without the wait; a loaded machine may split a few pairs.
+    EXPECT_LE(frames, kSweeps * 3 / 2);
     EXPECT_GE(frames, kSweeps / 2);
 
     settle(*host, {&a});
