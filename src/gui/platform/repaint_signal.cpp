@@ -154,11 +154,6 @@ void RepaintSignal::forget_repaint_now() {
     shared_->paced.reset();
 }
 
-std::optional<HostClock::time_point> RepaintSignal::deadline() const {
-    std::lock_guard lock(shared_->mutex);
-    return shared_->deadline;
-}
-
 std::optional<HostClock::time_point> RepaintSignal::next_frame() const {
     std::lock_guard lock(shared_->mutex);
     if (shared_->deadline && shared_->paced) {

@@ -60,8 +60,6 @@ public:
     // A frame has started: it serves every request taken so far.
     void forget_repaint_now();
 
-    // The nearest delayed repaint.
-    std::optional<HostClock::time_point> deadline() const;
     // The nearest of the delayed repaint and the paced frame.
     std::optional<HostClock::time_point> next_frame() const;
     // Forgets the deadline once `now` has reached it.
