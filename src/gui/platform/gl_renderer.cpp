@@ -48,6 +48,21 @@ void main()
 }
 )";
 
+// Shapes that ImGui draws at the atlas's white texel: the same colour, without the texture
+// fetch that is half of a software rasteriser's time per pixel.
+const char* const kSolidFragmentShader = R"(
+FRAGMENT_IN vec4 Frag_Color;
+void main()
+{
+    FRAGMENT_COLOR = Frag_Color;
+}
+)";
+
+// Both programs read the vertices through one vertex array.
+constexpr GLuint kPositionAttribute = 0;
+constexpr GLuint kUvAttribute = 1;
+constexpr GLuint kColourAttribute = 2;
+
 const char* const kWords130 = "#define VERTEX_IN in\n"
                               "#define VERTEX_OUT out\n"
                               "#define FRAGMENT_IN in\n"
@@ -98,6 +113,36 @@ GLuint compile(GLenum kind, const std::string& source) {
     return shader;
 }
 
+// Links the two shaders into a program with the shared attribute locations; 0 on failure.
+GLuint link(GLuint vertex, GLuint fragment) {
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glBindAttribLocation(program, kPositionAttribute, "Position");
+    glBindAttribLocation(program, kUvAttribute, "UV");
+    glBindAttribLocation(program, kColourAttribute, "Color");
+    glLinkProgram(program);
+    glDetachShader(program, vertex);
+    glDetachShader(program, fragment);
+    if (!succeeded(program, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog,
+                   "Programme GL refusé")) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// Whether a triangle's three corners sit on the atlas's white texel.
+bool solid_triangle(const ImDrawVert* vertices, const ImDrawIdx* corner, ImVec2 white) {
+    for (int k = 0; k < 3; ++k) {
+        const ImVec2 uv = vertices[corner[k]].uv;
+        if (uv.x != white.x || uv.y != white.y) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // Storage for at least `needed` bytes; a larger frame grows it by half again.
 void reserve(GLenum target, std::size_t& capacity, std::size_t needed) {
     if (needed <= capacity) {
@@ -116,34 +161,25 @@ bool GlRenderer::init(const char* glsl_version) {
     const std::string header = std::string(glsl_version) + "\n" +
                                (glsl < 130 ? kWords120 : kWords130) + "#define COVERAGE " +
                                (single_channel_red() ? "r" : "a") + "\n";
+    const std::string fragment_header = header + (glsl < 130 ? "" : "out vec4 Out_Color;\n");
     const GLuint vertex = compile(GL_VERTEX_SHADER, header + kVertexShader);
-    const GLuint fragment = compile(
-        GL_FRAGMENT_SHADER, header + (glsl < 130 ? "" : "out vec4 Out_Color;\n") + kFragmentShader);
-    if (vertex == 0 || fragment == 0) {
-        glDeleteShader(vertex);
-        glDeleteShader(fragment);
-        return false;
+    const GLuint fragment = compile(GL_FRAGMENT_SHADER, fragment_header + kFragmentShader);
+    const GLuint solid = compile(GL_FRAGMENT_SHADER, fragment_header + kSolidFragmentShader);
+    if (vertex != 0 && fragment != 0 && solid != 0) {
+        textured_.program = link(vertex, fragment);
+        solid_.program = link(vertex, solid);
     }
-    program_ = glCreateProgram();
-    glAttachShader(program_, vertex);
-    glAttachShader(program_, fragment);
-    glLinkProgram(program_);
-    glDetachShader(program_, vertex);
-    glDetachShader(program_, fragment);
     glDeleteShader(vertex);
     glDeleteShader(fragment);
-    if (!succeeded(program_, GL_LINK_STATUS, glGetProgramiv, glGetProgramInfoLog,
-                   "Programme GL refusé")) {
-        glDeleteProgram(program_);
-        program_ = 0;
+    glDeleteShader(solid);
+    if (textured_.program == 0 || solid_.program == 0) {
+        shutdown();
         return false;
     }
-    projection_location_ = glGetUniformLocation(program_, "ProjMtx");
-    texture_location_ = glGetUniformLocation(program_, "Texture");
-    alpha_location_ = glGetUniformLocation(program_, "CoverageOnly");
-    position_attribute_ = static_cast<GLuint>(glGetAttribLocation(program_, "Position"));
-    uv_attribute_ = static_cast<GLuint>(glGetAttribLocation(program_, "UV"));
-    colour_attribute_ = static_cast<GLuint>(glGetAttribLocation(program_, "Color"));
+    textured_.projection = glGetUniformLocation(textured_.program, "ProjMtx");
+    solid_.projection = glGetUniformLocation(solid_.program, "ProjMtx");
+    texture_location_ = glGetUniformLocation(textured_.program, "Texture");
+    alpha_location_ = glGetUniformLocation(textured_.program, "CoverageOnly");
     return true;
 }
 
@@ -152,9 +188,11 @@ void GlRenderer::shutdown() {
         glDeleteTextures(1, &font_texture_);
         font_texture_ = 0;
     }
-    if (program_ != 0) {
-        glDeleteProgram(program_);
-        program_ = 0;
+    for (Program* program : {&textured_, &solid_}) {
+        if (program->program != 0) {
+            glDeleteProgram(program->program);
+        }
+        *program = Program{};
     }
 }
 
@@ -187,6 +225,7 @@ void GlRenderer::upload_fonts(ImFontAtlas& atlas) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
     glPixelStorei(GL_UNPACK_ALIGNMENT, previous_alignment);
     atlas.SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(font_texture_)));
+    white_uv_ = atlas.TexUvWhitePixel;
     glFlush(); // for the other contexts
 }
 
@@ -229,27 +268,49 @@ void GlRenderer::set_up_state(const ImDrawData* data, int fb_width, int fb_heigh
         {0.0f, 0.0f, -1.0f, 0.0f},
         {(right + left) / (left - right), (top + bottom) / (bottom - top), 0.0f, 1.0f},
     };
-    glUseProgram(program_);
+    glUseProgram(solid_.program);
+    glUniformMatrix4fv(solid_.projection, 1, GL_FALSE, &projection[0][0]);
+    glUseProgram(textured_.program);
+    glUniformMatrix4fv(textured_.projection, 1, GL_FALSE, &projection[0][0]);
     glUniform1i(texture_location_, 0);
-    glUniformMatrix4fv(projection_location_, 1, GL_FALSE, &projection[0][0]);
+    current_program_ = textured_.program;
+    coverage_only_ = -1;
     if (gl_version_ >= 330) {
         glBindSampler(0, 0);
     }
     glActiveTexture(GL_TEXTURE0);
 
-    glEnableVertexAttribArray(position_attribute_);
-    glEnableVertexAttribArray(uv_attribute_);
-    glEnableVertexAttribArray(colour_attribute_);
-    glVertexAttribPointer(position_attribute_, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+    glEnableVertexAttribArray(kPositionAttribute);
+    glEnableVertexAttribArray(kUvAttribute);
+    glEnableVertexAttribArray(kColourAttribute);
+    glVertexAttribPointer(kPositionAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
                           reinterpret_cast<void*>(offsetof(ImDrawVert, pos)));
-    glVertexAttribPointer(uv_attribute_, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
+    glVertexAttribPointer(kUvAttribute, 2, GL_FLOAT, GL_FALSE, sizeof(ImDrawVert),
                           reinterpret_cast<void*>(offsetof(ImDrawVert, uv)));
-    glVertexAttribPointer(colour_attribute_, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
+    glVertexAttribPointer(kColourAttribute, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(ImDrawVert),
                           reinterpret_cast<void*>(offsetof(ImDrawVert, col)));
 }
 
+void GlRenderer::use(unsigned program) {
+    if (program != current_program_) {
+        glUseProgram(program);
+        current_program_ = program;
+    }
+}
+
+void GlRenderer::draw_indices(unsigned first_index, unsigned count, int base_vertex) {
+    const auto offset =
+        reinterpret_cast<void*>(static_cast<std::uintptr_t>(first_index * sizeof(ImDrawIdx)));
+    if (base_vertex >= 0) {
+        glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(count), kIndexType, offset,
+                                 base_vertex);
+    } else {
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(count), kIndexType, offset);
+    }
+}
+
 void GlRenderer::render(GlTarget& target, const ImDrawData* data, int fb_width, int fb_height) {
-    if (program_ == 0 || data == nullptr || fb_width <= 0 || fb_height <= 0) {
+    if (textured_.program == 0 || data == nullptr || fb_width <= 0 || fb_height <= 0) {
         return;
     }
     if (target.vertex_buffer == 0) {
@@ -287,7 +348,6 @@ void GlRenderer::render(GlTarget& target, const ImDrawData* data, int fb_width, 
     const ImVec2 clip_offset = data->DisplayPos;
     const ImVec2 clip_scale = data->FramebufferScale;
     GLuint bound_texture = 0;
-    int coverage_only = -1;
     unsigned first_vertex = 0, first_index = 0;
     for (int n = 0; n < data->CmdListsCount; ++n) {
         const ImDrawList* list = data->CmdLists[n];
@@ -306,7 +366,6 @@ void GlRenderer::render(GlTarget& target, const ImDrawData* data, int fb_width, 
                 if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
                     set_up_state(data, fb_width, fb_height);
                     bound_texture = 0;
-                    coverage_only = -1;
                 } else {
                     cmd.UserCallback(list, &cmd);
                 }
@@ -329,20 +388,29 @@ void GlRenderer::render(GlTarget& target, const ImDrawData* data, int fb_width, 
                 glBindTexture(GL_TEXTURE_2D, texture);
                 bound_texture = texture;
             }
-            const int coverage = texture == font_texture_ ? 1 : 0;
-            if (coverage != coverage_only) {
-                glUniform1i(alpha_location_, coverage);
-                coverage_only = coverage;
+            const unsigned first = all_at_once ? first_index + cmd.IdxOffset : cmd.IdxOffset;
+            const int base_vertex =
+                all_at_once ? static_cast<int>(first_vertex + cmd.VtxOffset) : -1;
+            if (texture != font_texture_) {
+                draw_textured(0, first, cmd.ElemCount, base_vertex);
+                continue;
             }
-            const auto index_offset = reinterpret_cast<void*>(static_cast<std::uintptr_t>(
-                (all_at_once ? first_index + cmd.IdxOffset : cmd.IdxOffset) * sizeof(ImDrawIdx)));
-            if (all_at_once) {
-                glDrawElementsBaseVertex(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount),
-                                         kIndexType, index_offset,
-                                         static_cast<GLint>(first_vertex + cmd.VtxOffset));
-            } else {
-                glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(cmd.ElemCount), kIndexType,
-                               index_offset);
+            // The atlas serves both text and plain shapes: each run of plain triangles goes to
+            // the program without a texture, in the order ImGui gave.
+            const ImDrawVert* vertices = list->VtxBuffer.Data + cmd.VtxOffset;
+            const ImDrawIdx* indices = list->IdxBuffer.Data + cmd.IdxOffset;
+            unsigned run = 0;
+            bool run_solid = false;
+            for (unsigned i = 0; i + 3 <= cmd.ElemCount; i += 3) {
+                const bool solid = solid_triangle(vertices, indices + i, white_uv_);
+                if (i > run && solid != run_solid) {
+                    draw_run(run_solid, first + run, i - run, base_vertex);
+                    run = i;
+                }
+                run_solid = solid;
+            }
+            if (cmd.ElemCount > run) {
+                draw_run(run_solid, first + run, cmd.ElemCount - run, base_vertex);
             }
         }
         first_vertex += static_cast<unsigned>(list->VtxBuffer.Size);
@@ -350,6 +418,25 @@ void GlRenderer::render(GlTarget& target, const ImDrawData* data, int fb_width, 
     }
     // The host clears whole windows: no clipping may stay behind.
     glDisable(GL_SCISSOR_TEST);
+}
+
+void GlRenderer::draw_textured(int coverage, unsigned first_index, unsigned count,
+                               int base_vertex) {
+    use(textured_.program);
+    if (coverage != coverage_only_) {
+        glUniform1i(alpha_location_, coverage);
+        coverage_only_ = coverage;
+    }
+    draw_indices(first_index, count, base_vertex);
+}
+
+void GlRenderer::draw_run(bool solid, unsigned first_index, unsigned count, int base_vertex) {
+    if (solid) {
+        use(solid_.program);
+        draw_indices(first_index, count, base_vertex);
+    } else {
+        draw_textured(1, first_index, count, base_vertex);
+    }
 }
 
 void GlRenderer::release(GlTarget& target) {

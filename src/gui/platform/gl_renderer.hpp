@@ -1,10 +1,11 @@
-// Draws ImGui's frames with OpenGL, for every native window of the host: one shader program
-// and one font texture serve all windows (their GL contexts share objects); each window keeps
-// its own vertex array and buffers from frame to frame, so that a frame only copies its
-// vertices into storage that is already there.
+// Draws ImGui's frames with OpenGL, for every native window of the host: one pair of shader
+// programs (with a texture, and for plain shapes without) and one font texture serve all windows
+// (their GL contexts share objects); each window keeps its own vertex array and buffers from frame
+// to frame, so that a frame only copies its vertices into storage that is already there.
 //
 // The output matches ImGui's OpenGL 3 backend pixel for pixel (same shaders, blending and
-// clipping); the font texture holds one channel instead of four.
+// clipping); the font texture holds one channel instead of four, and the triangles ImGui
+// draws at the atlas's white texel are drawn without sampling it (the sample is 1 there).
 #pragma once
 
 #include <cstddef>
@@ -61,16 +62,25 @@ private:
     bool single_channel_red() const { return gl_version_ >= 300; }
     void set_up_target(GlTarget& target);
     void set_up_state(const ImDrawData* data, int fb_width, int fb_height);
+    void use(unsigned program);
+    // Indices from `first_index` on; a negative base vertex draws without one.
+    void draw_indices(unsigned first_index, unsigned count, int base_vertex);
+    void draw_textured(int coverage, unsigned first_index, unsigned count, int base_vertex);
+    void draw_run(bool solid, unsigned first_index, unsigned count, int base_vertex);
 
-    unsigned program_ = 0;
-    int projection_location_ = -1;
+    struct Program {
+        unsigned program = 0;
+        int projection = -1;
+    };
+    Program textured_;
+    Program solid_;
     int texture_location_ = -1;
     int alpha_location_ = -1;
-    unsigned position_attribute_ = 0;
-    unsigned uv_attribute_ = 0;
-    unsigned colour_attribute_ = 0;
+    unsigned current_program_ = 0;
+    int coverage_only_ = -1;
     unsigned font_texture_ = 0;
-    int gl_version_ = 0; // major * 100 + minor * 10
+    ImVec2 white_uv_{-1.0f, -1.0f}; // the atlas's white texel, where plain shapes sit
+    int gl_version_ = 0;            // major * 100 + minor * 10
 };
 
 } // namespace talvane::gui
