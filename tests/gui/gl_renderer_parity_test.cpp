@@ -25,9 +25,7 @@
 #include "gui/offscreen_gl.hpp"
 #include "gui/platform/fonts.hpp"
 #include "gui/platform/gl_renderer.hpp"
-#include "gui/platform/opaque_image.hpp"
-#include "gui/platform/panel_background.hpp"
-#include "gui/windows/theme.hpp"
+#include "gui/render_scenes.hpp"
 #include "gui/x11_session.hpp"
 
 namespace talvane::gui {
@@ -42,59 +40,9 @@ ImTextureID texture_id(GLuint name) {
     return reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(name));
 }
 
-struct Scene {
-    const char* name;
-    std::function<void(ImTextureID image)> draw;
-};
-
-void widgets_window(ImTextureID) {
-    apply_theme(build_theme_style(Theme::Dark));
-    ImGui::SetNextWindowPos(ImVec2(0, 0));
-    ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
-    const ImGuiWindowFlags flags = paint_panel_background();
-    ImGui::Begin("fenêtre", nullptr, flags | ImGuiWindowFlags_NoSavedSettings);
-    paint_panel_border(flags);
-    ImGui::TextUnformatted("Réception 14.074000 MHz");
-    static bool ticked = true;
-    ImGui::Checkbox("Préampli", &ticked);
-    static float level = 0.4f;
-    ImGui::SliderFloat("Gain", &level, 0.0f, 1.0f);
-    ImGui::Button("ACTIVER LE FLUX", ImVec2(150, 22));
-    ImGui::Separator();
-    ImGui::CollapsingHeader("⚙ Réglages");
-    ImGui::ProgressBar(0.6f);
-    ImGui::End();
-}
-
-void shapes(ImTextureID image) {
-    apply_theme(build_theme_style(Theme::Light));
-    ImDrawList* dl = ImGui::GetBackgroundDrawList();
-    dl->AddRectFilled(ImVec2(4, 4), ImVec2(120, 60), IM_COL32(10, 12, 10, 255), 4.0f);
-    for (int i = 0; i < 40; ++i) {
-        const float x = 6.0f + 2.9f * static_cast<float>(i);
-        dl->AddLine(ImVec2(x, 50.0f - static_cast<float>(i % 7) * 5.0f),
-                    ImVec2(x + 2.9f, 50.0f - static_cast<float>((i + 1) % 7) * 5.0f),
-                    IM_COL32(255, 200 - i * 3, 40, 255), 1.5f);
-    }
-    dl->AddCircle(ImVec2(170, 40), 30.0f, IM_COL32(0, 230, 118, 200), 0, 2.0f);
-    dl->AddTriangleFilled(ImVec2(220, 10), ImVec2(300, 30), ImVec2(240, 70),
-                          IM_COL32(255, 87, 34, 40));
-    dl->AddText(shared_fonts().get(FontFace::MonoBold, 18), 18.0f, ImVec2(10, 80),
-                IM_COL32(0, 230, 118, 255), "14.074.000 MHz ▼");
-    dl->AddText(shared_fonts().get(FontFace::Regular, 11), 11.0f, ImVec2(10, 110),
-                IM_COL32(220, 220, 220, 255), "Historique Cascade (Waterfall)");
-    // Stretched with linear filtering, as the waterfall is.
-    dl->AddImage(image, ImVec2(10, 130), ImVec2(310, 230));
-    add_opaque_image(dl, image, ImVec2(200, 80), ImVec2(300, 125), ImVec2(0.2f, 0.1f),
-                     ImVec2(0.9f, 0.8f));
-    dl->AddLine(ImVec2(160, 130), ImVec2(160, 230), IM_COL32(255, 235, 59, 140), 1.0f);
-}
-
-const Scene kScenes[] = {{"Widgets", widgets_window}, {"Shapes", shapes}};
-
 // A hidden window's context of whatever version the driver offers (Mesa's override decides),
 // an offscreen image, both renderers on it and an ImGui context on the shared fonts.
-class GlRendererParity : public ::testing::TestWithParam<Scene> {
+class GlRendererParity : public ::testing::TestWithParam<RenderScene> {
 protected:
     void SetUp() override {
         if (!test::has_x_display()) {
@@ -200,7 +148,7 @@ private:
 };
 
 TEST_P(GlRendererParity, GivesThePixelsOfImGuisOpenGl3Backend) {
-    const Scene& scene = GetParam();
+    const RenderScene& scene = GetParam();
     // A few frames first: windows take their size in the frames after their first.
     for (int frame = 0; frame < 3; ++frame) {
         ImGui::NewFrame();
@@ -262,8 +210,8 @@ TEST_P(GlRendererParity, GivesThePixelsOfImGuisOpenGl3Backend) {
     EXPECT_GT(inked, mine.size() / 4 / 10);
 }
 
-INSTANTIATE_TEST_SUITE_P(Frames, GlRendererParity, ::testing::ValuesIn(kScenes),
-                         [](const ::testing::TestParamInfo<Scene>& p) {
+INSTANTIATE_TEST_SUITE_P(Frames, GlRendererParity, ::testing::ValuesIn(kRenderScenes),
+                         [](const ::testing::TestParamInfo<RenderScene>& p) {
                              return std::string(p.param.name);
                          });
 

@@ -29,13 +29,10 @@ std::filesystem::path artifacts_dir() {
     return std::filesystem::current_path() / "artifacts";
 }
 
-std::vector<std::uint8_t> read_texture(ImTextureID id, int width, int height) {
-    std::vector<std::uint8_t> out(static_cast<std::size_t>(width) * height * 4);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id)));
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return out;
+// The pixels of an uploaded image; empty when it names none.
+std::vector<std::uint8_t> read_texture(const WindowHost& host, ImTextureID id) {
+    const std::optional<RgbaImage> image = uploaded_image(host, id);
+    return image ? image->pixels : std::vector<std::uint8_t>{};
 }
 
 // The X window behind a host window.
@@ -126,7 +123,7 @@ TEST_F(WindowHostTest, UploadedTexturesAreUpdatedByRowsAndReplacedOnResize) {
     }
     ImTextureID texture = host->upload_rgba(nullptr, kW, kH, image.data(), 0, kH);
     ASSERT_NE(texture, nullptr);
-    EXPECT_EQ(read_texture(texture, kW, kH), image);
+    EXPECT_EQ(read_texture(*host, texture), image);
 
     std::vector<std::uint8_t> changed = image;
     for (int row : {1, 2}) {
@@ -138,15 +135,14 @@ TEST_F(WindowHostTest, UploadedTexturesAreUpdatedByRowsAndReplacedOnResize) {
     EXPECT_EQ(same, texture);
     std::vector<std::uint8_t> expected = image;
     std::copy(changed.begin() + kW * 4, changed.begin() + 2 * kW * 4, expected.begin() + kW * 4);
-    EXPECT_EQ(read_texture(texture, kW, kH), expected); // row 2 was not asked for
+    EXPECT_EQ(read_texture(*host, texture), expected); // row 2 was not asked for
 
     std::vector<std::uint8_t> bigger(5 * kH * 4, 0x11);
     ImTextureID replaced = host->upload_rgba(texture, 5, kH, bigger.data(), 1, 2);
     ASSERT_NE(replaced, nullptr);
     EXPECT_NE(replaced, texture);
-    EXPECT_EQ(read_texture(replaced, 5, kH), bigger); // a new texture gets every row
-    EXPECT_EQ(glIsTexture(static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(texture))),
-              GL_FALSE);
+    EXPECT_EQ(read_texture(*host, replaced), bigger);         // a new texture gets every row
+    EXPECT_FALSE(uploaded_image(*host, texture).has_value()); // the old one is gone
 
     // It draws: a red texture shown in a window comes out red.
     std::vector<std::uint8_t> red(8 * 8 * 4);
@@ -216,6 +212,47 @@ TEST_F(WindowHostTest, AResizedOrUncoveredWindowShowsAFreshPictureOfItsSize) {
     EXPECT_FALSE(is_visible(*host, "cover"));
     EXPECT_EQ(shown_pixel(x, main, 400, 40), kFill);
     EXPECT_EQ(shown_pixel(x, main, 1190, 75), kCorner);
+}
+
+// On a display of 16-bit pixels (5-6-5) the windows are drawn as on any other and converted:
+// each colour shows to the precision of its channels.
+TEST_F(WindowHostTest, AWindowOnASixteenBitDisplayShowsItsColours) {
+    use_display_depth(16);
+    auto host = open_host("Talvane essai", ImVec2(0, 0));
+    ASSERT_NE(host, nullptr);
+    XConnection connection;
+    Display* x = connection.display;
+    ASSERT_NE(x, nullptr);
+    ASSERT_EQ(DefaultDepth(x, DefaultScreen(x)), 16);
+    const ImU32 colours[] = {IM_COL32(255, 0, 0, 255), IM_COL32(0, 255, 0, 255),
+                             IM_COL32(0, 0, 255, 255), IM_COL32(250, 220, 30, 255)};
+    const auto main_body = [&] {
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        for (int k = 0; k < 4; ++k) {
+            dl->AddRectFilled(ImVec2(100.0f * static_cast<float>(k), 0),
+                              ImVec2(100.0f * static_cast<float>(k + 1), 45), colours[k]);
+        }
+    };
+    settle(*host, {}, main_body);
+    const Window main = x_window_of(*host, "");
+    ASSERT_NE(main, 0u);
+    Visual* visual = DefaultVisual(x, DefaultScreen(x));
+    for (int k = 0; k < 4; ++k) {
+        XImage* image = XGetImage(x, main, 100 * k + 50, 20, 1, 1, AllPlanes, ZPixmap);
+        ASSERT_NE(image, nullptr);
+        const unsigned long p = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        // Each channel scaled back from its bits to 8.
+        const auto channel = [p](unsigned long mask) {
+            const int shift = __builtin_ctzl(mask);
+            const unsigned long top = mask >> shift;
+            return static_cast<int>(((p & mask) >> shift) * 255 / top);
+        };
+        const ImU32 c = colours[k];
+        EXPECT_NEAR(channel(visual->red_mask), static_cast<int>(c & 0xFF), 8) << k;
+        EXPECT_NEAR(channel(visual->green_mask), static_cast<int>(c >> 8 & 0xFF), 4) << k;
+        EXPECT_NEAR(channel(visual->blue_mask), static_cast<int>(c >> 16 & 0xFF), 8) << k;
+    }
 }
 
 } // namespace

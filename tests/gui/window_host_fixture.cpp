@@ -40,6 +40,12 @@ void WindowHostTest::SetUp() {
     display_ = std::make_unique<test::PrivateDisplay>();
 }
 
+void WindowHostTest::use_display_depth(int depth) {
+    fake_input_.reset();
+    display_.reset();
+    display_ = std::make_unique<test::PrivateDisplay>(depth);
+}
+
 void WindowHostTest::TearDown() {
     fake_input_.reset();
     display_.reset();

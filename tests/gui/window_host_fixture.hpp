@@ -49,6 +49,9 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // Replaces the test's private display by one of that many bits per pixel.
+    void use_display_depth(int depth);
+
     // The test's own connection to the X server for faking a user's pointer and keyboard.
     // Null when it cannot: the test has then been skipped (no XTEST) or failed (no
     // connection), and returns.

@@ -144,8 +144,10 @@ TEST_F(WindowHostTest, WindowNotShownIsHiddenAndComesBackWithItsContext) {
     EXPECT_EQ(context, first_context);
     EXPECT_EQ(remembered, 42);
     ASSERT_NE(font_texture, nullptr);
-    EXPECT_EQ(glIsTexture(static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(font_texture))),
-              GL_TRUE);
+    if (draws_with_opengl(*host)) {
+        EXPECT_EQ(glIsTexture(static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(font_texture))),
+                  GL_TRUE);
+    }
     // Same content, same pixels: the font texture survived the hide.
     EXPECT_TRUE(after->pixels == before->pixels);
 }

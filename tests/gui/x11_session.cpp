@@ -207,14 +207,15 @@ void X11Session::key(const char* keysym_name) {
     XFlush(d);
 }
 
-PrivateDisplay::PrivateDisplay() {
+PrivateDisplay::PrivateDisplay(int depth) {
     int ready[2];
     if (pipe(ready) != 0) {
         return;
     }
     const std::string fd = std::to_string(ready[1]);
-    std::vector<std::string> args = {"Xvfb", "-displayfd",   fd,          "-screen",
-                                     "0",    "1920x1080x24", "-nolisten", "tcp"};
+    std::vector<std::string> args = {
+        "Xvfb",      "-displayfd", fd, "-screen", "0", "1920x1080x" + std::to_string(depth),
+        "-nolisten", "tcp"};
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());

@@ -56,7 +56,8 @@ private:
 // Xvfb the test keeps $DISPLAY as it is.
 class PrivateDisplay {
 public:
-    PrivateDisplay();
+    // `depth`: the screen's bits per pixel (24; 16 for a display of 5-6-5 pixels).
+    explicit PrivateDisplay(int depth = 24);
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;

@@ -1,5 +1,5 @@
-// The window host's GL side: uploaded images, the digest that tells an unchanged drawing, and
-// presenting a window's frame (with a copy of its pixels when one was asked for).
+// The window host's GL side: uploaded images and presenting a window's frame (with a copy of
+// its pixels when one was asked for).
 #include "gui/platform/gl_presenter.hpp"
 
 #include <algorithm>
@@ -14,47 +14,6 @@
 namespace talvane::gui {
 
 namespace {
-
-// A 64-bit digest of everything a frame's drawing depends on: vertices, indices, commands
-// (clip rectangles, textures and the content version of each texture) and the display size.
-class DrawDigest {
-public:
-    void add(const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        std::size_t i = 0;
-        // Four independent lanes keep the multiplier busy: the vertices of every window pass
-        // through here in every frame.
-        std::uint64_t lanes[4] = {state_, state_ ^ 1, state_ ^ 2, state_ ^ 3};
-        for (; i + 32 <= size; i += 32) {
-            for (std::size_t k = 0; k < 4; ++k) {
-                std::uint64_t word;
-                std::memcpy(&word, bytes + i + 8 * k, 8);
-                lanes[k] = mixed(lanes[k], word);
-            }
-        }
-        for (std::uint64_t lane : lanes) {
-            mix(lane);
-        }
-        for (; i + 8 <= size; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, 8);
-            mix(word);
-        }
-        std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes + i, size - i);
-        mix(tail ^ (static_cast<std::uint64_t>(size) << 56));
-    }
-    void add_word(std::uint64_t word) { mix(word); }
-    std::uint64_t value() const { return state_; }
-
-private:
-    static std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
-        state ^= word + 0x9E3779B97F4A7C15ull + (state << 6) + (state >> 2);
-        return state * 0xFF51AFD7ED558CCDull;
-    }
-    void mix(std::uint64_t word) { state_ = mixed(state_, word); }
-    std::uint64_t state_ = 0xCBF29CE484222325ull;
-};
 
 // The framebuffer as it was rendered, rows turned top to bottom.
 RgbaImage read_framebuffer(int width, int height) {
@@ -156,49 +115,19 @@ ImTextureID GlPresenter::upload_rgba(ImTextureID existing, int width, int height
     return result;
 }
 
-std::uint64_t GlPresenter::digest_of(const ImDrawData* data, int width, int height) const {
-    DrawDigest digest;
-    digest.add_word(static_cast<std::uint64_t>(width) << 32 | static_cast<std::uint32_t>(height));
-    if (data == nullptr) {
-        return digest.value();
-    }
-    for (int n = 0; n < data->CmdListsCount; ++n) {
-        const ImDrawList* list = data->CmdLists[n];
-        digest.add(list->VtxBuffer.Data, static_cast<std::size_t>(list->VtxBuffer.size_in_bytes()));
-        digest.add(list->IdxBuffer.Data, static_cast<std::size_t>(list->IdxBuffer.size_in_bytes()));
-        for (const ImDrawCmd& cmd : list->CmdBuffer) {
-            digest.add(&cmd.ClipRect, sizeof(cmd.ClipRect));
-            const auto texture = reinterpret_cast<std::uintptr_t>(cmd.TextureId);
-            digest.add_word(texture);
-            const auto version = texture_versions_.find(static_cast<GLuint>(texture));
-            digest.add_word(version == texture_versions_.end() ? 0 : version->second);
-            digest.add_word(static_cast<std::uint64_t>(cmd.VtxOffset) << 32 | cmd.IdxOffset);
-            digest.add_word(cmd.ElemCount);
-            digest.add_word(reinterpret_cast<std::uintptr_t>(cmd.UserCallback));
-        }
-    }
-    return digest.value();
+ImVec2 GlPresenter::drawable_size(const NativeWindow& window) const {
+    int width = 0, height = 0;
+    SDL_GL_GetDrawableSize(window.window, &width, &height);
+    return ImVec2(static_cast<float>(width), static_cast<float>(height));
 }
 
 GlPresenter::Outcome GlPresenter::present(NativeWindow& window) {
     WindowPicture& picture = window.picture;
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window.window, &width, &height);
-    {
-        ImGuiContext* previous = ImGui::GetCurrentContext();
-        ImGui::SetCurrentContext(window.imgui);
-        const std::uint64_t digest = digest_of(ImGui::GetDrawData(), width, height);
-        ImGui::SetCurrentContext(previous);
-        if (picture.laid_out.x != static_cast<float>(width) ||
-            picture.laid_out.y != static_cast<float>(height)) {
-            picture.damage();
-            return Outcome::Stale;
-        }
-        if (picture.damaged_frames == 0 && !picture.capture && picture.presented_hash == digest) {
-            return Outcome::Unchanged;
-        }
-        picture.presented_hash = digest;
-        picture.damaged_frames = std::max(picture.damaged_frames - 1, 0);
+    Outcome skipped = Outcome::Unchanged;
+    if (!needs_drawing(window, width, height, texture_versions_, skipped)) {
+        return skipped;
     }
     make_gl_current(window);
     if (!window.swap_interval_set) {
@@ -217,6 +146,33 @@ GlPresenter::Outcome GlPresenter::present(NativeWindow& window) {
     }
     SDL_GL_SwapWindow(window.window);
     return Outcome::Presented;
+}
+
+std::optional<RgbaImage> GlPresenter::read_image(ImTextureID id) const {
+    const GLuint name = gl_texture_name(id);
+    const auto known = textures_.find(name);
+    if (known == textures_.end() || glIsTexture(name) != GL_TRUE) {
+        return std::nullopt;
+    }
+    RgbaImage image;
+    image.width = known->second.first;
+    image.height = known->second.second;
+    image.pixels.resize(static_cast<std::size_t>(image.width) *
+                        static_cast<std::size_t>(image.height) * 4);
+    GLint previous_texture = 0, previous_alignment = 4;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &previous_texture);
+    glGetIntegerv(GL_PACK_ALIGNMENT, &previous_alignment);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, image.pixels.data());
+    glPixelStorei(GL_PACK_ALIGNMENT, previous_alignment);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(previous_texture));
+    return image;
+}
+
+void GlPresenter::release(NativeWindow& window) {
+    make_gl_current(window);
+    renderer_.release(window.target);
 }
 
 } // namespace talvane::gui

@@ -1,5 +1,5 @@
-// The lifecycle of the window host's native windows: SDL windows and their GL contexts
-// opened, moved, resized, retitled and closed.
+// The lifecycle of the window host's native windows: SDL windows (and their GL contexts when
+// they draw with OpenGL) opened, moved, resized, retitled and closed.
 #include "gui/platform/native_window.hpp"
 
 #include <algorithm>
@@ -64,21 +64,27 @@ ImVec2 window_size(SDL_Window* window) {
 }
 
 Result<std::unique_ptr<NativeWindow>> open_main_window(const MainWindowOptions& options,
-                                                       const char*& glsl_version) {
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+                                                       const char** glsl_version) {
+    const bool with_gl = glsl_version != nullptr;
+    if (with_gl) {
+        SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+        SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    }
 
     auto main = std::make_unique<NativeWindow>();
     main->title = native_text(options.title);
-    main->window = SDL_CreateWindow(main->title.c_str(), to_pixels(options.position.x),
-                                    to_pixels(options.position.y), to_pixels(options.inner_size.x),
-                                    to_pixels(options.inner_size.y),
-                                    SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
+    main->window = SDL_CreateWindow(
+        main->title.c_str(), to_pixels(options.position.x), to_pixels(options.position.y),
+        to_pixels(options.inner_size.x), to_pixels(options.inner_size.y),
+        (with_gl ? SDL_WINDOW_OPENGL : 0) | SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
     if (main->window == nullptr) {
         return make_error(std::string("Fenêtre principale impossible : ") + SDL_GetError());
     }
     main->window_id = SDL_GetWindowID(main->window);
+    if (!with_gl) {
+        return main;
+    }
 
     std::string gl_errors;
     for (const GlAttempt& attempt : kGlAttempts) {
@@ -88,7 +94,7 @@ Result<std::unique_ptr<NativeWindow>> open_main_window(const MainWindowOptions& 
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, 0);
         main->gl = SDL_GL_CreateContext(main->window);
         if (main->gl != nullptr) {
-            glsl_version = attempt.glsl;
+            *glsl_version = attempt.glsl;
             break;
         }
         gl_errors += std::string(" ") + SDL_GetError();
@@ -122,7 +128,7 @@ std::unique_ptr<NativeWindow> open_floating_window(const ViewportRequest& reques
                                         : SDL_WINDOW_RESIZABLE;
     native->window =
         SDL_CreateWindow(native->title.c_str(), x, y, to_pixels(size.x), to_pixels(size.y),
-                         SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN | kind);
+                         (main.gl != nullptr ? SDL_WINDOW_OPENGL : 0) | SDL_WINDOW_HIDDEN | kind);
     if (native->window == nullptr) {
         SDL_Log("Fenêtre « %s » impossible : %s", request.id.c_str(), SDL_GetError());
         return nullptr;
@@ -158,7 +164,9 @@ void close_native_window(NativeWindow& window, const NativeWindow& main) {
 }
 
 void make_gl_current(const NativeWindow& window) {
-    SDL_GL_MakeCurrent(window.window, window.gl);
+    if (window.gl != nullptr) {
+        SDL_GL_MakeCurrent(window.window, window.gl);
+    }
 }
 
 void apply_request(NativeWindow& window, const ViewportRequest& request) {

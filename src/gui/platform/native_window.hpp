@@ -1,5 +1,6 @@
 // One native window of the window host with all that is its own (the SDL window, the GL
-// context it draws with, its ImGui context, its input, its picture), and its lifecycle:
+// context it draws with if it draws with OpenGL, its ImGui context, its input, its picture),
+// and its lifecycle:
 // opening, following the shell's requests for title and geometry, reading its geometry back
 // for the frame, closing. Only the window host and its readout use these.
 #pragma once
@@ -11,8 +12,8 @@
 #include <SDL.h>
 #include <imgui.h>
 
-#include "gui/platform/gl_presenter.hpp"
 #include "gui/platform/gl_renderer.hpp"
+#include "gui/platform/presenter.hpp"
 #include "gui/platform/repaint_signal.hpp"
 #include "gui/platform/sdl_input.hpp"
 #include "gui/platform/window_host.hpp"
@@ -43,14 +44,16 @@ struct NativeWindow {
     WindowPicture picture;
 };
 
-// Opens the main window, hidden, with the first GL context that the driver grants of the
-// versions the renderer can use; `glsl_version` is set to that context's GLSL version line.
+// Opens the main window, hidden. With `glsl_version` it gets the first GL context that the
+// driver grants of the versions the GL renderer can use, and `*glsl_version` is set to that
+// context's GLSL version line; without, it has no GL context (the software presenter draws
+// into its surface).
 Result<std::unique_ptr<NativeWindow>> open_main_window(const MainWindowOptions& options,
-                                                       const char*& glsl_version);
+                                                       const char** glsl_version);
 
 // Opens a floating window, hidden until its first frame is drawn (so that it appears once,
-// in place), with a GL context that shares the main window's objects. Null when SDL refuses
-// the window. Its GL context is current afterwards.
+// in place), drawing the way the main window does: with the main window's GL context (current
+// afterwards) when it has one. Null when SDL refuses the window.
 std::unique_ptr<NativeWindow> open_floating_window(const ViewportRequest& request,
                                                    const NativeWindow& main);
 
@@ -59,6 +62,7 @@ std::unique_ptr<NativeWindow> open_floating_window(const ViewportRequest& reques
 // live in its GL context.
 void close_native_window(NativeWindow& window, const NativeWindow& main);
 
+// Makes the window's GL context current; nothing for a window without one.
 void make_gl_current(const NativeWindow& window);
 
 // Follows the shell's request: the title, the minimum size, and the size and position that
@@ -75,5 +79,7 @@ ImVec2 window_size(SDL_Window* window);
 // window); null for an unknown id or another kind of host.
 NativeWindow* find_native_window(WindowHost& host, const std::string& id);
 const NativeWindow* find_native_window(const WindowHost& host, const std::string& id);
+// Its presenter; null for another kind of host.
+const Presenter* host_presenter(const WindowHost& host);
 
 } // namespace talvane::gui

@@ -12,6 +12,10 @@ void blending_off(const ImDrawList*, const ImDrawCmd*) {
 
 } // namespace
 
+bool is_opaque_image_step(const ImDrawCmd& cmd) {
+    return cmd.UserCallback == blending_off;
+}
+
 void add_opaque_image(ImDrawList* dl, ImTextureID texture, const ImVec2& min, const ImVec2& max,
                       const ImVec2& uv_min, const ImVec2& uv_max) {
     dl->AddCallback(blending_off, nullptr);

@@ -7,6 +7,11 @@
 
 namespace talvane::gui {
 
+// Whether a draw command is the step that turns blending off until ImGui's render state reset
+// that follows the image (a renderer that draws the lists itself acts on it; called as a draw
+// callback, the step turns OpenGL's blending off).
+bool is_opaque_image_step(const ImDrawCmd& cmd);
+
 void add_opaque_image(ImDrawList* dl, ImTextureID texture, const ImVec2& min, const ImVec2& max,
                       const ImVec2& uv_min = ImVec2(0, 0), const ImVec2& uv_max = ImVec2(1, 1));
 

@@ -54,6 +54,16 @@ void clear_to_panel(const ImDrawList*, const ImDrawCmd* cmd) {
 
 } // namespace
 
+std::optional<PanelBackgroundStep> panel_background_step(const ImDrawCmd& cmd) {
+    if (cmd.UserCallback != clear_to_panel) {
+        return std::nullopt;
+    }
+    const auto data =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
+    return PanelBackgroundStep{static_cast<ImU32>(data & 0xFFFFFFFFu),
+                               static_cast<int>(data >> 32)};
+}
+
 ImGuiWindowFlags paint_panel_background() {
     const ImU32 colour = ImGui::GetColorU32(ImGuiCol_WindowBg);
     if ((colour & IM_COL32_A_MASK) != IM_COL32_A_MASK) {

@@ -4,9 +4,21 @@
 // window rounding with the framebuffer's clear colour in the corners).
 #pragma once
 
+#include <optional>
+
 #include <imgui.h>
 
 namespace talvane::gui {
+
+// What the background step in a draw list asks of a renderer that draws it itself: the whole
+// framebuffer in the panel colour, then squares of `corner` points in each corner back to the
+// clear colour (the rounded corners are drawn over them next). Called as a draw callback, the
+// step does this with OpenGL.
+struct PanelBackgroundStep {
+    ImU32 colour = 0;
+    int corner = 0;
+};
+std::optional<PanelBackgroundStep> panel_background_step(const ImDrawCmd& cmd);
 
 // Call in the frame before Begin() of a window placed at (0, 0) with the display's size, and
 // give the window the answered flags. An opaque background is painted now, under every

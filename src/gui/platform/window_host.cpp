@@ -25,8 +25,10 @@
 #include "gui/platform/fonts.hpp"
 #include "gui/platform/gl_presenter.hpp"
 #include "gui/platform/native_window.hpp"
+#include "gui/platform/renderer_choice.hpp"
 #include "gui/platform/repaint_signal.hpp"
 #include "gui/platform/sdl_input.hpp"
+#include "gui/platform/soft_presenter.hpp"
 #include "gui/platform/x_error_release.hpp"
 
 namespace talvane::gui {
@@ -63,8 +65,10 @@ public:
     UiContextHandle ui_context() override { return repaint_.handle(); }
     ImTextureID upload_rgba(ImTextureID existing, int width, int height, const std::uint8_t* rgba,
                             int row_begin, int row_end) override {
-        return presenter_.upload_rgba(existing, width, height, rgba, row_begin, row_end);
+        return presenter_->upload_rgba(existing, width, height, rgba, row_begin, row_end);
     }
+
+    const Presenter* presenter() const { return presenter_.get(); }
 
     // The window of that id; an empty id names the main window.
     NativeWindow* find(const std::string& id) {
@@ -79,6 +83,9 @@ public:
     }
 
 private:
+    // The main window and the presenter of that kind; an error leaves neither.
+    Status open_main(const MainWindowOptions& options, RendererKind kind);
+    void close_main();
     NativeWindow* open_floating(const ViewportRequest& request);
     // What the host sets in each new ImGui context besides the renderer's part.
     static void configure_context(ImGuiIO& io);
@@ -93,8 +100,7 @@ private:
 
     RepaintSignal repaint_;
     bool video_started_ = false;
-    const char* glsl_ = "#version 130";
-    GlPresenter presenter_;
+    std::unique_ptr<Presenter> presenter_;
     PointerShapes pointer_shapes_;
 
     std::vector<std::unique_ptr<NativeWindow>> natives_;
@@ -125,6 +131,9 @@ Status SdlWindowHost::open(const MainWindowOptions& options) {
     // without a window manager is seldom the one pressed: the drag's motion and release would
     // go there. The X server's implicit grab already keeps them with the pressed window.
     SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
+    // A window surface is the X server's shared memory, drawn by the software presenter; SDL
+    // would otherwise stand an OpenGL renderer behind it and recreate the window for it.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         return make_error(std::string("Affichage indisponible : ") + SDL_GetError());
     }
@@ -134,7 +143,28 @@ Status SdlWindowHost::open(const MainWindowOptions& options) {
         return started;
     }
 
-    auto main = open_main_window(options, glsl_);
+    const RendererChoice choice = choose_renderer();
+    if (Status opened = open_main(options, choice.kind); !opened) {
+        return opened;
+    }
+    if (choice.kind == RendererKind::OpenGl && !choice.forced &&
+        is_software_gl(reinterpret_cast<const char*>(glGetString(GL_RENDERER)))) {
+        // A direct-rendering display without a GPU driver: the CPU draws either way.
+        close_main();
+        if (Status opened = open_main(options, RendererKind::Software); !opened) {
+            return opened;
+        }
+    }
+
+    SDL_ShowWindow(main_->window);
+    main_->visible = true;
+    frames_owed_ = kFramesAfterInput;
+    return {};
+}
+
+Status SdlWindowHost::open_main(const MainWindowOptions& options, RendererKind kind) {
+    const char* glsl = nullptr;
+    auto main = open_main_window(options, kind == RendererKind::OpenGl ? &glsl : nullptr);
     if (!main) {
         return make_error(main.error());
     }
@@ -146,15 +176,44 @@ Status SdlWindowHost::open(const MainWindowOptions& options) {
     main_->imgui = ImGui::CreateContext(atlas);
     ImGui::SetCurrentContext(main_->imgui);
     configure_context(ImGui::GetIO());
-    if (!presenter_.start(glsl_, *atlas, options.clear_color)) {
-        return make_error("Rendu OpenGL impossible");
+    bool started = false;
+    if (kind == RendererKind::OpenGl) {
+        auto gl = std::make_unique<GlPresenter>();
+        started = gl->start(glsl, *atlas, options.clear_color);
+        presenter_ = std::move(gl);
+    } else {
+        auto soft = std::make_unique<SoftPresenter>();
+        started = soft->start(*main_, *atlas, options.clear_color);
+        presenter_ = std::move(soft);
     }
-    presenter_.configure(ImGui::GetIO());
-
-    SDL_ShowWindow(main_->window);
-    main_->visible = true;
-    frames_owed_ = kFramesAfterInput;
+    if (!started) {
+        close_main();
+        return make_error(kind == RendererKind::OpenGl ? "Rendu OpenGL impossible"
+                                                       : "Rendu logiciel impossible");
+    }
+    presenter_->configure(ImGui::GetIO());
     return {};
+}
+
+void SdlWindowHost::close_main() {
+    if (main_ == nullptr) {
+        return;
+    }
+    if (presenter_ != nullptr) {
+        make_gl_current(*main_);
+        presenter_->delete_images();
+    }
+    close_contexts(*main_);
+    if (presenter_ != nullptr) {
+        presenter_->stop();
+        presenter_.reset();
+    }
+    by_window_id_.erase(main_->window_id);
+    close_native_window(*main_, *main_);
+    ImGui::SetCurrentContext(nullptr);
+    std::erase_if(natives_,
+                  [this](const std::unique_ptr<NativeWindow>& n) { return n.get() == main_; });
+    main_ = nullptr;
 }
 
 SdlWindowHost::~SdlWindowHost() {
@@ -162,7 +221,7 @@ SdlWindowHost::~SdlWindowHost() {
     if (main_ != nullptr) {
         make_gl_current(*main_);
     }
-    // Floating contexts first: the shared program and font texture go with the main one.
+    // Floating windows first: the GL program and font texture go with the main window.
     for (auto& native : natives_) {
         if (native.get() == main_) {
             continue;
@@ -170,16 +229,8 @@ SdlWindowHost::~SdlWindowHost() {
         close_contexts(*native);
         close_native_window(*native, *main_);
     }
-    presenter_.delete_images();
-    if (main_ != nullptr) {
-        close_contexts(*main_);
-    }
-    presenter_.stop();
     pointer_shapes_.release();
-    if (main_ != nullptr) {
-        close_native_window(*main_, *main_);
-    }
-    ImGui::SetCurrentContext(nullptr);
+    close_main();
     if (video_started_) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
     }
@@ -201,7 +252,7 @@ NativeWindow* SdlWindowHost::open_floating(const ViewportRequest& request) {
     // CreateContext keeps the previous context current: the backend must see the new one.
     ImGui::SetCurrentContext(native->imgui);
     configure_context(ImGui::GetIO());
-    presenter_.configure(ImGui::GetIO());
+    presenter_->configure(ImGui::GetIO());
     ImGui::SetCurrentContext(previous);
     make_gl_current(*main_);
 
@@ -216,8 +267,9 @@ void SdlWindowHost::close_contexts(NativeWindow& window) {
     if (window.imgui == nullptr) {
         return;
     }
-    make_gl_current(window);
-    presenter_.release(window.target);
+    if (presenter_ != nullptr) {
+        presenter_->release(window);
+    }
     ImGui::SetCurrentContext(window.imgui);
     ImGui::DestroyContext(window.imgui);
     window.imgui = nullptr;
@@ -342,14 +394,11 @@ void SdlWindowHost::begin_frame() {
 void SdlWindowHost::prepare_context(NativeWindow& window, HostClock::time_point now) {
     ImGuiIO& io = ImGui::GetIO();
     const ImVec2 size = window_size(window.window);
-    int drawable_w = 0, drawable_h = 0;
-    SDL_GL_GetDrawableSize(window.window, &drawable_w, &drawable_h);
-    window.picture.laid_out =
-        ImVec2(static_cast<float>(drawable_w), static_cast<float>(drawable_h));
+    const ImVec2 drawable = presenter_->drawable_size(window);
+    window.picture.laid_out = drawable;
     io.DisplaySize = size;
     if (size.x > 0 && size.y > 0) {
-        io.DisplayFramebufferScale = ImVec2(static_cast<float>(drawable_w) / size.x,
-                                            static_cast<float>(drawable_h) / size.y);
+        io.DisplayFramebufferScale = ImVec2(drawable.x / size.x, drawable.y / size.y);
     }
     float dt = 1.0f / 60.0f;
     if (window.last_frame) {
@@ -431,7 +480,7 @@ void SdlWindowHost::end_frame() {
         main_open_ = false;
     }
     for (auto& native : natives_) {
-        if (native->drawn && presenter_.present(*native) == GlPresenter::Outcome::Stale) {
+        if (native->drawn && presenter_->present(*native) == Presenter::Outcome::Stale) {
             // The size changed since the frame was laid out: a fresh one follows.
             frames_owed_ = std::max(frames_owed_, 1);
         }
@@ -553,6 +602,11 @@ NativeWindow* find_native_window(WindowHost& host, const std::string& id) {
 const NativeWindow* find_native_window(const WindowHost& host, const std::string& id) {
     const auto* sdl_host = dynamic_cast<const SdlWindowHost*>(&host);
     return sdl_host != nullptr ? sdl_host->find(id) : nullptr;
+}
+
+const Presenter* host_presenter(const WindowHost& host) {
+    const auto* sdl_host = dynamic_cast<const SdlWindowHost*>(&host);
+    return sdl_host != nullptr ? sdl_host->presenter() : nullptr;
 }
 
 } // namespace talvane::gui

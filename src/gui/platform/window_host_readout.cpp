@@ -21,6 +21,16 @@ std::uint32_t native_window_id(const WindowHost& host, const std::string& id) {
     return window != nullptr ? window->window_id : 0;
 }
 
+bool draws_with_opengl(const WindowHost& host) {
+    const NativeWindow* main = find_native_window(host, "");
+    return main != nullptr && main->gl != nullptr;
+}
+
+std::optional<RgbaImage> uploaded_image(const WindowHost& host, ImTextureID id) {
+    const Presenter* presenter = host_presenter(host);
+    return presenter != nullptr ? presenter->read_image(id) : std::nullopt;
+}
+
 void capture_next_frame(WindowHost& host, const std::string& id) {
     if (NativeWindow* window = find_native_window(host, id)) {
         window->picture.capture = true;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <imgui.h>
+
 #include "gui/platform/window_host.hpp"
 
 namespace talvane::gui {
@@ -28,6 +30,13 @@ bool is_visible(const WindowHost& host, const std::string& id);
 
 // The SDL window id of the native window; 0 when it does not exist (yet).
 std::uint32_t native_window_id(const WindowHost& host, const std::string& id);
+
+// Whether the host draws with OpenGL (else with the software rasteriser).
+bool draws_with_opengl(const WindowHost& host);
+
+// The pixels of an image uploaded with upload_rgba, as they were handed over; none for an id
+// that names no image (never uploaded, or replaced).
+std::optional<RgbaImage> uploaded_image(const WindowHost& host, ImTextureID id);
 
 // Keeps a copy of what the next end_frame() presents in that window; take_capture() hands it
 // over once (empty until then).
