@@ -214,6 +214,58 @@ TEST_F(WindowHostTest, AResizedOrUncoveredWindowShowsAFreshPictureOfItsSize) {
     EXPECT_EQ(shown_pixel(x, main, 1190, 75), kCorner);
 }
 
+// A frame that changes part of a window has only those rows drawn again (by the software
+// presenter; OpenGL draws it whole): what the window then shows is what a whole drawing of
+// the same frame shows, however the parts moved in the frames before.
+TEST_F(WindowHostTest, APartlyChangedFrameShowsWhatAWholeDrawingShows) {
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    XConnection connection;
+    Display* x = connection.display;
+    ASSERT_NE(x, nullptr);
+    int step = 0;
+    Floating scope = make_window("scope", {1300, 300}, {300, 240});
+    scope.body = [&](ViewportFrame&) {
+        ImGui::TextUnformatted("FRÉQ VFO: 14.074.000 MHz");
+        ImGui::Button("ACTIVER LE FLUX");
+        ImDrawList* dl = ImGui::GetWindowDrawList();
+        const ImVec2 origin = ImGui::GetCursorScreenPos();
+        // A marker that walks down and across, a line that swings, a text that counts.
+        const auto f = static_cast<float>(step);
+        dl->AddRectFilled(ImVec2(origin.x + 7 * f, origin.y + 11 * f),
+                          ImVec2(origin.x + 7 * f + 30, origin.y + 11 * f + 9),
+                          IM_COL32(250 - 20 * step, 40 * step, 120, 255), 3.0f);
+        dl->AddLine(ImVec2(origin.x, origin.y + 120), ImVec2(origin.x + 280, origin.y + 40 + 9 * f),
+                    IM_COL32(255, 235, 59, 200), 1.5f);
+        ImGui::SetCursorScreenPos(ImVec2(origin.x, origin.y + 150));
+        ImGui::Text("balayage %d", step * 37);
+    };
+    settle(*host, {&scope}, {});
+    for (step = 1; step <= 6; ++step) {
+        run_frame(*host, {&scope}, {});
+    }
+    const Window window = x_window_of(*host, "scope");
+    ASSERT_NE(window, 0u);
+    XImage* shown = XGetImage(x, window, 0, 0, 300, 240, AllPlanes, ZPixmap);
+    ASSERT_NE(shown, nullptr);
+    step = 6; // the same frame again, drawn whole for the capture
+    capture_next_frame(*host, "scope");
+    run_frame(*host, {&scope}, {});
+    const std::optional<RgbaImage> whole = take_capture(*host, "scope");
+    ASSERT_TRUE(whole.has_value());
+    int differing = 0;
+    for (int py = 0; py < 240; ++py) {
+        for (int px = 0; px < 300; ++px) {
+            const unsigned long p = XGetPixel(shown, px, py);
+            const std::uint8_t* w = &whole->pixels[(static_cast<std::size_t>(py) * 300 + px) * 4];
+            differing +=
+                ((p >> 16) & 0xFF) != w[0] || ((p >> 8) & 0xFF) != w[1] || (p & 0xFF) != w[2];
+        }
+    }
+    XDestroyImage(shown);
+    EXPECT_EQ(differing, 0);
+}
+
 // On a display of 16-bit pixels (5-6-5) the windows are drawn as on any other and converted:
 // each colour shows to the precision of its channels.
 TEST_F(WindowHostTest, AWindowOnASixteenBitDisplayShowsItsColours) {

@@ -11,6 +11,8 @@ namespace talvane::gui {
 namespace {
 
 constexpr std::uintptr_t kFontId = 1;
+// Rows per band of the digests that tell which part of a window changed.
+constexpr int kBandRows = 8;
 
 ImTextureID texture_id(std::uintptr_t id) {
     return reinterpret_cast<ImTextureID>(id);
@@ -116,7 +118,7 @@ ImVec2 SoftPresenter::drawable_size(const NativeWindow& window) const {
     return window_size(window.window);
 }
 
-SoftTarget SoftPresenter::target_for(NativeWindow& window, SDL_Surface& surface) {
+SoftTarget SoftPresenter::target_for(Canvas& canvas, SDL_Surface& surface) {
     SoftTarget target = layout_;
     target.width = surface.w;
     target.height = surface.h;
@@ -125,9 +127,8 @@ SoftTarget SoftPresenter::target_for(NativeWindow& window, SDL_Surface& surface)
         target.pitch = surface.pitch / 4;
         return target;
     }
-    std::vector<std::uint32_t>& canvas = canvases_[window.window_id];
-    canvas.resize(static_cast<std::size_t>(surface.w) * static_cast<std::size_t>(surface.h));
-    target.pixels = canvas.data();
+    canvas.pixels.resize(static_cast<std::size_t>(surface.w) * static_cast<std::size_t>(surface.h));
+    target.pixels = canvas.pixels.data();
     target.pitch = surface.w;
     return target;
 }
@@ -137,6 +138,9 @@ SoftPresenter::Outcome SoftPresenter::present(NativeWindow& window) {
     if (surface == nullptr) {
         return Outcome::Unchanged;
     }
+    WindowPicture& picture = window.picture;
+    // A damaged window, or one whose picture is asked for, is drawn whole.
+    const bool whole = picture.damaged_frames > 0 || picture.capture;
     Outcome skipped = Outcome::Unchanged;
     if (!needs_drawing(window, surface->w, surface->h, versions_, skipped)) {
         return skipped;
@@ -144,19 +148,62 @@ SoftPresenter::Outcome SoftPresenter::present(NativeWindow& window) {
     if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
         return Outcome::Unchanged;
     }
-    const SoftTarget target = target_for(window, *surface);
+    Canvas& canvas = canvases_[window.window_id];
+    const SoftTarget target = target_for(canvas, *surface);
     ImGui::SetCurrentContext(window.imgui);
+    const ImDrawData* data = ImGui::GetDrawData();
+
+    // The bands of rows to draw: all of them unless the picture shown is this window's last
+    // one, drawn where it still is.
+    soft_band_digests(
+        *data, target.width, target.height, kBandRows,
+        [this](ImTextureID id) {
+            const auto it = versions_.find(reinterpret_cast<std::uintptr_t>(id));
+            return it != versions_.end() ? it->second : 0;
+        },
+        bands_);
+    const bool kept = !whole && canvas.drawn_into == surface->pixels &&
+                      canvas.width == target.width && canvas.height == target.height &&
+                      canvas.bands.size() == bands_.size();
+    std::vector<SDL_Rect> rects;
+    for (std::size_t b = 0; b < bands_.size();) {
+        if (kept && canvas.bands[b] == bands_[b]) {
+            ++b;
+            continue;
+        }
+        std::size_t end = b + 1;
+        while (end < bands_.size() && !(kept && canvas.bands[end] == bands_[end])) {
+            ++end;
+        }
+        const int y0 = static_cast<int>(b) * kBandRows;
+        const int y1 = std::min(static_cast<int>(end) * kBandRows, target.height);
+        rects.push_back(SDL_Rect{0, y0, target.width, y1 - y0});
+        b = end;
+    }
+    canvas.bands.swap(bands_);
+    canvas.drawn_into = surface->pixels;
+    canvas.width = target.width;
+    canvas.height = target.height;
+
     SoftFrame frame;
-    frame.data = ImGui::GetDrawData();
+    frame.data = data;
     frame.target = target;
-    frame.limit = {0, 0, target.width, target.height};
     frame.clear_colour = clear_color_;
     frame.images = &images_;
     frame.font_texture = texture_id(kFontId);
     frame.white_uv = white_uv_;
-    soft_render(frame);
+    for (const SDL_Rect& r : rects) {
+        frame.limit = {r.x, r.y, r.x + r.w, r.y + r.h};
+        soft_render(frame);
+        if (!direct_) {
+            auto* to = static_cast<std::uint8_t*>(surface->pixels) +
+                       static_cast<std::ptrdiff_t>(r.y) * surface->pitch;
+            SDL_ConvertPixels(r.w, r.h, SDL_PIXELFORMAT_ARGB8888,
+                              target.pixels + static_cast<std::ptrdiff_t>(r.y) * target.pitch,
+                              target.pitch * 4, surface->format->format, to, surface->pitch);
+        }
+    }
 
-    WindowPicture& picture = window.picture;
     if (picture.capture) {
         RgbaImage image;
         image.width = target.width;
@@ -178,15 +225,12 @@ SoftPresenter::Outcome SoftPresenter::present(NativeWindow& window) {
         picture.captured = std::move(image);
         picture.capture = false;
     }
-    if (!direct_) {
-        SDL_ConvertPixels(target.width, target.height, SDL_PIXELFORMAT_ARGB8888, target.pixels,
-                          target.pitch * 4, surface->format->format, surface->pixels,
-                          surface->pitch);
-    }
     if (SDL_MUSTLOCK(surface)) {
         SDL_UnlockSurface(surface);
     }
-    SDL_UpdateWindowSurface(window.window);
+    if (!rects.empty()) {
+        SDL_UpdateWindowSurfaceRects(window.window, rects.data(), static_cast<int>(rects.size()));
+    }
     return Outcome::Presented;
 }
 

@@ -2,6 +2,9 @@
 // rasteriser anyway: each window's frame drawn by the CPU rasteriser straight into the
 // window's SDL surface (shared memory with the X server where it offers it) and shown from
 // there; the uploaded images and the font atlas kept in memory, in the surfaces' byte order.
+// The surface keeps the picture between frames: only the bands of rows that a new frame draws
+// differently are drawn again and sent to the X server (the live scope's header, labels and
+// frame stay as they are while its spectrum and waterfall move).
 #pragma once
 
 #include <cstdint>
@@ -44,18 +47,29 @@ private:
         std::unordered_map<std::uintptr_t, SoftImage> by_id;
     };
 
-    // Where a window's frame is drawn: its surface itself, or (for a surface of another pixel
-    // layout) a canvas of its own converted into the surface.
-    SoftTarget target_for(NativeWindow& window, SDL_Surface& surface);
+    // What the presenter keeps of a window between frames.
+    struct Canvas {
+        // Its own pixels, converted into the surface, for a surface of another pixel layout.
+        std::vector<std::uint32_t> pixels;
+        // The band digests of the picture the window shows, and where it was drawn.
+        std::vector<std::uint64_t> bands;
+        const void* drawn_into = nullptr;
+        int width = 0;
+        int height = 0;
+    };
+
+    // Where a window's frame is drawn: its surface itself, or its canvas.
+    SoftTarget target_for(Canvas& canvas, SDL_Surface& surface);
 
     Images images_;
     ImageVersions versions_;
     std::uintptr_t next_id_ = 2; // 1 is the font atlas
     ImVec4 clear_color_{};
     ImVec2 white_uv_{-1.0f, -1.0f};
-    SoftTarget layout_;   // the channels' places the images are kept in
-    bool direct_ = false; // the surfaces have that layout
-    std::unordered_map<Uint32, std::vector<std::uint32_t>> canvases_; // by SDL window id
+    SoftTarget layout_;                           // the channels' places the images are kept in
+    bool direct_ = false;                         // the surfaces have that layout
+    std::unordered_map<Uint32, Canvas> canvases_; // by SDL window id
+    std::vector<std::uint64_t> bands_;            // scratch
 };
 
 } // namespace talvane::gui

@@ -14,6 +14,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #if defined(__SSE2__) && !defined(TALVANE_SOFT_PORTABLE)
 #define TALVANE_SOFT_SSE2 1
@@ -208,9 +209,14 @@ private:
 #endif
 };
 
+// A source of alpha 0 leaves the ground as it is (the rounded products give it back).
 template <typename Order>
 inline std::uint32_t blend(std::uint32_t under, std::uint32_t src) {
-    return Order::alpha(src) == 255 ? src : Blender<Order>(src).over(under);
+    const std::uint32_t alpha = Order::alpha(src);
+    if (alpha == 255) {
+        return src;
+    }
+    return alpha == 0 ? under : Blender<Order>(src).over(under);
 }
 
 SoftRect intersect(const SoftRect& a, const SoftRect& b) {
@@ -326,11 +332,12 @@ constexpr std::int64_t kSubpixels = 1 << kSubpixelBits;
 // Vertices beyond a million pixels are not drawn: the edge arithmetic stays within 64 bits.
 constexpr float kMaxCoordinate = 1 << 20;
 
+// Left uninitialised: to_corner sets every member (a frame has thousands of them).
 struct Corner {
-    float x = 0, y = 0; // framebuffer pixels less half a pixel: pixel centres are whole
-    float u = 0, v = 0;
-    ImU32 colour = 0;
-    std::int64_t fx = 0, fy = 0; // x, y in 256ths
+    float x, y; // framebuffer pixels less half a pixel: pixel centres are whole
+    float u, v;
+    ImU32 colour;
+    std::int64_t fx, fy; // x, y in 256ths
 };
 
 // One edge's half-plane, in 256ths of a pixel: E(X, Y) = c + dcdy * Y - dcdx * X, inside where
@@ -535,6 +542,9 @@ struct DrawState {
     std::vector<WeightedTap> column_taps;     // scratch
     std::vector<WeightedTap> row_taps;        // scratch
     std::vector<std::uint16_t> mixed_rows[2]; // scratch: image rows mixed across, per lane
+    // The alpha of a colour of alpha `lut_alpha` times a coverage, by coverage.
+    std::uint32_t lut_alpha = 256;
+    std::array<std::uint8_t, 256> alpha_lut{};
 };
 
 struct Triangle {
@@ -779,15 +789,16 @@ void mix_row(const SoftImage& image, int image_row, const WeightedTap* column, i
     }
 }
 
-// An RGBA image drawn as ImGui's quad of two triangles (square to the axes, one colour): the
-// pixels the two cover, each image row mixed across once for all the screen rows that use it,
-// then the screen rows mixed down from those. The numbers are those of the two triangles
-// drawn apart; false when the quad is not such a quad and must be drawn as triangles.
+// An image drawn as ImGui's quad of two triangles (square to the axes, one colour): the text's
+// glyphs and the waterfall. The pixels the two triangles cover are walked once; an RGBA image
+// has each of its rows mixed across once for all the screen rows that use it, then the screen
+// rows mixed down from those. The numbers are those of the two triangles drawn apart; false
+// when the quad is not such a quad and must be drawn as triangles.
 template <typename Order>
 bool draw_square_image(DrawState& state, Triangle first, Triangle second) {
     const SoftImage* image = state.image;
-    if (image == nullptr || image->channels != 4 || !first.constant_colour ||
-        !second.constant_colour || first.v[0].colour != second.v[0].colour) {
+    if (image == nullptr || !first.constant_colour || !second.constant_colour ||
+        first.v[0].colour != second.v[0].colour) {
         return false;
     }
     SoftRect box_a, box_b;
@@ -819,10 +830,13 @@ bool draw_square_image(DrawState& state, Triangle first, Triangle second) {
             WeightedTap::of(tap(u.at(static_cast<float>(x), 0.0f), image->width, image->repeat));
     }
     const WeightedTap* column = columns.data() - box.x0;
+    const bool coverage = image->channels == 1;
     const auto lanes = static_cast<std::size_t>(box.x1 - box.x0) * 4;
     int cached[2] = {-1, -1};
-    for (std::vector<std::uint16_t>& row : state.mixed_rows) {
-        row.resize(lanes + 4);
+    if (!coverage) {
+        for (std::vector<std::uint16_t>& row : state.mixed_rows) {
+            row.resize(lanes + 4);
+        }
     }
     const auto mixed = [&](int image_row) -> const std::uint16_t* {
         for (int k = 0; k < 2; ++k) {
@@ -841,6 +855,16 @@ bool draw_square_image(DrawState& state, Triangle first, Triangle second) {
     float tint[4] = {};
     tint_lanes<Order>(colour, tint);
     const bool blend_on = state.blend;
+    const std::uint32_t tint_rgb = tinted(tint, Order::pack(255, 255, 255, 0));
+    const std::uint32_t alpha = colour >> IM_COL32_A_SHIFT & 0xFF;
+    if (coverage && state.lut_alpha != alpha) {
+        for (std::size_t k = 0; k < 256; ++k) {
+            state.alpha_lut[k] =
+                static_cast<std::uint8_t>(to_unorm8(tint[Order::alpha_byte] * kUnit[k]));
+        }
+        state.lut_alpha = alpha;
+    }
+    const std::array<std::uint8_t, 256>& alpha_of = state.alpha_lut;
 
     const SoftTarget& target = *state.target;
     EdgeWalk walks_a[3], walks_b[3];
@@ -871,6 +895,26 @@ bool draw_square_image(DrawState& state, Triangle first, Triangle second) {
         }
         const WeightedTap down =
             WeightedTap::of(tap(v.at(0.0f, static_cast<float>(y)), image->height, image->repeat));
+        if (coverage) {
+            // The colour with the coverage as alpha: what tinting white by it gives.
+            const std::uint8_t* t = image->texels.data();
+            const auto width = static_cast<std::size_t>(image->width);
+            const std::uint8_t* row0 = t + static_cast<std::size_t>(down.tap.first) * width;
+            const std::uint8_t* row1 = t + static_cast<std::size_t>(down.tap.second) * width;
+            for (auto x = static_cast<int>(x0); x <= x1; ++x) {
+                const Tap& across = column[x].tap;
+                const std::uint32_t top =
+                    lerp_byte(row0[across.first], row0[across.second], across.weight);
+                const std::uint32_t bottom =
+                    lerp_byte(row1[across.first], row1[across.second], across.weight);
+                const std::uint32_t src =
+                    tint_rgb |
+                    static_cast<std::uint32_t>(alpha_of[lerp_byte(top, bottom, down.tap.weight)])
+                        << (8 * Order::alpha_byte);
+                line[x] = blend_on ? blend<Order>(line[x], src) : src;
+            }
+            continue;
+        }
         const std::uint16_t* top = mixed(down.tap.first);
         const std::uint16_t* bottom = mixed(down.tap.second);
         for (auto x = static_cast<int>(x0); x <= x1; ++x) {
@@ -1103,12 +1147,126 @@ void soft_render(const SoftFrame& frame) {
     }
 }
 
+namespace {
+
+std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
+    state ^= word + 0x9E3779B97F4A7C15ull + (state << 6) + (state >> 2);
+    return state * 0xFF51AFD7ED558CCDull;
+}
+
+std::uint64_t vertex_digest(std::uint64_t state, const ImDrawVert& v) {
+    std::uint64_t words[3] = {};
+    static_assert(sizeof(ImDrawVert) <= sizeof words);
+    std::memcpy(words, &v, sizeof v);
+    for (const std::uint64_t w : words) {
+        state = mixed(state, w);
+    }
+    return state;
+}
+
+} // namespace
+
+void soft_band_digests(const ImDrawData& data, int width, int height, int band_rows,
+                       const std::function<std::uint64_t(ImTextureID)>& image_version,
+                       std::vector<std::uint64_t>& out) {
+    const int bands = band_rows > 0 && height > 0 ? (height + band_rows - 1) / band_rows : 0;
+    out.assign(static_cast<std::size_t>(bands), 0xCBF29CE484222325ull);
+    const auto touch = [&](int row0, int row1, std::uint64_t digest) {
+        const int first = std::max(row0, 0) / band_rows;
+        const int last = std::min(row1, height - 1) / band_rows;
+        for (int b = first; b <= last && b < bands; ++b) {
+            out[static_cast<std::size_t>(b)] = mixed(out[static_cast<std::size_t>(b)], digest);
+        }
+    };
+    const ImVec2 offset = data.DisplayPos;
+    const ImVec2 scale = data.FramebufferScale;
+    bool blending = true;
+    for (int n = 0; n < data.CmdListsCount; ++n) {
+        const ImDrawList& list = *data.CmdLists[n];
+        const auto vertex_count = static_cast<unsigned>(list.VtxBuffer.Size);
+        const auto index_count = static_cast<unsigned>(list.IdxBuffer.Size);
+        for (const ImDrawCmd& cmd : list.CmdBuffer) {
+            if (cmd.UserCallback != nullptr) {
+                if (is_opaque_image_step(cmd)) {
+                    blending = false;
+                } else if (cmd.UserCallback == ImDrawCallback_ResetRenderState) {
+                    blending = true;
+                }
+                // A step paints the whole target (the panel background) or changes what
+                // follows: every band depends on it.
+                touch(0, height - 1,
+                      mixed(reinterpret_cast<std::uintptr_t>(cmd.UserCallback),
+                            reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData)));
+                continue;
+            }
+            const SoftRect clip =
+                intersect(scissor_of(cmd, data, height), SoftRect{0, 0, width, height});
+            if (clip.empty() || cmd.IdxOffset > index_count) {
+                continue;
+            }
+            std::uint64_t command = mixed(reinterpret_cast<std::uintptr_t>(cmd.TextureId),
+                                          image_version(cmd.TextureId));
+            command = mixed(command, static_cast<std::uint64_t>(clip.x0) << 32 |
+                                         static_cast<std::uint32_t>(clip.y0));
+            command = mixed(command, static_cast<std::uint64_t>(clip.x1) << 32 |
+                                         static_cast<std::uint32_t>(clip.y1));
+            command = mixed(command, blending ? 1 : 2);
+            const ImDrawIdx* indices = list.IdxBuffer.Data + cmd.IdxOffset;
+            const unsigned elements = std::min(cmd.ElemCount, index_count - cmd.IdxOffset);
+            for (unsigned i = 0; i + 3 <= elements; i += 3) {
+                std::uint64_t digest = command;
+                float top = std::numeric_limits<float>::infinity();
+                float bottom = -top;
+                float left = top;
+                float right = -top;
+                bool known = true;
+                for (unsigned k = 0; k < 3; ++k) {
+                    const unsigned index = cmd.VtxOffset + indices[i + k];
+                    if (index >= vertex_count) {
+                        known = false;
+                        break;
+                    }
+                    const ImDrawVert& v = list.VtxBuffer.Data[index];
+                    digest = vertex_digest(digest, v);
+                    const float x = (v.pos.x - offset.x) * scale.x;
+                    const float y = (v.pos.y - offset.y) * scale.y;
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y);
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+                if (!known) {
+                    continue; // not drawn
+                }
+                if (!(top > -kMaxCoordinate && bottom < kMaxCoordinate)) {
+                    touch(clip.y0, clip.y1 - 1, digest); // nowhere or far away: not drawn either,
+                    continue;                            // but no place is certain
+                }
+                // Only pixels whose centres lie inside are covered: a row beyond either side
+                // of the triangle's rows never is, nor is a triangle beside the clip.
+                if (right < static_cast<float>(clip.x0) - 1.0f ||
+                    left > static_cast<float>(clip.x1) + 1.0f) {
+                    continue;
+                }
+                const int row0 = std::max(static_cast<int>(std::floor(top)) - 1, clip.y0);
+                const int row1 = std::min(static_cast<int>(std::floor(bottom)) + 1, clip.y1 - 1);
+                if (row0 <= row1) {
+                    touch(row0, row1, digest);
+                }
+            }
+        }
+    }
+}
+
 void reorder_rgba(std::uint8_t* pixels, std::size_t count, const SoftTarget& target) {
     if (layout_of(target) != Layout::BlueFirst) {
         return;
     }
     for (std::size_t i = 0; i < count; ++i) {
-        std::swap(pixels[i * 4], pixels[i * 4 + 2]);
+        std::uint32_t p;
+        std::memcpy(&p, pixels + i * 4, 4);
+        p = (p & 0xFF00FF00u) | (p >> 16 & 0xFFu) | (p & 0xFFu) << 16;
+        std::memcpy(pixels + i * 4, &p, 4);
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include <imgui.h>
@@ -86,6 +87,14 @@ bool soft_target_supported(const SoftTarget& target);
 // Fills the limit with the clear colour, then draws the frame's lists in order. Draws nothing
 // into a target whose channel order is not supported.
 void soft_render(const SoftFrame& frame);
+
+// What a frame's pixels depend on, per band of `band_rows` rows of a target of that size: a
+// digest per band of every triangle that may touch a pixel there (in order, with its clip, its
+// texture and that texture's version, and whether it blends) and of every step that paints the
+// whole target. Two frames whose digests agree on a band draw the same pixels there.
+void soft_band_digests(const ImDrawData& data, int width, int height, int band_rows,
+                       const std::function<std::uint64_t(ImTextureID)>& image_version,
+                       std::vector<std::uint64_t>& out);
 
 // Puts `count` RGBA pixels (R first in memory) into the target's byte order, in place; done
 // again, it gives RGBA back.
