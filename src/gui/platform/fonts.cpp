@@ -22,6 +22,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "gui/platform/font_cache.hpp"
 #include "platform/text_utf8.hpp"
 
 namespace talvane::gui {
@@ -519,11 +520,26 @@ ImFont* Fonts::get(FontFace face, float size) const {
     return fonts_[static_cast<std::size_t>(best)];
 }
 
+Fonts::Source Fonts::build_cached(const FontFiles& files, const std::filesystem::path& cache) {
+    const std::uint64_t key = font_cache_key(files);
+    unbaked_.clear();
+    if (!cache.empty() && load_font_atlas(cache, key, std::size(kBakedFonts), atlas_, fonts_)) {
+        return Source::Cache;
+    }
+    if (!build(files)) {
+        return Source::BakedIncomplete;
+    }
+    if (!cache.empty()) {
+        save_font_atlas(cache, key, atlas_, fonts_);
+    }
+    return Source::Baked;
+}
+
 Fonts& shared_fonts() {
     static Fonts* fonts = [] {
         // Never destroyed: ImGui contexts of a host that outlives main() may still point at it.
         auto* built = new Fonts();
-        built->build();
+        built->build_cached(FontFiles::system(), font_cache_file());
         return built;
     }();
     return *fonts;

@@ -17,6 +17,7 @@
 // per-font index, one entry per code point up to the highest, stays short.
 #pragma once
 
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -67,6 +68,13 @@ public:
     // regular face leaves ImGui's built-in font for every face and size, and a missing
     // pictogram font leaves the pictograms out. Never fails to leave a usable atlas.
     bool build(const FontFiles& files = FontFiles::system());
+
+    // How build_cached came by the atlas.
+    enum class Source { Baked, BakedIncomplete, Cache };
+    // As build(), but reads the atlas from `cache` when it holds one baked from these very
+    // files by this very executable (font_cache.hpp); after a complete bake, writes it there.
+    // An empty path bakes.
+    Source build_cached(const FontFiles& files, const std::filesystem::path& cache);
 
     ImFontAtlas* atlas() { return &atlas_; }
 
