@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "gui/platform/digest.hpp"
 #include "gui/platform/fonts.hpp"
 
 namespace talvane::gui {
@@ -35,35 +36,23 @@ constexpr std::uint32_t kMaxFonts = 256;
 constexpr std::uint32_t kMaxGlyphs = 1u << 20;
 constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
 
-std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
-    state ^= word + 0x9E3779B97F4A7C15ull + (state << 6) + (state >> 2);
-    return state * 0xFF51AFD7ED558CCDull;
-}
-
 std::uint64_t digest_of(const unsigned char* data, std::size_t size) {
-    std::uint64_t state = 0xCBF29CE484222325ull ^ size;
-    std::size_t i = 0;
-    for (; i + 8 <= size; i += 8) {
-        std::uint64_t word;
-        std::memcpy(&word, data + i, 8);
-        state = mixed(state, word);
-    }
-    std::uint64_t tail = 0;
-    std::memcpy(&tail, data + i, size - i);
-    return mixed(state, tail);
+    Digest digest;
+    digest.add(data, size);
+    return digest.value();
 }
 
 std::uint64_t file_stamp(std::uint64_t state, const std::string& path) {
     for (const char c : path) {
-        state = mixed(state, static_cast<unsigned char>(c));
+        state = digest_step(state, static_cast<unsigned char>(c));
     }
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {
-        return mixed(state, 0x6D697373696E67ull); // missing
+        return digest_step(state, 0x6D697373696E67ull); // missing
     }
-    state = mixed(state, static_cast<std::uint64_t>(info.st_size));
-    state = mixed(state, static_cast<std::uint64_t>(info.st_mtim.tv_sec));
-    return mixed(state, static_cast<std::uint64_t>(info.st_mtim.tv_nsec));
+    state = digest_step(state, static_cast<std::uint64_t>(info.st_size));
+    state = digest_step(state, static_cast<std::uint64_t>(info.st_mtim.tv_sec));
+    return digest_step(state, static_cast<std::uint64_t>(info.st_mtim.tv_nsec));
 }
 
 std::string executable_path() {
@@ -160,7 +149,7 @@ std::filesystem::path font_cache_file() {
     const std::string exe = executable_path();
     std::uint64_t which = 0;
     for (const char c : exe) {
-        which = mixed(which, static_cast<unsigned char>(c));
+        which = digest_step(which, static_cast<unsigned char>(c));
     }
     char name[48];
     std::snprintf(name, sizeof name, "font-atlas-%016llx.bin",
@@ -169,16 +158,16 @@ std::filesystem::path font_cache_file() {
 }
 
 std::uint64_t font_cache_key(const FontFiles& files) {
-    std::uint64_t key = mixed(kLayoutVersion, IMGUI_VERSION_NUM);
-    key = mixed(key, sizeof(ImFontGlyph));
-    key = mixed(key, sizeof(ImWchar));
+    std::uint64_t key = digest_step(kLayoutVersion, IMGUI_VERSION_NUM);
+    key = digest_step(key, sizeof(ImFontGlyph));
+    key = digest_step(key, sizeof(ImWchar));
     for (const std::string* path : {&files.regular, &files.bold, &files.italic, &files.mono,
                                     &files.mono_bold, &files.pictograms}) {
         key = file_stamp(key, *path);
     }
     key = file_stamp(key, executable_path());
     for (const char32_t c : ui_code_points()) {
-        key = mixed(key, c);
+        key = digest_step(key, c);
     }
     return key;
 }

@@ -126,7 +126,8 @@ GlPresenter::Outcome GlPresenter::present(NativeWindow& window) {
     int width = 0, height = 0;
     SDL_GL_GetDrawableSize(window.window, &width, &height);
     Outcome skipped = Outcome::Unchanged;
-    if (!needs_drawing(window, width, height, texture_versions_, skipped)) {
+    if (!needs_drawing(window, width, height,
+                       drawing_digest_of(window, width, height, texture_versions_), skipped)) {
         return skipped;
     }
     make_gl_current(window);

@@ -80,11 +80,15 @@ public:
     virtual void stop() = 0;
 
 protected:
-    // Whether the window must be drawn now: false when it already shows this drawing (Unchanged)
-    // or its frame was laid out for another size than `width` x `height` (Stale, and the window
-    // is damaged). On true the digest is taken as presented.
-    static bool needs_drawing(NativeWindow& window, int width, int height,
-                              const ImageVersions& versions, Outcome& skipped);
+    // Whether the window must be drawn now, its drawing having the digest `digest`: false when
+    // it already shows this drawing (Unchanged) or its frame was laid out for another size
+    // than `width` x `height` (Stale, and the window is damaged). On true the digest is taken
+    // as presented.
+    static bool needs_drawing(NativeWindow& window, int width, int height, std::uint64_t digest,
+                              Outcome& skipped);
+    // drawing_digest() of the frame the window's ImGui context holds.
+    static std::uint64_t drawing_digest_of(const NativeWindow& window, int width, int height,
+                                           const ImageVersions& versions);
 };
 
 } // namespace talvane::gui

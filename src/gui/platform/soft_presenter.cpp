@@ -142,26 +142,26 @@ SoftPresenter::Outcome SoftPresenter::present(NativeWindow& window) {
     // A damaged window, or one whose picture is asked for, is drawn whole.
     const bool whole = picture.damaged_frames > 0 || picture.capture;
     Outcome skipped = Outcome::Unchanged;
-    if (!needs_drawing(window, surface->w, surface->h, versions_, skipped)) {
+    if (!needs_drawing(window, surface->w, surface->h,
+                       drawing_digest_of(window, surface->w, surface->h, versions_), skipped)) {
         return skipped;
     }
-    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
-        return Outcome::Unchanged;
-    }
-    Canvas& canvas = canvases_[window.window_id];
-    const SoftTarget target = target_for(canvas, *surface);
     ImGui::SetCurrentContext(window.imgui);
     const ImDrawData* data = ImGui::GetDrawData();
-
     // The bands of rows to draw: all of them unless the picture shown is this window's last
     // one, drawn where it still is.
     soft_band_digests(
-        *data, target.width, target.height, kBandRows,
+        *data, surface->w, surface->h, kBandRows,
         [this](ImTextureID id) {
             const auto it = versions_.find(reinterpret_cast<std::uintptr_t>(id));
             return it != versions_.end() ? it->second : 0;
         },
         bands_);
+    if (SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) != 0) {
+        return Outcome::Unchanged;
+    }
+    Canvas& canvas = canvases_[window.window_id];
+    const SoftTarget target = target_for(canvas, *surface);
     const bool kept = !whole && canvas.drawn_into == surface->pixels &&
                       canvas.width == target.width && canvas.height == target.height &&
                       canvas.bands.size() == bands_.size();

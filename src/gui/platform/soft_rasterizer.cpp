@@ -21,6 +21,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "gui/platform/digest.hpp"
 #include "gui/platform/opaque_image.hpp"
 #include "gui/platform/panel_background.hpp"
 
@@ -1074,8 +1075,11 @@ void draw_command(const SoftFrame& frame, const ImDrawList& list, const ImDrawCm
             indices[i + 3] == indices[i] && indices[i + 4] == indices[i + 2] &&
             indices[i + 5] == indices[i + 2] + 1) {
             Triangle second;
-            if (load(i + 3, second) && !second.plain &&
-                draw_square_image<Order>(state, t, second)) {
+            if (load(i + 3, second)) {
+                if (second.plain || !draw_square_image<Order>(state, t, second)) {
+                    draw_triangle<Order>(state, t);
+                    draw_triangle<Order>(state, second);
+                }
                 i += 3;
                 continue;
             }
@@ -1149,17 +1153,12 @@ void soft_render(const SoftFrame& frame) {
 
 namespace {
 
-std::uint64_t mixed(std::uint64_t state, std::uint64_t word) {
-    state ^= word + 0x9E3779B97F4A7C15ull + (state << 6) + (state >> 2);
-    return state * 0xFF51AFD7ED558CCDull;
-}
-
 std::uint64_t vertex_digest(std::uint64_t state, const ImDrawVert& v) {
     std::uint64_t words[3] = {};
     static_assert(sizeof(ImDrawVert) <= sizeof words);
     std::memcpy(words, &v, sizeof v);
     for (const std::uint64_t w : words) {
-        state = mixed(state, w);
+        state = digest_step(state, w);
     }
     return state;
 }
@@ -1170,12 +1169,13 @@ void soft_band_digests(const ImDrawData& data, int width, int height, int band_r
                        const std::function<std::uint64_t(ImTextureID)>& image_version,
                        std::vector<std::uint64_t>& out) {
     const int bands = band_rows > 0 && height > 0 ? (height + band_rows - 1) / band_rows : 0;
-    out.assign(static_cast<std::size_t>(bands), 0xCBF29CE484222325ull);
+    out.assign(static_cast<std::size_t>(bands), kDigestStart);
     const auto touch = [&](int row0, int row1, std::uint64_t digest) {
         const int first = std::max(row0, 0) / band_rows;
         const int last = std::min(row1, height - 1) / band_rows;
         for (int b = first; b <= last && b < bands; ++b) {
-            out[static_cast<std::size_t>(b)] = mixed(out[static_cast<std::size_t>(b)], digest);
+            out[static_cast<std::size_t>(b)] =
+                digest_step(out[static_cast<std::size_t>(b)], digest);
         }
     };
     const ImVec2 offset = data.DisplayPos;
@@ -1195,8 +1195,8 @@ void soft_band_digests(const ImDrawData& data, int width, int height, int band_r
                 // A step paints the whole target (the panel background) or changes what
                 // follows: every band depends on it.
                 touch(0, height - 1,
-                      mixed(reinterpret_cast<std::uintptr_t>(cmd.UserCallback),
-                            reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData)));
+                      digest_step(reinterpret_cast<std::uintptr_t>(cmd.UserCallback),
+                                  reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData)));
                 continue;
             }
             const SoftRect clip =
@@ -1204,13 +1204,13 @@ void soft_band_digests(const ImDrawData& data, int width, int height, int band_r
             if (clip.empty() || cmd.IdxOffset > index_count) {
                 continue;
             }
-            std::uint64_t command = mixed(reinterpret_cast<std::uintptr_t>(cmd.TextureId),
-                                          image_version(cmd.TextureId));
-            command = mixed(command, static_cast<std::uint64_t>(clip.x0) << 32 |
-                                         static_cast<std::uint32_t>(clip.y0));
-            command = mixed(command, static_cast<std::uint64_t>(clip.x1) << 32 |
-                                         static_cast<std::uint32_t>(clip.y1));
-            command = mixed(command, blending ? 1 : 2);
+            std::uint64_t command = digest_step(reinterpret_cast<std::uintptr_t>(cmd.TextureId),
+                                                image_version(cmd.TextureId));
+            command = digest_step(command, static_cast<std::uint64_t>(clip.x0) << 32 |
+                                               static_cast<std::uint32_t>(clip.y0));
+            command = digest_step(command, static_cast<std::uint64_t>(clip.x1) << 32 |
+                                               static_cast<std::uint32_t>(clip.y1));
+            command = digest_step(command, blending ? 1 : 2);
             const ImDrawIdx* indices = list.IdxBuffer.Data + cmd.IdxOffset;
             const unsigned elements = std::min(cmd.ElemCount, index_count - cmd.IdxOffset);
             for (unsigned i = 0; i + 3 <= elements; i += 3) {
