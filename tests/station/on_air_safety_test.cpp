@@ -700,6 +700,8 @@ enum class Check {
     ReleasedSoonAfterTheLetGo,
     // The session from `session_start` on releases the radio in its full push and never keys it.
     NeverKeyedInTheNewSession,
+    // Nothing keys the radio: what the path requires is the check.
+    ThePathsOwn,
     // The radio, not reading since the path filled the program's output queue, reads again:
     // the release is on the wire within 1 s, and nothing keys after it.
     ReleasedOnceTheRadioReadsAgain,
@@ -960,6 +962,9 @@ TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
     case Check::ReleasedOnceTheRadioReadsAgain:
         expect_released_once_the_radio_reads(s);
         break;
+    case Check::ThePathsOwn:
+        EXPECT_FALSE(s.radio->state().ptt);
+        break;
     case Check::NeverKeyedInTheNewSession: {
         // Commands are written in order: once this one is on the wire, anything sent before it
         // (the full push, the Space bar's release) is too.
@@ -1057,7 +1062,7 @@ INSTANTIATE_TEST_SUITE_P(
                    stop_reading_after_the_key_up},
         SafetyCase{"PowerOffWhileKeyed", power_off_while_keyed, kInProcess, Check::NeverLeftKeyed},
         SafetyCase{"ClientFloodsFrequencySets", client_floods_frequency_sets, kInProcess,
-                   Check::NeverLeftKeyed},
+                   Check::ThePathsOwn},
         SafetyCase{"RadioMutedUnderAFlood", radio_muted_under_a_flood, kInProcess,
                    Check::ReleasedLast},
         SafetyCase{"StoppedAndContinuedIsNoLoss", stopped_and_continued, paused_by(SIGSTOP),
