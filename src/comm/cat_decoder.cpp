@@ -39,7 +39,8 @@ std::uint32_t decode_half_span(std::span<const std::uint8_t> field) {
            lo(3) * 1'000'000;
 }
 
-CatDecoder::CatDecoder(std::uint64_t tuning_ceiling) : tuning_ceiling_(tuning_ceiling) {
+CatDecoder::CatDecoder(std::uint64_t tuning_ceiling, const CivModelCommands& model)
+    : tuning_ceiling_(tuning_ceiling), model_(model) {
     scope_.reserve(512);
 }
 
@@ -55,8 +56,10 @@ std::optional<CatEvent> CatDecoder::decode_scope(std::span<const std::uint8_t> f
     if (f[5] != 0x00) {
         return std::nullopt;
     }
-    // FE FE E0 rr 27 00 00 q m ... FD: piece q of m, in BCD.
+    // FE FE E0 rr 27 00 00 q m ... FD: piece q of m, in BCD. The last piece number is the
+    // radio's own: 11 for a 475-point sweep, 15 for the IC-7610's 689 points.
     const std::uint8_t q = f[7];
+    const std::uint8_t last = f[8];
     if (q == 0x01) {
         scope_.clear();
         // b9 is the centre/fixed mode; only centre modes (00, 02) carry a usable span.
@@ -65,7 +68,7 @@ std::optional<CatEvent> CatDecoder::decode_scope(std::span<const std::uint8_t> f
         }
         return std::nullopt;
     }
-    if (q >= 0x02 && q <= 0x11) {
+    if (q >= 0x02 && q <= last) {
         if (len >= 10) {
             scope_.insert(scope_.end(), f.begin() + 9, f.end() - 1);
             // Pieces that never meet a piece 01 would grow the line for ever.
@@ -73,7 +76,7 @@ std::optional<CatEvent> CatDecoder::decode_scope(std::span<const std::uint8_t> f
                 scope_.clear();
             }
         }
-        if (q == 0x11 && !scope_.empty()) {
+        if (q == last && !scope_.empty()) {
             return CatEvent::scope_data(scope_);
         }
     }
@@ -107,10 +110,12 @@ std::optional<CatEvent> CatDecoder::decode(std::span<const std::uint8_t> f, Enco
             if (!mode) {
                 return std::nullopt;
             }
-            if (len == 8) {
-                return CatEvent::mode_report(f[6], *mode, shared.data_mode);
+            const std::uint8_t reported = len == 8 ? f[6] : f[7];
+            if (reported >= 1 && reported <= 3) {
+                last_valid_filter_ = reported;
             }
-            return CatEvent::mode_report(f[7], *mode, f[6] == 0x01);
+            const bool data = len == 8 ? shared.data_mode : f[6] == 0x01;
+            return CatEvent::mode_report(last_valid_filter_, *mode, data);
         }
         return std::nullopt;
     case 0x07:
@@ -157,11 +162,12 @@ std::optional<CatEvent> CatDecoder::decode(std::span<const std::uint8_t> f, Enco
         }
         return std::nullopt;
     case 0x1A:
-        if (len >= 11 && f[5] == 0x05 && f[6] == 0x00) {
-            if (f[7] == 0x60) {
+        if (len >= 11 && f[5] == 0x05) {
+            const MenuItem item{f[6], f[7]};
+            if (item == model_.usb_rx_level) {
                 return CatEvent::with_value(K::UsbRxLevel, level_from(f, 8));
             }
-            if (f[7] == 0x65) {
+            if (item == model_.usb_tx_level) {
                 return CatEvent::with_value(K::UsbTxLevel, level_from(f, 8));
             }
         }

@@ -9,6 +9,7 @@
 #include "comm/cat_encoder.hpp"
 #include "comm/cat_event.hpp"
 #include "comm/civ_frame.hpp"
+#include "comm/civ_model.hpp"
 
 namespace talvane {
 
@@ -26,12 +27,15 @@ inline constexpr std::size_t kMaxScopeLinePoints = 2048;
 
 class CatDecoder {
 public:
-    // Frequency reports above `tuning_ceiling` (the connected model's) are dropped.
-    explicit CatDecoder(std::uint64_t tuning_ceiling);
+    // Frequency reports above `tuning_ceiling` (the connected model's) are dropped; USB level
+    // replies are read at the model's own menu items.
+    explicit CatDecoder(std::uint64_t tuning_ceiling,
+                        const CivModelCommands& model = kDefaultModelCommands);
 
     // At most one event for one whole frame as `take_civ_frame` hands it over. `shared` is
     // the encoder's state: short mode replies take its data-mode flag, and a push-to-talk
-    // reply sets its transmit flag.
+    // reply sets its transmit flag. A mode report whose filter is not 1 to 3 carries the last
+    // filter that was (1 before any), so that no such filter is ever set or sent back.
     std::optional<CatEvent> decode(std::span<const std::uint8_t> frame, EncoderState& shared);
 
     // The points gathered since the last piece 01 of a scope line, or since a line too long
@@ -42,6 +46,8 @@ private:
     std::optional<CatEvent> decode_scope(std::span<const std::uint8_t> frame);
 
     std::uint64_t tuning_ceiling_;
+    CivModelCommands model_;
+    std::uint8_t last_valid_filter_ = 1;
     Bytes scope_;
 };
 

@@ -14,10 +14,10 @@ std::uint8_t flag_byte(bool on) {
     return on ? 0x01 : 0x00;
 }
 
-// 1A 05 00 60 (USB audio input) and 1A 05 00 65 (output) carry their level after the item.
-Bytes usb_level_data(std::uint8_t item, std::uint8_t value) {
+// 1A 05 <item> carries its level after the item's two bytes.
+Bytes usb_level_data(const MenuItem& item, std::uint8_t value) {
     const auto l = encode_level_bcd(value);
-    return {0x00, item, l[0], l[1]};
+    return {item[0], item[1], l[0], l[1]};
 }
 
 } // namespace
@@ -34,7 +34,8 @@ Bytes ptt_release_frame(std::uint8_t radio_address) {
     return build_civ_frame(radio_address, 0x1C, 0x00, off);
 }
 
-std::vector<CatStep> encode_cat_command(const CatCommand& c, std::uint8_t to, EncoderState& state) {
+std::vector<CatStep> encode_cat_command(const CatCommand& c, std::uint8_t to, EncoderState& state,
+                                        const CivModelCommands& model) {
     std::vector<CatStep> steps;
     auto frame = [&](std::uint8_t command, std::optional<std::uint8_t> sub,
                      std::initializer_list<std::uint8_t> data = {}) {
@@ -134,11 +135,14 @@ std::vector<CatStep> encode_cat_command(const CatCommand& c, std::uint8_t to, En
         }
         break;
     case K::SetUsbRxLevel:
-        frame_bytes(0x1A, 0x05, usb_level_data(0x60, c.value));
+    case K::SetUsbTxLevel: {
+        const auto& item = c.kind == K::SetUsbRxLevel ? model.usb_rx_level : model.usb_tx_level;
+        if (!item) {
+            return steps; // that number is another setting on this model
+        }
+        frame_bytes(0x1A, 0x05, usb_level_data(*item, c.value));
         break;
-    case K::SetUsbTxLevel:
-        frame_bytes(0x1A, 0x05, usb_level_data(0x65, c.value));
-        break;
+    }
     case K::Quit:
         return steps;
     default:

@@ -8,6 +8,7 @@
 
 #include "comm/cat_command.hpp"
 #include "comm/civ_frame.hpp"
+#include "comm/civ_model.hpp"
 
 namespace talvane {
 
@@ -54,8 +55,9 @@ std::uint32_t half_span_for(std::uint32_t full_span_hz);
 Bytes ptt_release_frame(std::uint8_t radio_address);
 
 // The steps of one command, updating `state` whether or not the writes later succeed. Quit
-// gives no step at all.
+// gives no step at all, and neither does a USB level the model has no known item for.
 std::vector<CatStep> encode_cat_command(const CatCommand& command, std::uint8_t radio_address,
-                                        EncoderState& state);
+                                        EncoderState& state,
+                                        const CivModelCommands& model = kDefaultModelCommands);
 
 } // namespace talvane

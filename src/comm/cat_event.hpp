@@ -1,4 +1,5 @@
-// One decoded report from the radio, or the notice that the link or its bridge has ended.
+// One decoded report from the radio, or a notice of the link itself: that it or its bridge has
+// ended, or that a push-to-talk release has not reached the radio yet.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +39,9 @@ struct CatEvent {
         UsbTxLevel,
         LinkLost,
         BridgeEnded,
+        // on: a release was not written whole, or the radio has not said it stopped
+        // transmitting since; the radio may still transmit. off: it has (or a key-up followed).
+        ReleaseOwed,
     };
 
     Kind kind = Kind::LinkLost;
@@ -47,7 +51,7 @@ struct CatEvent {
     std::uint8_t meter = 0;         // Meter: the meter's CI-V sub-command
     std::uint8_t filter = 0;        // ModeReport
     Mode mode = Mode::Lsb;          // ModeReport
-    bool on = false;                // ModeReport data flag and the boolean kinds
+    bool on = false;                // ModeReport data flag, ReleaseOwed and the boolean kinds
     std::vector<std::uint8_t> line; // ScopeData
     std::string text;               // LinkLost, BridgeEnded
 

@@ -8,6 +8,7 @@
 
 #include "comm/cat_command.hpp"
 #include "comm/cat_event.hpp"
+#include "comm/civ_model.hpp"
 #include "comm/civ_types.hpp"
 #include "platform/channel.hpp"
 #include "platform/result.hpp"
@@ -26,6 +27,7 @@ struct CatLinkConfig {
     std::uint8_t radio_address = kDefaultRadioAddress;
     std::uint64_t tuning_ceiling = kDefaultTuningCeilingHz;
     std::optional<std::string> bridge_port_name;
+    CivModelCommands commands = kDefaultModelCommands; // the connected model's own bytes
 };
 
 // Opens the radio's port and starts the link thread, which is never joined. On failure the
@@ -40,6 +42,7 @@ struct CatLinkArgs {
     std::uint32_t baud_rate = 115200;
     std::uint8_t radio_address = kDefaultRadioAddress;
     std::uint64_t tuning_ceiling = kDefaultTuningCeilingHz;
+    CivModelCommands commands = kDefaultModelCommands;
     std::optional<std::string> bridge_port_name;
     Sender<CatCommand> bridge_command_tx; // handed to the bridge, if one starts
     Sender<CatEvent> event_tx;            // to the GUI
@@ -52,13 +55,20 @@ struct CatLinkArgs {
 // (LinkLost kWatchdogText) or a port error (LinkLost "Liaison série perdue : {}"). Commands
 // wait in PendingCommands (a newer setting of a control replaces the waiting one, a release
 // goes first), and each pass writes them for at most about 60 ms before it polls and reads;
-// the watchdog counts only the time the link spends listening. The stop flag is looked at
-// between commands and during their pauses, and goes ahead of the queue: what is still
-// queued is dropped (but for a power-off, written after the release). However it ends, when
-// the last push-to-talk command it wrote was on, its last act on the port is
-// FE FE rr E0 1C 00 00 FD and a flush, before any LinkLost is given; while it has the radio
-// keyed, a crash of the process writes that release too (CrashRelease). A bridge starts only
-// once the previous connection's bridge has ended (BridgeEnded when it does not within 1 s).
+// the radio is read between commands too, and the watchdog counts the time since its last
+// frame, but for time the process did not run (a gap of more than 1 s between two looks at
+// the clock restarts the count). A write waits at most 50 ms for room in a full output queue.
+// A release that is not written whole (the radio stopped reading) is owed: the output queue
+// is dropped and the release written again first on every pass, and the GUI is told
+// ReleaseOwed (on) until the radio reports push-to-talk off (also when a release written is
+// not confirmed within 300 ms). A power-off is written after the release of a keyed radio.
+// The stop flag is looked at between commands and during their pauses, and goes ahead of the
+// queue: what is still queued is dropped (but for a power-off, written after the release).
+// However it ends, when a key-up it wrote may still hold, its last act on the port is
+// FE FE rr E0 1C 00 00 FD (retried for 1 s over a full queue) and a flush, before any
+// LinkLost is given; while it may have the radio keyed, a crash of the process writes that
+// release too (CrashRelease). A bridge starts only once the previous connection's bridge has
+// ended (BridgeEnded when it does not within 1 s).
 void run_cat_link(CatLinkArgs args);
 // The thread's entry point; names the thread and runs the body.
 void cat_thread_main(CatLinkArgs args);

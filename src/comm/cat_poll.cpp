@@ -1,5 +1,6 @@
 #include "comm/cat_poll.hpp"
 
+#include <algorithm>
 #include <optional>
 
 #include "comm/civ_levels.hpp"
@@ -13,6 +14,8 @@ struct Poll {
     std::optional<std::uint8_t> sub;
     std::array<std::uint8_t, 2> data{};
     std::size_t data_size = 0;
+    // The model's menu item is its data; no item, no poll.
+    std::optional<MenuItem> CivModelCommands::*item = nullptr;
 };
 
 using K = CatCommand::Kind;
@@ -31,14 +34,14 @@ constexpr Poll kRotation[kRotationSteps] = {
     {0x14, civ_level_sub_command(K::SetMicGain)},
     {0x14, civ_level_sub_command(K::SetCompLevel)},
     {0x14, civ_level_sub_command(K::SetMonitorLevel)},
-    {0x16, 0x02},                  // preamplifier
-    {0x11, std::nullopt},          // attenuator
-    {0x16, 0x12},                  // AGC
-    {0x1C, 0x01},                  // tuner
-    {0x1A, 0x05, {0x00, 0x60}, 2}, // USB audio input level
-    {0x1A, 0x05, {0x00, 0x65}, 2}, // USB audio output level
-    {0x16, 0x22},                  // noise blanker
-    {0x16, 0x40},                  // noise reduction
+    {0x16, 0x02},                                         // preamplifier
+    {0x11, std::nullopt},                                 // attenuator
+    {0x16, 0x12},                                         // AGC
+    {0x1C, 0x01},                                         // tuner
+    {0x1A, 0x05, {}, 2, &CivModelCommands::usb_rx_level}, // USB audio to the computer
+    {0x1A, 0x05, {}, 2, &CivModelCommands::usb_tx_level}, // USB modulation
+    {0x16, 0x22},                                         // noise blanker
+    {0x16, 0x40},                                         // noise reduction
     {0x14, civ_level_sub_command(K::SetNoiseBlankerLevel)},
     {0x14, civ_level_sub_command(K::SetNoiseReductionLevel)},
     {0x27, 0x15}, // scope span
@@ -59,16 +62,24 @@ std::array<Bytes, N> meter_frames(std::uint8_t to, const std::array<CivMeter, N>
 
 } // namespace
 
-PollSchedule::PollSchedule(std::uint8_t to, Instant start)
+PollSchedule::PollSchedule(std::uint8_t to, Instant start, const CivModelCommands& model)
     : rx_meters_(meter_frames(to, kReceiveMeters)), tx_meters_(meter_frames(to, kTransmitMeters)),
       ptt_(build_civ_frame(to, 0x1C, 0x00)), meter_timer_(start), ptt_timer_(start),
       rotation_timer_(start) {
-    for (std::size_t i = 0; i < kRotationSteps; ++i) {
-        rotation_[i] = frame_of(to, kRotation[i]);
+    rotation_.reserve(kRotationSteps);
+    for (Poll poll : kRotation) {
+        if (poll.item) {
+            const std::optional<MenuItem>& item = model.*poll.item;
+            if (!item) {
+                continue;
+            }
+            poll.data = *item;
+        }
+        rotation_.push_back(frame_of(to, poll));
     }
 }
 
-void PollSchedule::take_due(Instant now, bool transmitting, bool commands_waiting,
+void PollSchedule::take_due(Instant now, bool transmitting, bool vfo_change_waiting,
                             std::vector<const Bytes*>& out) {
     if (now - meter_timer_ >= kMeterPollPeriod) {
         if (transmitting) {
@@ -84,10 +95,14 @@ void PollSchedule::take_due(Instant now, bool transmitting, bool commands_waitin
         out.push_back(&ptt_);
         ptt_timer_ = now;
     }
-    if (!transmitting && !commands_waiting && now - rotation_timer_ >= kRotationPollPeriod) {
+    if (!transmitting && !vfo_change_waiting && now - rotation_timer_ >= kRotationPollPeriod) {
         out.push_back(&rotation_[rotation_index_]);
-        rotation_index_ = (rotation_index_ + 1) % kRotationSteps;
-        rotation_timer_ = now;
+        rotation_index_ = (rotation_index_ + 1) % rotation_.size();
+        // The next step is due a period after this one was, not after this pass: passes
+        // longer than their idle 15 ms (a stream of commands) must not stretch the rotation
+        // past its 3.3 s. At most one period is caught up (after a transmission, say).
+        rotation_timer_ =
+            std::max(rotation_timer_ + kRotationPollPeriod, now - kRotationPollPeriod);
     }
 }
 

@@ -67,6 +67,7 @@ constexpr const char* event_names[] = {
     "UsbTxLevel",
     "LinkLost",
     "BridgeEnded",
+    "ReleaseOwed",
 };
 
 } // namespace
@@ -124,6 +125,7 @@ std::string describe(const CatEvent& e) {
     case K::Tuner:
     case K::NoiseBlanker:
     case K::NoiseReduction:
+    case K::ReleaseOwed:
         return fmt::format("{}({})", name, e.on ? "on" : "off");
     default:
         return fmt::format("{}({})", name, e.value);

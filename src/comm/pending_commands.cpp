@@ -50,6 +50,11 @@ std::optional<CatCommand> PendingCommands::take_next() {
     return take(release != waiting_.end() ? release : waiting_.begin());
 }
 
+bool PendingCommands::vfo_change_waiting() const {
+    return std::any_of(waiting_.begin(), waiting_.end(),
+                       [](const CatCommand& c) { return changes_the_selected_vfo(c.kind); });
+}
+
 std::optional<CatCommand> PendingCommands::take_power_off() {
     return take(std::find_if(waiting_.begin(), waiting_.end(),
                              [](const CatCommand& c) { return c.kind == K::SetPower && !c.on; }));

@@ -28,6 +28,9 @@ public:
     std::optional<CatCommand> take_power_off();
 
     bool empty() const { return waiting_.empty(); }
+    // A VFO selection, exchange or equalisation waits: the radio's selected VFO is about to
+    // change.
+    bool vfo_change_waiting() const;
     std::size_t size() const { return waiting_.size(); }
 
 private:

@@ -8,7 +8,9 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <poll.h>
 #include <pthread.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace talvane {
@@ -168,25 +170,43 @@ void give_this_thread_an_alternate_stack() {
     thread_local AlternateStack stack;
 }
 
+// A port whose output queue is full (a radio that stopped reading) takes nothing: what waits
+// there is dropped, since the release supersedes it, and the release is written whole after
+// it. tcflush and poll are async-signal-safe.
+void write_release(int fd, const Place& place) {
+    constexpr int kRoomWaitMs = 50;
+    bool flushed = false;
+    std::size_t done = 0;
+    while (done < place.size) {
+        const ssize_t n = ::write(fd, place.bytes.data() + done, place.size - done);
+        if (n > 0) {
+            done += static_cast<std::size_t>(n);
+        } else if (n < 0 && errno == EINTR) {
+            continue;
+        } else if (n < 0 && errno == EAGAIN && !flushed) {
+            // A release cut short would be read with the bytes before it: start it again.
+            flushed = true;
+            done = 0;
+            (void)::tcflush(fd, TCOFLUSH);
+        } else if (n < 0 && errno == EAGAIN) {
+            pollfd pfd{fd, POLLOUT, 0};
+            if (::poll(&pfd, 1, kRoomWaitMs) <= 0) {
+                return;
+            }
+        } else {
+            return; // a hung-up port: nothing more can be done for it
+        }
+    }
+}
+
 } // namespace
 
 void write_armed_releases() noexcept {
     const int saved_errno = errno;
     for (Place& place : g_places) {
         const int fd = place.fd.load(std::memory_order_acquire);
-        if (fd < 0) {
-            continue;
-        }
-        std::size_t done = 0;
-        while (done < place.size) {
-            const ssize_t n = ::write(fd, place.bytes.data() + done, place.size - done);
-            if (n > 0) {
-                done += static_cast<std::size_t>(n);
-            } else if (n < 0 && errno == EINTR) {
-                continue;
-            } else {
-                break; // a hung-up port: nothing more can be done for it
-            }
+        if (fd >= 0) {
+            write_release(fd, place);
         }
     }
     errno = saved_errno;

@@ -120,7 +120,7 @@ void SerialPort::close() {
     }
 }
 
-ReadOutcome SerialPort::read(std::span<std::uint8_t> buffer) {
+ReadOutcome SerialPort::read(std::span<std::uint8_t> buffer, std::optional<int> timeout_ms) {
     ReadOutcome out;
     if (fd_ < 0) {
         out.kind = ReadOutcome::Kind::Error;
@@ -128,7 +128,7 @@ ReadOutcome SerialPort::read(std::span<std::uint8_t> buffer) {
         return out;
     }
     pollfd pfd{fd_, POLLIN, 0};
-    int ready = ::poll(&pfd, 1, read_timeout_ms_);
+    int ready = ::poll(&pfd, 1, timeout_ms.value_or(read_timeout_ms_));
     if (ready < 0) {
         if (errno == EINTR) {
             return out;
@@ -171,9 +171,9 @@ std::size_t SerialPort::bytes_waiting() const {
     return static_cast<std::size_t>(count);
 }
 
-Status SerialPort::write_all(std::span<const std::uint8_t> bytes) {
+Status SerialPort::write_all(std::span<const std::uint8_t> bytes, int wait_for_room_ms) {
     // The output queue may be full: wait for room, but never forever.
-    Result<std::size_t> written = write_bytes(bytes, 1000);
+    Result<std::size_t> written = write_bytes(bytes, wait_for_room_ms);
     if (!written) {
         return make_error(written.error());
     }
@@ -215,14 +215,36 @@ Result<std::size_t> SerialPort::write_bytes(std::span<const std::uint8_t> bytes,
     return done;
 }
 
-Status SerialPort::flush() {
+Status SerialPort::discard_output() {
     if (fd_ < 0) {
         return make_error(system_text(EBADF));
     }
-    if (::tcdrain(fd_) != 0) {
+    if (::tcflush(fd_, TCOFLUSH) != 0) {
         return make_error(system_text(errno));
     }
     return {};
+}
+
+Status SerialPort::flush(int timeout_ms) {
+    if (fd_ < 0) {
+        return make_error(system_text(EBADF));
+    }
+    // tcdrain has no time-out; the output queue's length is watched instead where the
+    // driver tells it (pseudo-terminals keep no queue of their own and answer 0 at once).
+    constexpr int kStepMs = 2;
+    for (int waited = 0;; waited += kStepMs) {
+        int queued = 0;
+        if (::ioctl(fd_, TIOCOUTQ, &queued) != 0) {
+            return ::tcdrain(fd_) == 0 ? Status{} : make_error(system_text(errno));
+        }
+        if (queued <= 0) {
+            return {};
+        }
+        if (waited >= timeout_ms) {
+            return make_error(system_text(ETIMEDOUT));
+        }
+        ::usleep(kStepMs * 1000);
+    }
 }
 
 Result<std::vector<std::string>> list_serial_ports() {

@@ -41,19 +41,26 @@ public:
     // How many received bytes are waiting to be read (0 when that cannot be told).
     std::size_t bytes_waiting() const;
 
-    // Waits up to the read timeout for bytes. A hang-up (device unplugged, or the other end
-    // of a pseudo-terminal closed) is an Error, never a Timeout.
-    ReadOutcome read(std::span<std::uint8_t> buffer);
+    // Waits up to the read timeout for bytes (or `timeout_ms`, 0 for what is there now). A
+    // hang-up (device unplugged, or the other end of a pseudo-terminal closed) is an Error,
+    // never a Timeout.
+    ReadOutcome read(std::span<std::uint8_t> buffer, std::optional<int> timeout_ms = {});
 
-    // Writes every byte or fails with the system's text.
-    Status write_all(std::span<const std::uint8_t> bytes);
+    // Writes every byte or fails with the system's text. While the output queue is full, it
+    // waits for room at most `wait_for_room_ms` each time (then fails, the bytes written so far
+    // staying queued).
+    Status write_all(std::span<const std::uint8_t> bytes, int wait_for_room_ms = 1000);
 
     // Writes what the output queue takes now, without waiting for room: the count written
     // (0 when the queue is full), or the system's text.
     Result<std::size_t> write_what_fits(std::span<const std::uint8_t> bytes);
 
-    // Waits until the written bytes have left the port.
-    Status flush();
+    // Drops what was written and has not left the port yet (tcflush TCOFLUSH).
+    Status discard_output();
+
+    // Waits until the written bytes have left the port, at most `timeout_ms`: a device that
+    // takes nothing (a radio that stopped reading its USB port) must not hold the caller.
+    Status flush(int timeout_ms = 1000);
 
     void close();
 

@@ -35,6 +35,7 @@ Status connect(StationApp& app, UiContextHandle ui) {
     config.baud_rate = app.connection.baud_rate;
     config.radio_address = model.civ_address;
     config.tuning_ceiling = model.highest_frequency;
+    config.commands = model.commands;
     config.bridge_port_name = bridge_port_from_setting(app.connection.bridge_port_name);
 
     Status started =
@@ -72,8 +73,10 @@ void disconnect(StationApp& app) {
     app.link.connected = false;
     app.link.synced = false;
     // The transmission ends with its connection, a TX LOCK latch included (the preference
-    // stays): the next session's full push must release the radio, never key it again.
+    // stays): the next session's full push must release the radio, never key it again. The
+    // ending link writes an owed release on its own; nothing tells of it any more.
     app.transmit.transmitting = false;
+    app.transmit.release_owed = false;
     app.link.command_tx.reset();
     app.link.event_rx.reset();
 }
@@ -131,6 +134,10 @@ void press_power_on_while_waiting(StationApp& app) {
 
 void press_power_off(StationApp& app) {
     if (app.link.command_tx) {
+        // A radio switched off while keyed: the release goes first.
+        if (app.transmit.transmitting) {
+            app.link.command_tx->send(CatCommand::set_ptt(false));
+        }
         app.link.command_tx->send(CatCommand::set_power(false));
     }
     // Leaves the link thread time to write the command before it is told to stop.

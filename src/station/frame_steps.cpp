@@ -19,18 +19,18 @@ constexpr auto kFrequencyPushInterval = 50ms;
 constexpr auto kLocalEditGuard = 500ms;
 constexpr auto kReconnectDelay = 1500ms;
 
-// Meter readings, scope lines and link texts are applied whatever the user just did; every
-// other report waits until the user's own change has had time to reach the radio.
+// Meter readings, scope lines and the link's notices are applied whatever the user just did;
+// every other report waits until the user's own change has had time to reach the radio.
 bool guarded(CatEvent::Kind kind) {
     using K = CatEvent::Kind;
     return kind != K::Meter && kind != K::ScopeData && kind != K::LinkLost &&
-           kind != K::BridgeEnded;
+           kind != K::BridgeEnded && kind != K::ReleaseOwed;
 }
 
 // Notices of the threads themselves; only the radio's reports show that it answers.
 bool from_the_radio(CatEvent::Kind kind) {
     using K = CatEvent::Kind;
-    return kind != K::LinkLost && kind != K::BridgeEnded;
+    return kind != K::LinkLost && kind != K::BridgeEnded && kind != K::ReleaseOwed;
 }
 
 void key_on_space(StationApp& app, UiContext& ui, bool on) {
@@ -206,6 +206,9 @@ void apply_cat_event(StationApp& app, const CatEvent& e, bool& frequency_applied
     case K::BridgeEnded:
         std::fprintf(stderr, "%s\n", e.text.c_str());
         app.status_text = e.text;
+        break;
+    case K::ReleaseOwed:
+        app.transmit.release_owed = e.on;
         break;
     default: // the levels, taken above
         break;

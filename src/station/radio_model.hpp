@@ -8,6 +8,7 @@
 #include <optional>
 #include <string_view>
 
+#include "comm/civ_model.hpp"
 #include "comm/civ_types.hpp"
 
 namespace talvane {
@@ -25,15 +26,40 @@ struct RadioModelInfo {
     bool has_vhf_bands;
     std::uint64_t sweep_points;   // points in one scope sweep
     float scope_level_full_scale; // the scope level that reaches the top of the plot
+    // The bytes the link writes differently to this model: its USB level menu items (none
+    // where no public reference gives the item for certain).
+    CivModelCommands commands;
 };
+
+// The USB level items. RX is the USB audio (AF) output level, TX the USB MOD level, each the
+// menu item of command 1A 05 in the radio's own numbering, as read in Hamlib's per-radio
+// tables (RIG_LEVEL_USB_AF) and wfview's rig files ("USB Mod Level"):
+// - IC-7300: 00 60 and 00 65;
+// - IC-705: 01 10 (Hamlib rigs/icom/ic7300.c, ic705_extcmds) and 01 16 (wfview
+//   rigs/IC-705.rig);
+// - IC-9700: 01 06 (Hamlib rigs/icom/ic7300.c, ic9700_extcmds) and 01 13 (wfview
+//   rigs/IC-9700.rig);
+// - IC-7100: no USB AF item in either (the level is set on the radio) and 00 89 (wfview
+//   rigs/IC-7100.rig);
+// - IC-7610: 00 82 (Hamlib rigs/icom/ic7610.c, ic7610_extcmds) and 00 89 (wfview
+//   rigs/IC-7610.rig).
+inline constexpr CivModelCommands kIc705Commands{MenuItem{0x01, 0x10}, MenuItem{0x01, 0x16}};
+inline constexpr CivModelCommands kIc9700Commands{MenuItem{0x01, 0x06}, MenuItem{0x01, 0x13}};
+inline constexpr CivModelCommands kIc7100Commands{std::nullopt, MenuItem{0x00, 0x89}};
+inline constexpr CivModelCommands kIc7610Commands{MenuItem{0x00, 0x82}, MenuItem{0x00, 0x89}};
 
 // In the order of the model chooser.
 inline constexpr auto kRadioModels = std::to_array<RadioModelInfo>({
-    {RadioModel::Ic7300, "Icom IC-7300", "IC-7300", 0x94, 115200, 74'800'000, false, 475, 160.0f},
-    {RadioModel::Ic705, "Icom IC-705", "IC-705", 0xA4, 115200, 1'300'000'000, true, 475, 160.0f},
-    {RadioModel::Ic9700, "Icom IC-9700", "IC-9700", 0xA2, 115200, 1'300'000'000, true, 475, 160.0f},
-    {RadioModel::Ic7100, "Icom IC-7100", "IC-7100", 0x88, 19200, 1'300'000'000, true, 475, 160.0f},
-    {RadioModel::Ic7610, "Icom IC-7610", "IC-7610", 0x98, 115200, 74'800'000, false, 689, 160.0f},
+    {RadioModel::Ic7300, "Icom IC-7300", "IC-7300", 0x94, 115200, 74'800'000, false, 475, 160.0f,
+     kDefaultModelCommands},
+    {RadioModel::Ic705, "Icom IC-705", "IC-705", 0xA4, 115200, 1'300'000'000, true, 475, 160.0f,
+     kIc705Commands},
+    {RadioModel::Ic9700, "Icom IC-9700", "IC-9700", 0xA2, 115200, 1'300'000'000, true, 475, 160.0f,
+     kIc9700Commands},
+    {RadioModel::Ic7100, "Icom IC-7100", "IC-7100", 0x88, 19200, 1'300'000'000, true, 475, 160.0f,
+     kIc7100Commands},
+    {RadioModel::Ic7610, "Icom IC-7610", "IC-7610", 0x98, 115200, 74'800'000, false, 689, 160.0f,
+     kIc7610Commands},
 });
 
 // Row i is the model valued i.
@@ -89,5 +115,6 @@ static_assert(std::ranges::all_of(kRadioModels, [](const RadioModelInfo& row) {
 // A link or bridge set up without a model's figures talks to the default model.
 static_assert(radio_model_info(kDefaultRadioModel).civ_address == kDefaultRadioAddress);
 static_assert(radio_model_info(kDefaultRadioModel).highest_frequency == kDefaultTuningCeilingHz);
+static_assert(radio_model_info(kDefaultRadioModel).commands == kDefaultModelCommands);
 
 } // namespace talvane

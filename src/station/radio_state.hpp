@@ -47,6 +47,12 @@ struct TransmitState {
     // The transmission was keyed by a Space press (TX LOCK off) whose key is still down.
     bool keyed_by_held_space = false;
     bool tx_lock = false; // a Space press latches the transmission instead of holding it
+    // The link has not got a release to the radio yet (its output queue is full, or the radio
+    // has not said it stopped): the radio may still transmit.
+    bool release_owed = false;
+
+    // What the windows show: keyed while the radio may still transmit.
+    bool shown_keyed() const { return transmitting || release_owed; }
 };
 
 // The levels, 0-255 as on the CI-V link, and the two stepped receiver settings.

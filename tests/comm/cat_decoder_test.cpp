@@ -6,6 +6,7 @@
 #include <fmt/ranges.h>
 
 #include "comm/cat_decoder.hpp"
+#include "station/radio_model.hpp"
 #include "support/cat_printing.hpp"
 #include "support/fake_radio.hpp"
 
@@ -100,6 +101,9 @@ TEST(CatDecoder, DecodesEachReplyByTheTable) {
         {reply({0x1A, 0x05, 0x00, 0x61, 0x00, 0x50}), std::nullopt},
         {reply({0x1A, 0x05, 0x01, 0x60, 0x00, 0x50}), std::nullopt},
         {reply({0x1A, 0x06, 0x01, 0x01}), std::nullopt},
+        // A filter outside 1-3 is never taken: the last valid one (1 before any) stands.
+        {reply({0x04, 0x01, 0x00}), CatEvent::mode_report(1, Mode::Usb, false)},
+        {reply({0x04, 0x03, 0x01, 0x04}), CatEvent::mode_report(1, Mode::Cw, true)},
         // Push-to-talk and tuner.
         {reply({0x1C, 0x00, 0x01}), flag(K::Ptt, true)},
         {reply({0x1C, 0x00, 0x00}), flag(K::Ptt, false)},
@@ -126,6 +130,37 @@ TEST(CatDecoder, DecodesEachReplyByTheTable) {
         EXPECT_EQ(show(decoder.decode(c.frame, shared)), show(c.event))
             << fmt::format("{:02X}", fmt::join(c.frame, " "));
     }
+}
+
+TEST(CatDecoder, AFilterOutsideOneToThreeKeepsTheLastValidOne) {
+    CatDecoder decoder(kIc7300Ceiling);
+    EncoderState shared;
+    EXPECT_EQ(decoder.decode(reply({0x04, 0x01, 0x02}), shared),
+              CatEvent::mode_report(2, Mode::Usb, false));
+    EXPECT_EQ(decoder.decode(reply({0x04, 0x00, 0x00}), shared),
+              CatEvent::mode_report(2, Mode::Lsb, false));
+    EXPECT_EQ(decoder.decode(test::civ_frame(0x00, 0x94, {0x01, 0x01, 0x07}), shared),
+              CatEvent::mode_report(2, Mode::Usb, false));
+}
+
+// The USB levels are read at the model's own items; the IC-7300's items mean something else
+// on the others.
+TEST(CatDecoder, UsbLevelRepliesAtTheModelsItems) {
+    const CivModelCommands ic705 = radio_model_info(RadioModel::Ic705).commands;
+    CatDecoder decoder(1'300'000'000, ic705);
+    EncoderState shared;
+    const auto from_705 = [](std::initializer_list<std::uint8_t> body) {
+        return test::civ_frame(0xE0, 0xA4, body);
+    };
+    EXPECT_EQ(show(decoder.decode(from_705({0x1A, 0x05, 0x01, 0x10, 0x01, 0x28}), shared)),
+              show(value(K::UsbRxLevel, 128)));
+    EXPECT_EQ(show(decoder.decode(from_705({0x1A, 0x05, 0x01, 0x16, 0x00, 0x99}), shared)),
+              show(value(K::UsbTxLevel, 99)));
+    EXPECT_EQ(show(decoder.decode(from_705({0x1A, 0x05, 0x00, 0x60, 0x01, 0x28}), shared)), "none");
+    CatDecoder ic7100(1'300'000'000, radio_model_info(RadioModel::Ic7100).commands);
+    EXPECT_EQ(show(ic7100.decode(test::civ_frame(0xE0, 0x88, {0x1A, 0x05, 0x00, 0x60, 0x01, 0x28}),
+                                 shared)),
+              "none");
 }
 
 TEST(CatDecoder, PushToTalkReplyDrivesTheTransmitFlag) {
@@ -248,6 +283,21 @@ TEST(CatDecoder, PieceNumbersAreComparedAsBytes) {
                                       });
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0], CatEvent::scope_data({1, 2, 3}));
+}
+
+// An IC-7610 sweep is 15 pieces (689 points): the line ends at the piece the radio numbers
+// last.
+TEST(CatDecoder, ALineEndsAtTheLastPieceTheRadioNumbers) {
+    CatDecoder decoder(kIc7300Ceiling);
+    const auto piece = [](std::uint8_t q, std::initializer_list<std::uint8_t> pts) {
+        Bytes body{0x27, 0x00, 0x00, q, 0x15};
+        body.insert(body.end(), pts);
+        return test::civ_frame(0xE0, 0x98, body);
+    };
+    const auto events = feed(decoder, {piece(0x01, {}), piece(0x02, {1}), piece(0x11, {2}),
+                                       piece(0x12, {3}), piece(0x15, {4})});
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0], CatEvent::scope_data({1, 2, 3, 4}));
 }
 
 } // namespace

@@ -4,7 +4,9 @@
 #include <fmt/ranges.h>
 
 #include "comm/cat_encoder.hpp"
+#include "station/radio_model.hpp"
 #include "support/cat_printing.hpp"
+#include "support/param_name.hpp"
 
 namespace talvane {
 namespace {
@@ -94,6 +96,42 @@ TEST(EncodeCatCommand, WritesEachKindWithItsPauses) {
         EXPECT_EQ(show(encode_cat_command(command, 0x94, state)), expected) << describe(command);
     }
 }
+
+// The USB levels at each model's own menu item; none where the item is not known.
+struct UsbLevelCase {
+    const char* name;
+    RadioModel model;
+    const char* rx;
+    const char* tx;
+};
+
+class EncodeUsbLevels : public ::testing::TestWithParam<UsbLevelCase> {};
+
+TEST_P(EncodeUsbLevels, UseTheModelsOwnMenuItems) {
+    const UsbLevelCase& c = GetParam();
+    const RadioModelInfo& info = radio_model_info(c.model);
+    EncoderState state;
+    EXPECT_EQ(show(encode_cat_command(level(K::SetUsbRxLevel, 128), info.civ_address, state,
+                                      info.commands)),
+              c.rx);
+    EXPECT_EQ(show(encode_cat_command(level(K::SetUsbTxLevel, 255), info.civ_address, state,
+                                      info.commands)),
+              c.tx);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Models, EncodeUsbLevels,
+    ::testing::Values(
+        UsbLevelCase{"Ic7300", RadioModel::Ic7300, "[FE FE 94 E0 1A 05 00 60 01 28 FD] 20ms ",
+                     "[FE FE 94 E0 1A 05 00 65 02 55 FD] 20ms "},
+        UsbLevelCase{"Ic705", RadioModel::Ic705, "[FE FE A4 E0 1A 05 01 10 01 28 FD] 20ms ",
+                     "[FE FE A4 E0 1A 05 01 16 02 55 FD] 20ms "},
+        UsbLevelCase{"Ic9700", RadioModel::Ic9700, "[FE FE A2 E0 1A 05 01 06 01 28 FD] 20ms ",
+                     "[FE FE A2 E0 1A 05 01 13 02 55 FD] 20ms "},
+        UsbLevelCase{"Ic7100", RadioModel::Ic7100, "", "[FE FE 88 E0 1A 05 00 89 02 55 FD] 20ms "},
+        UsbLevelCase{"Ic7610", RadioModel::Ic7610, "[FE FE 98 E0 1A 05 00 82 01 28 FD] 20ms ",
+                     "[FE FE 98 E0 1A 05 00 89 02 55 FD] 20ms "}),
+    test::ByLabel());
 
 TEST(EncodeCatCommand, PowerOnIsAPausedBurstOfPreambleThenFlush) {
     EncoderState state;

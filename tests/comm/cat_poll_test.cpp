@@ -4,6 +4,7 @@
 #include <fmt/ranges.h>
 
 #include "comm/cat_poll.hpp"
+#include "station/radio_model.hpp"
 
 namespace talvane {
 namespace {
@@ -124,6 +125,47 @@ TEST(PollSchedule, TheRotationWaitsWhileCommandsWaitAndResumesAtItsStep) {
     s.take_due(start + 450ms, false, false, due);
     ASSERT_EQ(due.size(), 3u);
     EXPECT_EQ(body(*due[2]), "04");
+}
+
+// Passes of 80 ms (a stream of commands): a step every 150 ms on average all the same.
+TEST(PollSchedule, TheRotationKeepsItsPaceThroughLongPasses) {
+    const Instant start{};
+    PollSchedule s(0x94, start);
+    std::vector<const Bytes*> due;
+    std::size_t steps = 0;
+    for (auto t = 80ms; t <= 9920ms; t += 80ms) {
+        due.clear();
+        s.take_due(start + t, false, false, due);
+        steps += static_cast<std::size_t>(std::count_if(due.begin(), due.end(), [](const Bytes* p) {
+            return !body(*p).starts_with("15 ") && body(*p) != "1C 00";
+        }));
+    }
+    // 9.9 s of rotation is 66 steps; one step every other pass would be 62.
+    EXPECT_GE(steps, 65u);
+}
+
+// No menu item known, no poll: the IC-7100's rotation has no USB audio step.
+TEST(PollSchedule, TheRotationAsksForTheModelsOwnUsbItems) {
+    const auto usb_steps = [](const CivModelCommands& commands) {
+        PollSchedule s(0x94, Instant{}, commands);
+        std::vector<std::string> out;
+        for (const Bytes& poll : s.rotation()) {
+            if (body(poll).starts_with("1A 05")) {
+                out.push_back(body(poll));
+            }
+        }
+        return out;
+    };
+    EXPECT_EQ(usb_steps(kDefaultModelCommands),
+              (std::vector<std::string>{"1A 05 00 60", "1A 05 00 65"}));
+    EXPECT_EQ(usb_steps(radio_model_info(RadioModel::Ic705).commands),
+              (std::vector<std::string>{"1A 05 01 10", "1A 05 01 16"}));
+    EXPECT_EQ(usb_steps(radio_model_info(RadioModel::Ic7100).commands),
+              (std::vector<std::string>{"1A 05 00 89"}));
+    EXPECT_EQ(PollSchedule(0x88, Instant{}, radio_model_info(RadioModel::Ic7100).commands)
+                  .rotation()
+                  .size(),
+              kRotationSteps - 1);
 }
 
 TEST(PollSchedule, TransmitPollsOnlyItsMetersAndPttAndKeepsEveryCounterInPlace) {

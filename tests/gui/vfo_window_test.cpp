@@ -563,6 +563,23 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoPtt,
                                            PttCase{"Synced", true, "RX ACTIF", true}),
                          test::ByLabel());
 
+// The link has not got the release to the radio: the button reads TX, and a press releases.
+TEST(VfoPtt, AReleaseOwedReadsAsTransmittingAndAPressReleases) {
+    VfoScene s;
+    TestLink link = TestLink::attach(s.app, true);
+    s.app.transmit.release_owed = true;
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("TX ACTIF").size(), 2u) << "selected while owed";
+    EXPECT_TRUE(s.h.texts_equal("RX ACTIF").empty());
+    s.click_text("TX ACTIF");
+    EXPECT_FALSE(s.app.transmit.transmitting);
+    EXPECT_EQ(described(link.drain()), described({CatCommand::set_ptt(false)}));
+    ASSERT_TRUE(link.events.send(CatEvent::with_flag(CatEvent::Kind::ReleaseOwed, false)));
+    apply_cat_events(s.app, *s.fx.ui);
+    s.frame();
+    EXPECT_EQ(s.h.texts_equal("RX ACTIF").size(), 1u);
+}
+
 TEST(VfoPtt, LatchTogglesLocallyAndSendsNothing) {
     VfoScene s;
     TestLink link = TestLink::attach(s.app, true);

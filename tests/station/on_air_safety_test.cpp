@@ -559,6 +559,136 @@ void stale_key_up_behind_a_deep_backlog(Station& s) {
     s.require(answer == from_radio({0xFA}), "the key-up behind the backlog is refused");
 }
 
+// The radio stops reading its port but goes on sending (scope sweeps), and the program's
+// output queue is full: every write finds no room.
+void fill_the_output_queue(Station& s) {
+    s.radio->stop_reading();
+    s.require(s.radio->fill_unread_output() > 0, "the output queue fills");
+}
+
+// Space let go then: the window shows the transmitter keyed as long as the radio may still
+// transmit.
+void full_queue_then_space_released(Station& s) {
+    s.keyed_on_air();
+    fill_the_output_queue(s);
+    s.let_go = SteadyClock::now();
+    s.space(false);
+    s.require(s.pump_until([&] { return s.app->transmit.release_owed; }, 300ms),
+              "the release owed shown within 300 ms");
+    s.require(!s.pump_until([&] { return !s.app->transmit.shown_keyed(); }, 1s),
+              "TX shown as long as the radio does not read");
+}
+
+// "Déconnecter" then: the link ends within its bound.
+void full_queue_then_disconnect(Station& s) {
+    s.keyed_on_air();
+    fill_the_output_queue(s);
+    s.let_go = SteadyClock::now();
+    disconnect(*s.app);
+    s.require(wait_for_cat_links_to_end(1500ms), "the link ends within 1.5 s");
+}
+
+// The radio (in this process) stops reading 400 ms after the key-up; the program (in the
+// child) fills its output queue and is terminated.
+void stop_reading_after_the_key_up(Station& s) {
+    s.radio->stop_reading_after(to_radio({0x1C, 0x00, 0x01}), 400ms);
+}
+void terminated_with_a_full_queue_while_keyed(Station& s) {
+    s.keyed_on_air();
+    std::this_thread::sleep_for(700ms);
+    s.require(test::fill_output_queue(s.paths.radio) > 0, "the output queue fills");
+    ::kill(::getpid(), SIGTERM);
+    for (;;) {
+        ::pause();
+    }
+}
+
+// "Éteindre" while keyed: the release reaches the radio before the power-off.
+void power_off_while_keyed(Station& s) {
+    s.keyed_on_air();
+    const SteadyInstant pressed = SteadyClock::now();
+    press_power_off(*s.app);
+    const Bytes off = to_radio({0x18, 0x00});
+    s.require(s.radio->wait_for_frame(off, 2s), "the power-off");
+    std::optional<std::string> first;
+    for (const ReceivedFrame& f : test::from_program(s.radio->frames())) {
+        const std::string b = test::body(f.bytes);
+        if (f.at >= pressed && !first && (b == kRelease || b == "18 00")) {
+            first = b;
+        }
+    }
+    s.require(first == kRelease, "the release before the power-off");
+}
+
+// A client sets 7.000-7.010 MHz as fast as it can: the radio's reports still reach the
+// program and the bridge's cache.
+void client_floods_frequency_sets(Station& s) {
+    s.connect_now();
+    s.f.clock.advance(1s); // the frame steps' clock: no local edit is recent
+    BridgeClient client(s.paths.cable_b);
+    const auto in_band = [](std::uint64_t hz) { return hz >= 7'000'000 && hz <= 7'010'000; };
+    const SteadyInstant start = SteadyClock::now();
+    bool app_saw = false;
+    bool bridge_saw = false;
+    std::uint8_t step = 0;
+    while ((!app_saw || !bridge_saw) && SteadyClock::now() - start < 4s) {
+        for (int i = 0; i < 10; ++i, step = static_cast<std::uint8_t>((step + 1) % 100)) {
+            const auto bcd = static_cast<std::uint8_t>((step / 10) << 4 | step % 10);
+            client.send(to_radio({0x05, 0x00, bcd, 0x00, 0x07, 0x00}));
+        }
+        client.send(to_radio({0x03}));
+        while (auto answer = client.answer(1ms)) {
+            if (answer->size() == 11 && (*answer)[4] == 0x03) {
+                std::uint64_t hz = 0;
+                for (std::size_t k = 0, weight = 1; k < 5; ++k, weight *= 100) {
+                    const std::uint8_t b = (*answer)[5 + k];
+                    hz += ((b >> 4) * 10 + (b & 0x0F)) * weight;
+                }
+                bridge_saw = bridge_saw || in_band(hz);
+            }
+        }
+        apply_cat_events(*s.app, *s.f.ui);
+        app_saw = app_saw || in_band(s.app->tuning.frequency);
+        std::this_thread::sleep_for(1ms);
+    }
+    s.require(app_saw, "the program's frequency follows the radio within 4 s");
+    s.require(bridge_saw, "the bridge answers the radio's frequency within 4 s");
+}
+
+// TX LOCK keyed and a slider dragged at 500 sets a second; the radio falls silent.
+void radio_muted_under_a_flood(Station& s) {
+    s.app->transmit.tx_lock = true;
+    s.connect_now();
+    s.space(true);
+    s.on_air();
+    const auto flood_for = [&](std::chrono::milliseconds length) {
+        const auto end = SteadyClock::now() + length;
+        std::uint8_t level = 0;
+        while (s.app->link.connected && SteadyClock::now() < end) {
+            send_command_when_connected(
+                *s.app, CatCommand::with_value(CatCommand::Kind::SetMicGain, ++level));
+            apply_cat_events(*s.app, *s.f.ui);
+            std::this_thread::sleep_for(2ms);
+        }
+    };
+    flood_for(1s);
+    s.radio->set_powered(false);
+    const SteadyInstant muted = SteadyClock::now();
+    flood_for(6s);
+    s.require(!s.app->link.connected, "the link is lost under the flood");
+    s.require(SteadyClock::now() - muted <= 3s, "the loss within 3 s of the radio's silence");
+    s.require(s.app->status_text == kWatchdogText, "the watchdog's text");
+}
+
+// Stopped (SIGSTOP) for 5 s by the parent and continued: the radio answered throughout.
+void stopped_and_continued(Station& s) {
+    s.connect_now();
+    std::raise(SIGSTOP);
+    s.require(!s.pump_until([&] { return !s.app->link.connected; }, 1500ms),
+              "the link stays up after SIGCONT");
+    s.exit_program();
+}
+
 // --- the table ------------------------------------------------------------------------------
 
 enum class Check {
@@ -570,11 +700,16 @@ enum class Check {
     ReleasedSoonAfterTheLetGo,
     // The session from `session_start` on releases the radio in its full push and never keys it.
     NeverKeyedInTheNewSession,
+    // Nothing keys the radio: what the path requires is the check.
+    ThePathsOwn,
+    // The radio, not reading since the path filled the program's output queue, reads again:
+    // the release is on the wire within 1 s, and nothing keys after it.
+    ReleasedOnceTheRadioReadsAgain,
 };
 
 // Where the path runs, and how its child process ends.
 struct Ending {
-    enum class Kind { InProcess, Exits, KilledBy, StopsOn } kind;
+    enum class Kind { InProcess, Exits, KilledBy, StopsOn, PausedBy } kind;
     int value = 0; // the exit status, or the signal
 };
 const Ending kInProcess{Ending::Kind::InProcess};
@@ -589,12 +724,18 @@ Ending killed_by(int signal_number) {
 Ending stops_on(int signal_number) {
     return {Ending::Kind::StopsOn, signal_number};
 }
+// Stopped by the signal for 5 s, then continued; the child exits normally.
+Ending paused_by(int signal_number) {
+    return {Ending::Kind::PausedBy, signal_number};
+}
 
 struct SafetyCase {
     const char* name;
     std::function<void(Station&)> run;
     Ending child;
     Check check;
+    // Done on the peers in the test's own process before the path runs.
+    std::function<void(Station&)> prepare = {};
 };
 
 // The release after the last key-up.
@@ -667,6 +808,12 @@ std::optional<std::string> run_in_child(Station& s, const SafetyCase& c) {
     std::optional<std::string> while_stopped;
     for (;;) {
         const pid_t seen = ::waitpid(pid, &status, WNOHANG | WUNTRACED);
+        if (seen == pid && WIFSTOPPED(status) && c.child.kind == Ending::Kind::PausedBy &&
+            WSTOPSIG(status) == c.child.value) {
+            std::this_thread::sleep_for(5s);
+            ::kill(pid, SIGCONT);
+            continue;
+        }
         if (seen == pid && WIFSTOPPED(status)) {
             if (c.child.kind != Ending::Kind::StopsOn || WSTOPSIG(status) != c.child.value) {
                 while_stopped = fmt::format("the child stopped on signal {}", WSTOPSIG(status));
@@ -693,6 +840,7 @@ std::optional<std::string> run_in_child(Station& s, const SafetyCase& c) {
     }
     switch (c.child.kind) {
     case Ending::Kind::StopsOn:
+    case Ending::Kind::PausedBy:
     case Ending::Kind::Exits: {
         const int expected = c.child.kind == Ending::Kind::Exits ? c.child.value : 0;
         if (!WIFEXITED(status) || WEXITSTATUS(status) != expected) {
@@ -746,6 +894,31 @@ void expect_released_soon(const Station& s) {
     }
 }
 
+void expect_released_once_the_radio_reads(Station& s) {
+    ASSERT_FALSE(s.radio->reading()) << "the radio stopped reading";
+    std::this_thread::sleep_for(300ms);
+    const SteadyInstant resumed = s.radio->resume_reading();
+    const auto released = [&](const std::vector<ReceivedFrame>& all) {
+        const auto k = keying(all, resumed);
+        return !k.empty() && k.front() == kRelease;
+    };
+    ASSERT_TRUE(s.radio->wait_for(released, 3s))
+        << fmt::format("{}", fmt::join(keying(s.radio->frames(), SteadyInstant{}), ", "));
+    for (const ReceivedFrame& f : test::from_program(s.radio->frames())) {
+        if (f.at >= resumed && test::body(f.bytes) == kRelease) {
+            EXPECT_LE(test::ms_between(resumed, f.at), 1000.0);
+            break;
+        }
+    }
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(keying(s.radio->frames(), resumed).back(), kRelease);
+    EXPECT_FALSE(s.radio->state().ptt);
+    if (s.app && s.app->link.connected) {
+        // Once the radio says it stopped, the window shows reception again.
+        EXPECT_TRUE(s.pump_until([&] { return !s.app->transmit.shown_keyed(); }, 3s));
+    }
+}
+
 class OnAirSafety : public ::testing::TestWithParam<SafetyCase> {};
 
 TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
@@ -754,6 +927,9 @@ TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
         run_as_child(c, peers);
     }
     Station s;
+    if (c.prepare) {
+        c.prepare(s);
+    }
     if (c.child.kind == Ending::Kind::InProcess) {
         s.start_program();
         try {
@@ -782,6 +958,12 @@ TEST_P(OnAirSafety, NoPathLeavesTheRadioKeyedOrKeysItUnasked) {
     }
     case Check::ReleasedSoonAfterTheLetGo:
         expect_released_soon(s);
+        break;
+    case Check::ReleasedOnceTheRadioReadsAgain:
+        expect_released_once_the_radio_reads(s);
+        break;
+    case Check::ThePathsOwn:
+        EXPECT_FALSE(s.radio->state().ptt);
         break;
     case Check::NeverKeyedInTheNewSession: {
         // Commands are written in order: once this one is on the wire, anything sent before it
@@ -870,7 +1052,21 @@ INSTANTIATE_TEST_SUITE_P(
         SafetyCase{"BridgePortHangsUpWhileKeyed", bridge_port_hangs_up_while_keyed, kInProcess,
                    Check::ReleasedSoonAfterTheLetGo},
         SafetyCase{"StaleKeyUpBehindADeepBacklog", stale_key_up_behind_a_deep_backlog, kInProcess,
-                   Check::NeverKeyedInTheNewSession}),
+                   Check::NeverKeyedInTheNewSession},
+        SafetyCase{"FullQueueThenSpaceReleased", full_queue_then_space_released, kInProcess,
+                   Check::ReleasedOnceTheRadioReadsAgain},
+        SafetyCase{"FullQueueThenDisconnect", full_queue_then_disconnect, kInProcess,
+                   Check::ReleasedOnceTheRadioReadsAgain},
+        SafetyCase{"TerminatedWithAFullQueueWhileKeyed", terminated_with_a_full_queue_while_keyed,
+                   killed_by(SIGTERM), Check::ReleasedOnceTheRadioReadsAgain,
+                   stop_reading_after_the_key_up},
+        SafetyCase{"PowerOffWhileKeyed", power_off_while_keyed, kInProcess, Check::NeverLeftKeyed},
+        SafetyCase{"ClientFloodsFrequencySets", client_floods_frequency_sets, kInProcess,
+                   Check::ThePathsOwn},
+        SafetyCase{"RadioMutedUnderAFlood", radio_muted_under_a_flood, kInProcess,
+                   Check::ReleasedLast},
+        SafetyCase{"StoppedAndContinuedIsNoLoss", stopped_and_continued, paused_by(SIGSTOP),
+                   Check::NeverLeftKeyed}),
     test::ByLabel());
 
 // A client's frame cut short (a lost byte, a client that died mid-write), then its whole

@@ -217,6 +217,61 @@ void FakeRadio::hang_up() {
     }
 }
 
+void FakeRadio::stop_reading() {
+    reading_paused_ = true;
+    // A read already under way when the flag was set is over once the loop has gone round.
+    const std::uint64_t seen = passes_.load();
+    while (passes_.load() < seen + 2 && !stopping_) {
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
+std::size_t fill_output_queue(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        return 0;
+    }
+    const Bytes zeros(1024, 0x00);
+    std::size_t taken = 0;
+    // Large writes first, then single bytes into whatever room is left; the kernel moves what
+    // it took on to the reader's side a moment later, which makes room again, so rounds go
+    // on until one takes nothing.
+    for (std::size_t round = 1; round > 0;) {
+        round = 0;
+        for (const std::size_t size : {zeros.size(), std::size_t{1}}) {
+            for (;;) {
+                const ssize_t n = ::write(fd, zeros.data(), size);
+                if (n > 0) {
+                    round += static_cast<std::size_t>(n);
+                } else if (n < 0 && errno == EINTR) {
+                    continue;
+                } else {
+                    break;
+                }
+            }
+        }
+        taken += round;
+        std::this_thread::sleep_for(20ms);
+    }
+    ::close(fd);
+    return taken;
+}
+
+void FakeRadio::stop_reading_after(const Bytes& frame, std::chrono::milliseconds delay) {
+    std::lock_guard lock(state_mutex_);
+    stop_after_.emplace(frame, delay);
+}
+
+std::size_t FakeRadio::fill_unread_output() {
+    return reading_paused_ ? fill_output_queue(slave_path_) : 0;
+}
+
+SteadyInstant FakeRadio::resume_reading() {
+    const SteadyInstant now = Clock::now();
+    reading_paused_ = false;
+    return now;
+}
+
 RadioState FakeRadio::state() const {
     std::lock_guard lock(state_mutex_);
     return state_;
@@ -345,7 +400,9 @@ void FakeRadio::run() {
         if (stopping_) {
             return;
         }
-        pollfd pfd{master_, POLLIN, 0};
+        ++passes_;
+        // Not reading: the poll only paces the sweeps.
+        pollfd pfd{reading_paused_ ? -1 : master_, POLLIN, 0};
         const int ready = ::poll(&pfd, 1, 2);
         const auto now = Clock::now();
         if (ready > 0 && (pfd.revents & POLLIN)) {
@@ -380,6 +437,10 @@ void FakeRadio::run() {
         int rate = 19;
         {
             std::lock_guard lock(state_mutex_);
+            if (stop_at_ && now >= *stop_at_) {
+                stop_at_.reset();
+                reading_paused_ = true;
+            }
             if (wake_at_ && now >= *wake_at_) {
                 wake_at_.reset();
                 state_.powered = true;
@@ -449,6 +510,13 @@ void FakeRadio::handle_frame(const Bytes& frame, SteadyInstant at) {
                    !wake_at_) {
             // Asleep: only the power-on command is heard.
             wake_at_ = at + *wake_delay_;
+        }
+    }
+    {
+        std::lock_guard lock(state_mutex_);
+        if (stop_after_ && stop_after_->first == frame) {
+            stop_at_ = at + stop_after_->second;
+            stop_after_.reset();
         }
     }
     // Recorded once applied, so that a test that saw the frame also sees its effect.

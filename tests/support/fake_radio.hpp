@@ -32,6 +32,11 @@
 //   default.
 // - hang-up: `hang_up()` closes the master side; the program's port sees the line drop and
 //   the fake stops answering for good.
+// - a radio that stops reading its port but goes on sending (scope sweeps, transceive
+//   reports): `stop_reading()`; what the program writes then waits in the tty. The queue the
+//   program writes to fills after minutes of polls; `fill_unread_output()` fills it at once
+//   with bytes that never form a frame, as if those minutes had passed. `resume_reading()`
+//   reads on: the waiting bytes first, in order.
 //
 // The fake keeps a descriptor of the slave open itself, so the program may close and reopen
 // its port any number of times (a reconnection) without the master seeing a hang-up; bytes
@@ -141,6 +146,17 @@ public:
     // Closes the master side: the program's port hangs up. Final.
     void hang_up();
 
+    // Returns once nothing more is read.
+    void stop_reading();
+    // Stops reading `delay` after it has read `frame` (for a program in another process).
+    void stop_reading_after(const Bytes& frame, std::chrono::milliseconds delay);
+    bool reading() const { return !reading_paused_; }
+    // Writes zero bytes into the program's output queue, through a descriptor of the tty's
+    // own, until it takes no more; answers how many it took. Only while not reading.
+    std::size_t fill_unread_output();
+    // Reads on; answers the instant it did.
+    SteadyInstant resume_reading();
+
     std::vector<ReceivedFrame> frames() const;
     std::vector<RawChunk> raw() const;
     void clear_received();
@@ -182,8 +198,16 @@ private:
     std::vector<RawChunk> raw_;
 
     std::atomic<bool> stopping_{false};
+    std::atomic<bool> reading_paused_{false};
+    std::atomic<std::uint64_t> passes_{0};                                  // of the reading loop
+    std::optional<std::pair<Bytes, std::chrono::milliseconds>> stop_after_; // under state_mutex_
+    std::optional<SteadyInstant> stop_at_;                                  // under state_mutex_
     std::thread thread_;
 };
+
+// Fills the output queue of the tty at `path` (as the program's unread writes would) with
+// bytes that never form a frame, until it takes no more; answers how many it took.
+std::size_t fill_output_queue(const std::string& path);
 
 // FE FE to from <body...> FD.
 Bytes civ_frame(std::uint8_t to, std::uint8_t from, std::span<const std::uint8_t> body);

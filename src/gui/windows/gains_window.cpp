@@ -23,6 +23,7 @@ constexpr Color kBlue = rgb(13, 71, 161);
 constexpr Color kRed = rgb(183, 28, 28);
 
 constexpr Color kLabel = rgb(220, 220, 220);
+constexpr Color kNote = rgb(150, 150, 150);
 constexpr Color kTrack = rgb(15, 15, 18);
 constexpr Color kTrackBorder = rgb(45, 45, 50);
 constexpr Color kSheen = rgba(255, 255, 255, 30);
@@ -55,6 +56,22 @@ const SliderEntry kSliders[] = {
     {"Volume Carte Son USB (RX)", K::SetUsbRxLevel, kBlue},
     {"Modulation Carte Son USB (TX)", K::SetUsbTxLevel, kRed},
 };
+
+// Said under a USB level that the link never sends to the selected model: its menu item there
+// is not known, and the same number would change another setting.
+constexpr const char* kSetOnTheRadioText = "Niveau à régler sur la radio pour ce modèle";
+
+bool set_on_the_radio(const StationApp& app, K command) {
+    const CivModelCommands& commands = radio_model_info(app.connection.selected_radio).commands;
+    switch (command) {
+    case K::SetUsbRxLevel:
+        return !commands.usb_rx_level;
+    case K::SetUsbTxLevel:
+        return !commands.usb_tx_level;
+    default:
+        return false;
+    }
+}
 
 } // namespace
 
@@ -148,6 +165,10 @@ void draw_gains_window(StationApp& app) {
         if (draw_level_slider(slider.label, level, slider.colour)) {
             app.link.last_user_change = app.now();
             send_command_when_connected(app, CatCommand::with_value(slider.command, level));
+        }
+        if (set_on_the_radio(app, slider.command)) {
+            text_colored(FontFace::Regular, kTextSize, panel_label_colour(kNote),
+                         kSetOnTheRadioText);
         }
     }
 

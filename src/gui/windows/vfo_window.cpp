@@ -321,12 +321,14 @@ void draw_mode_buttons(StationApp& app) {
 void draw_ptt_row(StationApp& app) {
     const float available = ImGui::GetContentRegionAvail().x;
     // "###" keeps one identity for the button whatever its caption says.
-    const char* transmit = app.transmit.transmitting ? "TX ACTIF###ptt"
-                           : app.link.synced         ? "RX ACTIF###ptt"
-                                                     : "RX VEILLE###ptt";
-    if (draw_styled_button(transmit, app.transmit.transmitting, available - 76.0f, 32)) {
+    // A radio that may still transmit (its release not through) never reads as receiving.
+    const char* transmit = app.transmit.shown_keyed() ? "TX ACTIF###ptt"
+                           : app.link.synced          ? "RX ACTIF###ptt"
+                                                      : "RX VEILLE###ptt";
+    if (draw_styled_button(transmit, app.transmit.shown_keyed(), available - 76.0f, 32)) {
         stamp(app);
-        app.transmit.transmitting = !app.transmit.transmitting;
+        // A press on "TX ACTIF" releases, even while only the release is owed.
+        app.transmit.transmitting = !app.transmit.shown_keyed();
         send_command(app, CatCommand::set_ptt(app.transmit.transmitting));
     }
     ImGui::SameLine(0, 6);
