@@ -49,6 +49,9 @@ constexpr auto kReleaseConfirmation = 300ms;
 // How long an ending link goes on trying to write an owed release before the port closes.
 constexpr auto kEndingReleaseBound = 1000ms;
 constexpr int kEndingFlushMs = 200;
+// A command's flush (after the power-on burst, a power-off) waits at most this: 157 bytes
+// leave in 330 ms at 4,800 bauds, and a step of the link must stay well inside kStalled.
+constexpr int kCommandFlushMs = 500;
 // No step of the link keeps it from the clock this long: a longer gap is the process not
 // running (stopped, suspended), not a silent radio.
 constexpr auto kStalled = 1000ms;
@@ -279,7 +282,7 @@ private:
             pause_unless_stopped(step.pause);
             break;
         case CatStep::Kind::Flush:
-            (void)a_.port.flush();
+            (void)a_.port.flush(kCommandFlushMs);
             break;
         case CatStep::Kind::PowerOn:
             power_on_ = Clock::now();
