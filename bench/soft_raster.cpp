@@ -1,6 +1,7 @@
 // The software rasteriser on a frame shaped like the live scope's (604 x 390: the header's
 // text, a 475-point spectrum with its fill, a 475 x 100 waterfall stretched to 588 x 150),
-// drawn whole and drawn only where a new sweep changes it (the spectrum and the waterfall).
+// drawn whole and drawn only where a new sweep changes it (the spectrum and the waterfall), and
+// the band digests the software presenter works out for every frame to find those rows.
 //
 //     build/bench/soft_raster [--benchmark_filter=...]
 
@@ -111,6 +112,13 @@ public:
         soft_render(frame);
     }
 
+    // In bands of 8 rows, as the presenter takes them.
+    void band_digests(std::vector<std::uint64_t>& out) {
+        soft_band_digests(
+            *ImGui::GetDrawData(), kWidth, kHeight, 8, [](ImTextureID) { return std::uint64_t{0}; },
+            out);
+    }
+
 private:
     SoftTarget target() { return {pixels_.data(), kWidth, kHeight, kWidth, 16, 8, 0, 24}; }
 
@@ -141,6 +149,16 @@ void BM_ChangedRowsOfAScopeFrame(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_ChangedRowsOfAScopeFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_BandDigestsOfAScopeFrame(benchmark::State& state) {
+    ScopeFrame& frame = scope_frame();
+    std::vector<std::uint64_t> bands;
+    for (auto _ : state) {
+        frame.band_digests(bands);
+        benchmark::DoNotOptimize(bands.data());
+    }
+}
+BENCHMARK(BM_BandDigestsOfAScopeFrame)->Unit(benchmark::kMicrosecond);
 
 } // namespace
 } // namespace talvane::gui

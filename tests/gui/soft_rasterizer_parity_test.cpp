@@ -1,7 +1,12 @@
-// The software rasteriser against the GL renderer on Mesa's llvmpipe, the renderer it stands in
-// for: the same frames, drawn by the GL renderer into a shown window's back buffer (as the
-// program presents) and by the rasteriser into memory, must agree to one step in 255 per
-// channel, and exactly almost everywhere.
+// The software rasteriser against OpenGL on Mesa's llvmpipe, the renderer it stands in for: the
+// same frames, drawn by ImGui's OpenGL 3 backend into a shown window's back buffer (as a window
+// is presented) and by the rasteriser into memory, must look the same. They are held to a
+// tolerance, not to llvmpipe's rounding, so that a Mesa release that rounds a few pixels
+// another way fails nothing no one sees: no channel more than one step in 255 away, and at most
+// 1 % of the pixels different at all. Today 1 to 32 pixels of 76,800 differ (0.04 %), by one
+// step; a shape, a glyph or a blend drawn wrong changes pixels by far more than one step. The
+// rasteriser's own arithmetic is held to the step elsewhere (its portable build against the SSE2
+// one, its coverage and sampling against what they compute).
 
 #include <cstdint>
 #include <cstdio>
@@ -16,9 +21,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <imgui_impl_opengl3.h>
 
 #include "gui/platform/fonts.hpp"
-#include "gui/platform/gl_renderer.hpp"
 #include "gui/platform/soft_rasterizer.hpp"
 #include "gui/render_scenes.hpp"
 #include "gui/scope/scope_window.hpp"
@@ -29,6 +34,9 @@ namespace {
 
 constexpr int kWidth = 320;
 constexpr int kHeight = 240;
+// A channel may be this many steps in 255 away from OpenGL's, on at most this share of pixels.
+constexpr int kStepsApart = 1;
+constexpr std::size_t kDifferingShare = 100; // one pixel in 100 (1 %)
 
 // A spectrum line and a waterfall image stretched over twice its size, as the scope draws them.
 void scope_plot(ImTextureID image) {
@@ -112,9 +120,6 @@ protected:
         images_.font.channels = 1;
         images_.font.repeat = true;
         images_.font.texels.assign(coverage, coverage + static_cast<std::size_t>(aw) * ah);
-        ASSERT_TRUE(gl_renderer_.init("#version 130"));
-        gl_renderer_.upload_fonts(atlas);
-        images_.font_id = atlas.TexID;
 
         imgui_ = ImGui::CreateContext(&atlas);
         ImGui::SetCurrentContext(imgui_);
@@ -123,15 +128,21 @@ protected:
         io.DisplaySize = ImVec2(kWidth, kHeight);
         io.DeltaTime = 1.0f / 60.0f;
         io.FontDefault = shared_fonts().get(FontFace::Regular, kBodyFontSize);
+        ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 130"));
+        backend_started_ = true;
+        // Makes its program and its own copy of the atlas, which the glyphs then name.
+        ImGui_ImplOpenGL3_NewFrame();
+        images_.font_id = atlas.TexID;
     }
 
     void TearDown() override {
+        if (backend_started_) {
+            ImGui_ImplOpenGL3_Shutdown();
+        }
         if (imgui_ != nullptr) {
             ImGui::DestroyContext(imgui_);
         }
         if (gl_ != nullptr) {
-            gl_renderer_.release(target_);
-            gl_renderer_.shutdown();
             glDeleteTextures(1, &image_);
             SDL_GL_DeleteContext(gl_);
         }
@@ -145,31 +156,30 @@ protected:
 
     const ImVec4 clear_colour_{9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 1.0f};
     TestImages images_;
-    GlRenderer gl_renderer_;
-    GlTarget target_;
     GLuint image_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
 
 private:
     ImGuiContext* imgui_ = nullptr;
+    bool backend_started_ = false;
     bool video_ = false;
 };
 
-TEST_P(SoftRasterizerParity, MatchesTheGlRendererToOneStep) {
+TEST_P(SoftRasterizerParity, LooksLikeOpenGl) {
     const RenderScene& scene = GetParam();
     for (int frame = 0; frame < 3; ++frame) {
         ImGui::NewFrame();
         scene.draw(images_.image_id);
         ImGui::Render();
     }
-    const ImDrawData* data = ImGui::GetDrawData();
+    ImDrawData* data = ImGui::GetDrawData();
     ASSERT_GT(data->TotalVtxCount, 0);
 
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(clear_colour_.x, clear_colour_.y, clear_colour_.z, clear_colour_.w);
     glClear(GL_COLOR_BUFFER_BIT);
-    gl_renderer_.render(target_, data, kWidth, kHeight);
+    ImGui_ImplOpenGL3_RenderDrawData(data);
     std::vector<std::uint8_t> gl(static_cast<std::size_t>(kWidth) * kHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
@@ -210,8 +220,8 @@ TEST_P(SoftRasterizerParity, MatchesTheGlRendererToOneStep) {
     }
     std::printf("%s: %zu of %d pixels differ, by at most %d (at %d, %d)\n", scene.name, differing,
                 kWidth * kHeight, worst, worst_x, worst_y);
-    EXPECT_LE(worst, 1) << "at " << worst_x << ", " << worst_y;
-    EXPECT_LE(differing, static_cast<std::size_t>(kWidth * kHeight / 100));
+    EXPECT_LE(worst, kStepsApart) << "at " << worst_x << ", " << worst_y;
+    EXPECT_LE(differing, static_cast<std::size_t>(kWidth * kHeight) / kDifferingShare);
     EXPECT_GT(inked, static_cast<std::size_t>(kWidth * kHeight / 10));
 }
 

@@ -1,14 +1,20 @@
 // The software rasteriser on its own, without a display: which pixels a triangle covers (each
-// shared edge once), what it writes outside its clip and limit (nothing), what it makes of
-// vertices and indices that are not to be trusted, its bilinear sampling, and that its fast
-// paths and its portable build give the pixels of the general one.
+// shared edge once), what it writes outside its clip and limit (nothing, on every path), what it
+// and the band digests make of vertices, indices and images that are not to be trusted, its
+// bilinear sampling, and that its fast paths and its portable build give the pixels of the
+// general one.
 
 #include "gui/platform/soft_rasterizer.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -37,18 +43,35 @@ public:
         if (id == kFontId) {
             return &font;
         }
-        return id == kImageId ? &image : nullptr;
+        return id == kImageId && image_uploaded ? &image : nullptr;
     }
     SoftImage font;
     SoftImage image;
+    bool image_uploaded = true;
 };
 
-// A 320 x 240 RGBA target (R in the low byte) filled with a sentinel, an ImGui context on the
-// shared fonts, and frames drawn into the target on a black ground (`ground`).
+// A 4 x 3 RGBA image of varied colours and alphas.
+SoftImage varied_image() {
+    SoftImage image{4, 3, 4, false, {}};
+    for (int i = 0; i < 12; ++i) {
+        const auto v = static_cast<std::uint8_t>(i * 21);
+        image.texels.insert(image.texels.end(), {v, static_cast<std::uint8_t>(255 - v), 128,
+                                                 static_cast<std::uint8_t>(255 - i * 9)});
+    }
+    return image;
+}
+
+constexpr int kW = 320;
+constexpr int kH = 240;
+
+// A 320 x 240 RGBA target (R in the low byte) inside a border of 16 pixels, all filled with a
+// sentinel (the target's rows are the buffer's, so a write past a row's end lands in the
+// border), an ImGui context on the shared fonts, and frames drawn into the target on a black
+// ground (`ground`).
 class SoftRasterizerTest : public ::testing::Test {
 protected:
-    static constexpr int kW = 320;
-    static constexpr int kH = 240;
+    static constexpr int kBorder = 16;
+    static constexpr int kPitch = kW + 2 * kBorder;
 
     void SetUp() override {
         ImFontAtlas& atlas = *shared_fonts().atlas();
@@ -66,7 +89,7 @@ protected:
         io.DisplaySize = ImVec2(kW, kH);
         io.DeltaTime = 1.0f / 60.0f;
         io.FontDefault = shared_fonts().get(FontFace::Regular, kBodyFontSize);
-        pixels_.assign(static_cast<std::size_t>(kW) * kH, kSentinel);
+        pixels_.assign(static_cast<std::size_t>(kPitch) * (kH + 2 * kBorder), kSentinel);
     }
     void TearDown() override {
         ImGui::DestroyContext(context_);
@@ -88,11 +111,25 @@ protected:
         return *ImGui::GetDrawData();
     }
 
+    // A few frames of a scene: windows take their size in the frames after their first.
+    const ImDrawData& scene_frame(const RenderScene& scene) {
+        for (int i = 0; i < 3; ++i) {
+            ImGui::NewFrame();
+            scene.draw(kImageId);
+            ImGui::Render();
+        }
+        return *ImGui::GetDrawData();
+    }
+
+    SoftTarget target() {
+        return {pixels_.data() + kBorder * kPitch + kBorder, kW, kH, kPitch, 0, 8, 16, 24};
+    }
+
     void render(const ImDrawData& data, SoftRect limit = {0, 0, kW, kH},
                 void (*renderer)(const SoftFrame&) = soft_render) {
         SoftFrame f;
         f.data = &data;
-        f.target = {pixels_.data(), kW, kH, kW, 0, 8, 16, 24};
+        f.target = target();
         f.limit = limit;
         f.clear_colour = ground;
         f.images = &images_;
@@ -101,7 +138,9 @@ protected:
         renderer(f);
     }
 
-    std::uint32_t at(int x, int y) const { return pixels_[static_cast<std::size_t>(y) * kW + x]; }
+    std::uint32_t at(int x, int y) const {
+        return pixels_[static_cast<std::size_t>(y + kBorder) * kPitch + x + kBorder];
+    }
     static std::uint32_t red(std::uint32_t p) { return p & 0xFF; }
 
     Images images_;
@@ -116,6 +155,28 @@ private:
 // Half-transparent white over black gives 128 once and 192 twice: a pixel covered by both
 // triangles of a shared edge, or by neither where it should be, shows.
 constexpr ImU32 kHalfWhite = IM_COL32(255, 255, 255, 128);
+
+// The draw data of one list made by hand, in pixels of the fixture's target.
+class HandMadeFrame {
+public:
+    explicit HandMadeFrame(ImDrawList& list) : lists_{&list} {
+        data.Valid = true;
+        data.CmdLists = lists_;
+        data.CmdListsCount = 1;
+        data.TotalVtxCount = list.VtxBuffer.Size;
+        data.TotalIdxCount = list.IdxBuffer.Size;
+        data.DisplayPos = ImVec2(0, 0);
+        data.DisplaySize = ImVec2(kW, kH);
+        data.FramebufferScale = ImVec2(1, 1);
+    }
+    HandMadeFrame(const HandMadeFrame&) = delete;
+    HandMadeFrame& operator=(const HandMadeFrame&) = delete;
+
+    ImDrawData data;
+
+private:
+    ImDrawList* lists_[1];
+};
 
 struct RectCase {
     const char* name;
@@ -236,18 +297,9 @@ TEST_F(SoftRasterizerTest, LeavesOutWhatCannotBeDrawnAndDrawsTheRest) {
     unknown.ElemCount = 3;
     list.CmdBuffer.push_back(unknown);
 
-    ImDrawList* lists[] = {&list};
-    ImDrawData data;
-    data.Valid = true;
-    data.CmdLists = lists;
-    data.CmdListsCount = 1;
-    data.TotalVtxCount = list.VtxBuffer.Size;
-    data.TotalIdxCount = list.IdxBuffer.Size;
-    data.DisplayPos = ImVec2(0, 0);
-    data.DisplaySize = ImVec2(kW, kH);
-    data.FramebufferScale = ImVec2(1, 1);
+    const HandMadeFrame frame(list);
     ground = ImVec4(0.5f, 0.5f, 0.5f, 1.0f);
-    render(data, {0, 0, kW, 200});
+    render(frame.data, {0, 0, kW, 200});
     const std::uint32_t grey = 0xFF808080;
     for (int y = 0; y < kH; ++y) {
         for (int x = 0; x < kW; ++x) {
@@ -315,26 +367,15 @@ TEST_F(SoftRasterizerTest, AnImageQuadGivesThePixelsOfItsTwoTriangles) {
         dl.PopTextureID();
     }));
     EXPECT_EQ(pixels_, quad);
-    EXPECT_NE(quad[static_cast<std::size_t>(20) * kW + 30], 0xFF000000u); // drawn
+    EXPECT_NE(at(30, 20), 0xFF000000u); // drawn
 }
 
 // The portable build (64-bit words instead of SSE2) gives the same pixels, on frames with text,
 // widgets, anti-aliased shapes, blending and stretched images.
 TEST_F(SoftRasterizerTest, ThePortableBuildGivesTheSamePixels) {
-    images_.image = SoftImage{4, 3, 4, false, {}};
-    for (int i = 0; i < 12; ++i) {
-        const auto v = static_cast<std::uint8_t>(i * 21);
-        images_.image.texels.insert(
-            images_.image.texels.end(),
-            {v, static_cast<std::uint8_t>(255 - v), 128, static_cast<std::uint8_t>(255 - i * 9)});
-    }
+    images_.image = varied_image();
     for (const RenderScene& scene : kRenderScenes) {
-        for (int i = 0; i < 3; ++i) {
-            ImGui::NewFrame();
-            scene.draw(kImageId);
-            ImGui::Render();
-        }
-        const ImDrawData& data = *ImGui::GetDrawData();
+        const ImDrawData& data = scene_frame(scene);
         render(data);
         const std::vector<std::uint32_t> native = pixels_;
         pixels_.assign(pixels_.size(), kSentinel);
@@ -350,13 +391,231 @@ TEST_F(SoftRasterizerTest, LeavesATargetOfAnotherChannelOrderAlone) {
     });
     SoftFrame f;
     f.data = &data;
-    f.target = {pixels_.data(), kW, kH, kW, 24, 16, 8, 0};
+    f.target = target();
+    f.target.red_shift = 24;
+    f.target.green_shift = 16;
+    f.target.blue_shift = 8;
+    f.target.alpha_shift = 0;
     f.limit = {0, 0, kW, kH};
     EXPECT_FALSE(soft_target_supported(f.target));
     soft_render(f);
     EXPECT_EQ(at(10, 10), kSentinel);
     EXPECT_TRUE(soft_target_supported({nullptr, 1, 1, 1, 16, 8, 0, 24}));
 }
+
+// Opaque fills reaching past the target, then shapes under clips outside it, across its edges
+// and inverted.
+void solid_and_clipped(ImTextureID) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    dl->AddRectFilled(ImVec2(-50, -40), ImVec2(kW + 50, 120), IM_COL32(200, 30, 30, 255));
+    const ImVec4 clips[] = {{-60, -60, -10, -10},
+                            {kW + 10, 0, kW + 70, 50},
+                            {-100, 100, kW + 100, kH + 100},
+                            {200, 200, 100, 150}};
+    for (const ImVec4& c : clips) {
+        dl->PushClipRect(ImVec2(c.x, c.y), ImVec2(c.z, c.w), false);
+        dl->AddRectFilled(ImVec2(-200, -200), ImVec2(kW + 200, kH + 200),
+                          IM_COL32(30, 200, 90, 130));
+        dl->PopClipRect();
+    }
+}
+
+// An image turned about: slanted (sampled at each pixel) and a quarter turn (u down the rows).
+void turned_images(ImTextureID image) {
+    ImDrawList* dl = ImGui::GetBackgroundDrawList();
+    dl->AddImageQuad(image, ImVec2(160, -20), ImVec2(kW + 30, 120), ImVec2(160, 260),
+                     ImVec2(-10, 120), ImVec2(-0.5f, 0), ImVec2(1, -0.2f), ImVec2(1.4f, 1),
+                     ImVec2(0, 1.1f), IM_COL32(255, 255, 255, 200));
+    dl->AddImageQuad(image, ImVec2(20, 150), ImVec2(300, 150), ImVec2(300, 235), ImVec2(20, 235),
+                     ImVec2(0, 1), ImVec2(0, 0), ImVec2(1, 0), ImVec2(1, 1),
+                     IM_COL32(255, 220, 200, 255));
+}
+
+const RenderScene kLimitScenes[] = {kRenderScenes[0],
+                                    kRenderScenes[1],
+                                    {"SolidAndClipped", solid_and_clipped},
+                                    {"TurnedImages", turned_images}};
+
+struct LimitCase {
+    const char* name;
+    SoftRect limit;
+};
+
+const LimitCase kLimits[] = {
+    {"whole", {0, 0, kW, kH}},
+    {"band_of_rows", {0, 96, kW, 104}},
+    {"middle_of_the_top", {100, 0, 220, 40}},
+    {"left_column", {0, 0, 6, kH}},
+    {"bottom_right_corner", {kW - 5, kH - 5, kW, kH}},
+    {"past_the_edges", {-40, -30, kW + 40, kH + 30}},
+    {"empty", {50, 50, 50, 90}},
+    {"inverted", {200, 120, 100, 60}},
+    {"beside_the_target", {kW + 10, 0, kW + 50, 30}},
+    {"above_the_target", {0, -50, kW, -10}},
+};
+
+class LimitedDrawing : public SoftRasterizerTest,
+                       public ::testing::WithParamInterface<std::tuple<RenderScene, LimitCase>> {};
+
+// A frame drawn within a limit gives, inside the limit, the pixels of the frame drawn whole,
+// and writes nothing else: not outside the limit, not past the target's rows. Every path takes
+// part: the panel background and its corners, opaque and blended runs, glyph and image quads,
+// images sampled at each pixel, clips outside the target.
+TEST_P(LimitedDrawing, WritesTheWholeFramesPixelsInsideTheLimitAndNothingElse) {
+    const auto& [scene, limit_case] = GetParam();
+    images_.image = varied_image();
+    const ImDrawData& data = scene_frame(scene);
+    render(data);
+    const std::vector<std::uint32_t> whole = pixels_;
+    pixels_.assign(pixels_.size(), kSentinel);
+    render(data, limit_case.limit);
+    const SoftRect& l = limit_case.limit;
+    const SoftRect kept{std::max(l.x0, 0), std::max(l.y0, 0), std::min(l.x1, kW),
+                        std::min(l.y1, kH)};
+    std::size_t drawn = 0;
+    for (int y = -kBorder; y < kH + kBorder; ++y) {
+        for (int x = -kBorder; x < kW + kBorder; ++x) {
+            const bool inside = x >= kept.x0 && x < kept.x1 && y >= kept.y0 && y < kept.y1;
+            const bool in_target = x >= 0 && x < kW && y >= 0 && y < kH;
+            const std::size_t i = static_cast<std::size_t>(y + kBorder) * kPitch + x + kBorder;
+            // The whole frame wrote every pixel of the target and none of the border.
+            ASSERT_EQ(whole[i] == kSentinel, !in_target) << "at " << x << ", " << y;
+            ASSERT_EQ(pixels_[i], inside ? whole[i] : kSentinel) << "at " << x << ", " << y;
+            drawn += inside;
+        }
+    }
+    EXPECT_EQ(drawn == 0, kept.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LimitedDrawing,
+                         ::testing::Combine(::testing::ValuesIn(kLimitScenes),
+                                            ::testing::ValuesIn(kLimits)),
+                         [](const ::testing::TestParamInfo<std::tuple<RenderScene, LimitCase>>& p) {
+                             return std::string(std::get<0>(p.param).name) + "_" +
+                                    std::get<1>(p.param).name;
+                         });
+
+struct UndrawableCase {
+    const char* name;
+    float value;
+    // Which coordinates of the three corners take the value: x0 y0 x1 y1 x2 y2.
+    std::array<bool, 6> replaced;
+};
+
+const float kNan = std::numeric_limits<float>::quiet_NaN();
+const float kInf = std::numeric_limits<float>::infinity();
+
+class UndrawableVertices : public SoftRasterizerTest,
+                           public ::testing::WithParamInterface<UndrawableCase> {};
+
+// A triangle with a corner nowhere, at infinity or beyond a million pixels is not drawn: the
+// pixels are those of the frame without it, and the band digests, which must not take such a
+// number for a row, change at most on the bands of its clip (rows 96 to 159, bands 12 to 19).
+TEST_P(UndrawableVertices, ChangeNoPixelAndNoBandOutsideTheirClip) {
+    const UndrawableCase& c = GetParam();
+    const ImVec2 white = shared_fonts().atlas()->TexUvWhitePixel;
+    const auto list_of = [&](bool with_undrawable) {
+        auto list = std::make_unique<ImDrawList>(ImGui::GetDrawListSharedData());
+        list->_ResetForNewFrame();
+        list->CmdBuffer.clear();
+        const auto add = [&](std::initializer_list<ImVec2> corners, ImU32 colour, ImVec4 clip) {
+            ImDrawCmd cmd;
+            cmd.ClipRect = clip;
+            cmd.TextureId = kFontId;
+            cmd.IdxOffset = static_cast<unsigned>(list->IdxBuffer.Size);
+            cmd.ElemCount = 3;
+            for (const ImVec2& p : corners) {
+                list->IdxBuffer.push_back(static_cast<ImDrawIdx>(list->VtxBuffer.Size));
+                list->VtxBuffer.push_back({p, white, colour});
+            }
+            list->CmdBuffer.push_back(cmd);
+        };
+        add({{10, 20}, {150, 40}, {40, 130}}, IM_COL32(255, 0, 0, 255), ImVec4(0, 0, kW, kH));
+        if (with_undrawable) {
+            ImVec2 corners[3] = {{40, 100}, {120, 110}, {60, 150}};
+            for (std::size_t k = 0; k < 6; ++k) {
+                if (c.replaced[k]) {
+                    (k % 2 == 0 ? corners[k / 2].x : corners[k / 2].y) = c.value;
+                }
+            }
+            add({corners[0], corners[1], corners[2]}, IM_COL32(0, 255, 0, 160),
+                ImVec4(0, 96, kW, 160));
+        }
+        add({{200, 90}, {310, 100}, {230, 230}}, IM_COL32(0, 0, 255, 200), ImVec4(0, 0, kW, kH));
+        return list;
+    };
+    const auto versions = [](ImTextureID) { return std::uint64_t{0}; };
+    const auto with = list_of(true);
+    const auto without = list_of(false);
+    const HandMadeFrame with_frame(*with);
+    const HandMadeFrame without_frame(*without);
+    std::vector<std::uint64_t> with_bands, without_bands;
+    soft_band_digests(with_frame.data, kW, kH, 8, versions, with_bands);
+    soft_band_digests(without_frame.data, kW, kH, 8, versions, without_bands);
+    ASSERT_EQ(with_bands.size(), 30u);
+    ASSERT_EQ(without_bands.size(), 30u);
+    for (std::size_t b = 0; b < 30; ++b) {
+        if (b < 12 || b >= 20) {
+            EXPECT_EQ(with_bands[b], without_bands[b]) << "band " << b;
+        }
+    }
+    render(with_frame.data);
+    const std::vector<std::uint32_t> drawn = pixels_;
+    render(without_frame.data);
+    EXPECT_EQ(drawn, pixels_);
+    EXPECT_EQ(at(70, 120), 0xFF000000u); // where only the undrawable one would be
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UndrawableVertices,
+    ::testing::Values(
+        UndrawableCase{"nan_rows", kNan, {false, true, false, true, false, true}},
+        UndrawableCase{"nan_columns", kNan, {true, false, true, false, true, false}},
+        UndrawableCase{"one_nan", kNan, {false, false, false, true, false, false}},
+        UndrawableCase{"infinite_rows", kInf, {false, true, false, true, false, true}},
+        UndrawableCase{"minus_infinity", -kInf, {true, true, false, false, false, false}},
+        UndrawableCase{"huge", 1e30f, {false, false, true, true, false, false}},
+        UndrawableCase{"beyond_an_int", -3e9f, {false, true, false, false, false, false}},
+        UndrawableCase{"beyond_a_million", 2e6f, {false, false, false, false, true, false}}),
+    [](const ::testing::TestParamInfo<UndrawableCase>& p) { return std::string(p.param.name); });
+
+struct UnsoundImageCase {
+    const char* name;
+    SoftImage image;
+};
+
+class UnsoundImages : public SoftRasterizerTest,
+                      public ::testing::WithParamInterface<UnsoundImageCase> {};
+
+// An image whose texels do not fill its size (none at all, a size of zero, too few, a channel
+// count of neither 1 nor 4) cannot be sampled: it is drawn as one nobody uploaded, black, on
+// every path that samples.
+TEST_P(UnsoundImages, AreDrawnAsAMissingImage) {
+    images_.image = GetParam().image;
+    const ImDrawData& data = scene_frame({"images", [](ImTextureID image) {
+                                              ImDrawList* dl = ImGui::GetBackgroundDrawList();
+                                              dl->AddImage(image, ImVec2(10, 10), ImVec2(150, 90));
+                                              turned_images(image);
+                                          }});
+    render(data);
+    const std::vector<std::uint32_t> drawn = pixels_;
+    images_.image_uploaded = false;
+    render(data);
+    EXPECT_EQ(drawn, pixels_);
+    EXPECT_EQ(at(80, 50), 0xFF000000u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnsoundImages,
+    ::testing::Values(UnsoundImageCase{"no_texels", SoftImage{4, 4, 4, false, {}}},
+                      UnsoundImageCase{"no_coverage", SoftImage{4, 4, 1, true, {}}},
+                      UnsoundImageCase{"zero_width", SoftImage{0, 4, 4, false, {}}},
+                      UnsoundImageCase{"zero_height_repeated", SoftImage{4, 0, 1, true, {}}},
+                      UnsoundImageCase{"too_few_texels",
+                                       SoftImage{64, 64, 4, false, std::vector<std::uint8_t>(60)}},
+                      UnsoundImageCase{"three_channels",
+                                       SoftImage{2, 2, 3, false, std::vector<std::uint8_t>(12)}}),
+    [](const ::testing::TestParamInfo<UnsoundImageCase>& p) { return std::string(p.param.name); });
 
 } // namespace
 } // namespace talvane::gui

@@ -11,10 +11,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
-#include <limits>
 
 #if defined(__SSE2__) && !defined(TALVANE_SOFT_PORTABLE)
 #define TALVANE_SOFT_SSE2 1
@@ -36,13 +36,13 @@ namespace {
 // four channels go through 16-bit lanes at once; otherwise through the four 16-bit fields of a
 // 64-bit word (byte k of a pixel is field k). Both give the same numbers.
 
-// To the nearest integer, halves to even (the pipeline's conversion), for |value| < 2^31;
-// NaN gives INT_MIN.
+// To the nearest integer, halves to even (the pipeline's conversion); beyond the int range and
+// for NaN, INT_MIN, as SSE2 answers.
 inline int round_even(float value) {
 #if defined(TALVANE_SOFT_SSE2)
     return _mm_cvtss_si32(_mm_set_ss(value));
 #else
-    return std::isnan(value) ? INT_MIN : static_cast<int>(std::lrintf(value));
+    return std::fabs(value) < 2147483648.0f ? static_cast<int>(std::lrintf(value)) : INT_MIN;
 #endif
 }
 
@@ -224,7 +224,12 @@ SoftRect intersect(const SoftRect& a, const SoftRect& b) {
     return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+// Fills a rectangle of the target; an empty or inverted one (a corner beside the limit) is
+// nothing.
 void fill(const SoftTarget& target, const SoftRect& rect, std::uint32_t pixel) {
+    if (rect.empty()) {
+        return;
+    }
     for (int y = rect.y0; y < rect.y1; ++y) {
         std::uint32_t* row = target.pixels + static_cast<std::ptrdiff_t>(y) * target.pitch;
         std::fill(row + rect.x0, row + rect.x1, pixel);
@@ -977,6 +982,7 @@ void draw_triangle(DrawState& state, Triangle& t) {
 // [SECTION] Draw lists
 //-------------------------------------------------------------------------------------------
 
+// False for a vertex nowhere or beyond a million pixels, whose triangles are not drawn.
 bool to_corner(const ImDrawVert& vertex, const ImVec2& offset, const ImVec2& scale,
                Corner& corner) {
     const float x = (vertex.pos.x - offset.x) * scale.x;
@@ -994,15 +1000,25 @@ bool to_corner(const ImDrawVert& vertex, const ImVec2& offset, const ImVec2& sca
     return true;
 }
 
+// A corner square's side in framebuffer pixels, rounded up, within [0, size] (a corner or a
+// scale out of range, NaN included, gives one of the bounds).
+int corner_pixels(int corner, float scale, int size) {
+    const float side = std::ceil(static_cast<float>(corner) * scale);
+    if (!(side > 0.0f)) {
+        return 0;
+    }
+    return side < static_cast<float>(size) ? static_cast<int>(side) : size;
+}
+
 // The panel background step: the panel colour everywhere, the clear colour in the corner
-// squares (framebuffer pixels, rounded up).
+// squares.
 template <typename Order>
 void paint_panel(const SoftFrame& frame, const PanelBackgroundStep& step, const SoftRect& limit) {
     fill(frame.target, limit, pixel_of<Order>(ImGui::ColorConvertU32ToFloat4(step.colour)));
     const ImVec2 scale = frame.data->FramebufferScale;
-    const int cw = static_cast<int>(std::ceil(static_cast<float>(step.corner) * scale.x));
-    const int ch = static_cast<int>(std::ceil(static_cast<float>(step.corner) * scale.y));
-    if (cw <= 0 || ch <= 0) {
+    const int cw = corner_pixels(step.corner, scale.x, frame.target.width);
+    const int ch = corner_pixels(step.corner, scale.y, frame.target.height);
+    if (cw == 0 || ch == 0) {
         return;
     }
     const std::uint32_t clear = pixel_of<Order>(frame.clear_colour);
@@ -1015,6 +1031,17 @@ void paint_panel(const SoftFrame& frame, const PanelBackgroundStep& step, const 
     }
 }
 
+// Whether an image's texels fill its size: one that cannot be sampled is drawn as one nobody
+// uploaded.
+bool samplable(const SoftImage& image) {
+    if (image.width <= 0 || image.height <= 0 || (image.channels != 1 && image.channels != 4)) {
+        return false;
+    }
+    const auto row =
+        static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.channels);
+    return image.texels.size() / row >= static_cast<std::size_t>(image.height);
+}
+
 // The scissor a GL renderer sets for a clip rectangle, with its whole-pixel truncations,
 // turned to rows from the top.
 SoftRect scissor_of(const ImDrawCmd& cmd, const ImDrawData& data, int fb_height) {
@@ -1025,7 +1052,9 @@ SoftRect scissor_of(const ImDrawCmd& cmd, const ImDrawData& data, int fb_height)
     if (!(clip_max.x > clip_min.x) || !(clip_max.y > clip_min.y)) {
         return {};
     }
-    const auto bounded = [](float f) { return static_cast<int>(std::clamp(f, -1.0e8f, 1.0e8f)); };
+    const auto bounded = [](float f) {
+        return static_cast<int>(f > -1.0e8f ? (f < 1.0e8f ? f : 1.0e8f) : -1.0e8f);
+    };
     const int x = bounded(clip_min.x);
     const int gl_y = bounded(static_cast<float>(fb_height) - clip_max.y);
     const int w = bounded(clip_max.x - clip_min.x);
@@ -1046,7 +1075,8 @@ void draw_command(const SoftFrame& frame, const ImDrawList& list, const ImDrawCm
     const ImDrawIdx* indices = list.IdxBuffer.Data + cmd.IdxOffset;
     const unsigned elements = std::min(cmd.ElemCount, index_count - cmd.IdxOffset);
     const bool font = cmd.TextureId == frame.font_texture;
-    state.image = frame.images != nullptr ? frame.images->find(cmd.TextureId) : nullptr;
+    const SoftImage* image = frame.images != nullptr ? frame.images->find(cmd.TextureId) : nullptr;
+    state.image = image != nullptr && samplable(*image) ? image : nullptr;
     state.missing_image = state.image == nullptr;
     const auto load = [&](unsigned at, Triangle& t) {
         bool plain = font;
@@ -1168,8 +1198,20 @@ std::uint64_t vertex_digest(std::uint64_t state, const ImDrawVert& v) {
 void soft_band_digests(const ImDrawData& data, int width, int height, int band_rows,
                        const std::function<std::uint64_t(ImTextureID)>& image_version,
                        std::vector<std::uint64_t>& out) {
-    const int bands = band_rows > 0 && height > 0 ? (height + band_rows - 1) / band_rows : 0;
-    out.assign(static_cast<std::size_t>(bands), kDigestStart);
+    out.clear();
+    if (band_rows <= 0 || height <= 0) {
+        return;
+    }
+    const int bands = height / band_rows + (height % band_rows != 0 ? 1 : 0);
+    const ImVec2 offset = data.DisplayPos;
+    const ImVec2 scale = data.FramebufferScale;
+    // Where the vertices land depends on these as much as on the vertices.
+    const auto pair = [](ImVec2 v) {
+        return static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(v.x)) << 32 |
+               std::bit_cast<std::uint32_t>(v.y);
+    };
+    out.assign(static_cast<std::size_t>(bands),
+               digest_step(digest_step(kDigestStart, pair(offset)), pair(scale)));
     const auto touch = [&](int row0, int row1, std::uint64_t digest) {
         const int first = std::max(row0, 0) / band_rows;
         const int last = std::min(row1, height - 1) / band_rows;
@@ -1178,8 +1220,6 @@ void soft_band_digests(const ImDrawData& data, int width, int height, int band_r
                 digest_step(out[static_cast<std::size_t>(b)], digest);
         }
     };
-    const ImVec2 offset = data.DisplayPos;
-    const ImVec2 scale = data.FramebufferScale;
     bool blending = true;
     for (int n = 0; n < data.CmdListsCount; ++n) {
         const ImDrawList& list = *data.CmdLists[n];
@@ -1215,10 +1255,10 @@ void soft_band_digests(const ImDrawData& data, int width, int height, int band_r
             const unsigned elements = std::min(cmd.ElemCount, index_count - cmd.IdxOffset);
             for (unsigned i = 0; i + 3 <= elements; i += 3) {
                 std::uint64_t digest = command;
-                float top = std::numeric_limits<float>::infinity();
-                float bottom = -top;
-                float left = top;
-                float right = -top;
+                // From the far sides: min and max pass over a NaN, so the bounds stay numbers
+                // (those of a triangle nowhere cover no row).
+                float top = kMaxCoordinate, bottom = -kMaxCoordinate;
+                float left = kMaxCoordinate, right = -kMaxCoordinate;
                 bool known = true;
                 for (unsigned k = 0; k < 3; ++k) {
                     const unsigned index = cmd.VtxOffset + indices[i + k];
@@ -1239,7 +1279,7 @@ void soft_band_digests(const ImDrawData& data, int width, int height, int band_r
                     continue; // not drawn
                 }
                 if (!(top > -kMaxCoordinate && bottom < kMaxCoordinate)) {
-                    touch(clip.y0, clip.y1 - 1, digest); // nowhere or far away: not drawn either,
+                    touch(clip.y0, clip.y1 - 1, digest); // far away: not drawn either,
                     continue;                            // but no place is certain
                 }
                 // Only pixels whose centres lie inside are covered: a row beyond either side

@@ -19,7 +19,8 @@ namespace talvane::gui {
 
 // A texture: one channel of coverage (the font atlas, repeated past its edges as GL's default
 // wrap does) or four channels (clamped to its edges, as the host's images are) in the byte
-// order of the targets it is drawn into (see reorder_rgba).
+// order of the targets it is drawn into (see reorder_rgba). One whose texels do not fill its
+// size is drawn as a texture nobody uploaded: black.
 struct SoftImage {
     int width = 0;
     int height = 0;
@@ -63,7 +64,8 @@ public:
 struct SoftFrame {
     const ImDrawData* data = nullptr;
     SoftTarget target;
-    // Only pixels inside it are written (the part of the window that changed).
+    // Only pixels inside it (and inside the target) are written: the part of the window that
+    // changed. Inside it, the pixels are those of the whole frame.
     SoftRect limit;
     // Where the panel background's rounded corners show through.
     ImVec4 clear_colour{0, 0, 0, 1};
@@ -89,9 +91,11 @@ bool soft_target_supported(const SoftTarget& target);
 void soft_render(const SoftFrame& frame);
 
 // What a frame's pixels depend on, per band of `band_rows` rows of a target of that size: a
-// digest per band of every triangle that may touch a pixel there (in order, with its clip, its
-// texture and that texture's version, and whether it blends) and of every step that paints the
-// whole target. Two frames whose digests agree on a band draw the same pixels there.
+// digest per band of the frame's display position and scale, of every triangle that may touch
+// a pixel there (in order, with its clip, its texture and that texture's version, and whether
+// it blends; one with a corner nowhere or far away, which is not drawn, may count for its clip's
+// bands) and of every step that paints the whole target. Two frames whose digests agree on a
+// band draw the same pixels there.
 void soft_band_digests(const ImDrawData& data, int width, int height, int band_rows,
                        const std::function<std::uint64_t(ImTextureID)>& image_version,
                        std::vector<std::uint64_t>& out);
