@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <string>
 #include <vector>
 
 #define GL_GLEXT_PROTOTYPES
@@ -56,8 +58,15 @@ protected:
         if (HasFatalFailure()) {
             return;
         }
-        int major = 0;
-        std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d", &major);
+        int major = 0, minor = 0;
+        std::sscanf(reinterpret_cast<const char*>(glGetString(GL_VERSION)), "%d.%d", &major,
+                    &minor);
+        if (const char* asked = std::getenv("MESA_GL_VERSION_OVERRIDE")) {
+            // The case proves nothing about that path if the driver ignored the override.
+            ASSERT_EQ(std::to_string(major) + "." + std::to_string(minor),
+                      std::string(asked).substr(0, 3));
+        }
+        gl_version_ = major * 10 + minor;
         glsl_ = major >= 3 ? "#version 130" : "#version 120";
         const Status started = backend_.start(glsl_, *shared_fonts().atlas());
         ASSERT_TRUE(started) << started.error();
@@ -103,8 +112,7 @@ protected:
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
         const std::vector<Pixel> texels(4, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     texels.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 2, 2, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
         return texture;
     }
 
@@ -147,6 +155,7 @@ protected:
         EXPECT_LT(inked, area / 2);
     }
 
+    int gl_version_ = 0; // major * 10 + minor
     const char* glsl_ = "#version 130";
     SharedGlBackend backend_;
     SharedGlBackend own_backend_; // on fonts of a test's own
@@ -195,8 +204,12 @@ TEST_F(GlBackendTest, TwoContextsDrawWithOneStateAndOneFontTexture) {
     EXPECT_EQ(render(second, draw), shot);
     EXPECT_EQ(shared_fonts().atlas()->TexID, font_texture) << "no second upload";
 
-    if ((second->IO.BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) == 0) {
-        return; // below OpenGL 3.2 ImGui keeps a draw list within 16-bit indices
+    // From OpenGL 3.2 on, draw lists may go beyond 16-bit indices.
+    const bool vertex_offsets = gl_version_ >= 32;
+    ASSERT_EQ((second->IO.BackendFlags & ImGuiBackendFlags_RendererHasVtxOffset) != 0,
+              vertex_offsets);
+    if (!vertex_offsets) {
+        return;
     }
     extra_rects = 20000; // a second command, a vertex offset
     const Image bigger = render(second, draw);

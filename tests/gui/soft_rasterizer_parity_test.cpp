@@ -1,6 +1,6 @@
-// The software rasteriser against the GL renderer on Mesa's llvmpipe, the renderer it stands in
-// for: the same frames, drawn by the GL renderer into a shown window's back buffer (as the
-// program presents) and by the rasteriser into memory, must agree to one step in 255 per
+// The software rasteriser against ImGui's OpenGL backend on Mesa's llvmpipe, the renderer it
+// stands in for: the same frames, drawn by the backend into a shown window's back buffer (as
+// the program presents) and by the rasteriser into memory, must agree to one step in 255 per
 // channel, and exactly almost everywhere.
 
 #include <cstdint>
@@ -18,7 +18,7 @@
 #include <imgui.h>
 
 #include "gui/platform/fonts.hpp"
-#include "gui/platform/gl_renderer.hpp"
+#include "gui/platform/gl_backend.hpp"
 #include "gui/platform/soft_rasterizer.hpp"
 #include "gui/render_scenes.hpp"
 #include "gui/scope/scope_window.hpp"
@@ -112,8 +112,8 @@ protected:
         images_.font.channels = 1;
         images_.font.repeat = true;
         images_.font.texels.assign(coverage, coverage + static_cast<std::size_t>(aw) * ah);
-        ASSERT_TRUE(gl_renderer_.init("#version 130"));
-        gl_renderer_.upload_fonts(atlas);
+        const Status started = gl_backend_.start("#version 130", atlas);
+        ASSERT_TRUE(started) << started.error();
         images_.font_id = atlas.TexID;
 
         imgui_ = ImGui::CreateContext(&atlas);
@@ -123,15 +123,16 @@ protected:
         io.DisplaySize = ImVec2(kWidth, kHeight);
         io.DeltaTime = 1.0f / 60.0f;
         io.FontDefault = shared_fonts().get(FontFace::Regular, kBodyFontSize);
+        gl_backend_.adopt(io);
     }
 
     void TearDown() override {
         if (imgui_ != nullptr) {
+            SharedGlBackend::disown(ImGui::GetIO());
             ImGui::DestroyContext(imgui_);
         }
         if (gl_ != nullptr) {
-            gl_renderer_.release(target_);
-            gl_renderer_.shutdown();
+            gl_backend_.stop();
             glDeleteTextures(1, &image_);
             SDL_GL_DeleteContext(gl_);
         }
@@ -145,8 +146,7 @@ protected:
 
     const ImVec4 clear_colour_{9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 1.0f};
     TestImages images_;
-    GlRenderer gl_renderer_;
-    GlTarget target_;
+    SharedGlBackend gl_backend_;
     GLuint image_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
@@ -156,20 +156,20 @@ private:
     bool video_ = false;
 };
 
-TEST_P(SoftRasterizerParity, MatchesTheGlRendererToOneStep) {
+TEST_P(SoftRasterizerParity, MatchesOpenGlToOneStep) {
     const RenderScene& scene = GetParam();
     for (int frame = 0; frame < 3; ++frame) {
         ImGui::NewFrame();
         scene.draw(images_.image_id);
         ImGui::Render();
     }
-    const ImDrawData* data = ImGui::GetDrawData();
+    ImDrawData* data = ImGui::GetDrawData();
     ASSERT_GT(data->TotalVtxCount, 0);
 
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(clear_colour_.x, clear_colour_.y, clear_colour_.z, clear_colour_.w);
     glClear(GL_COLOR_BUFFER_BIT);
-    gl_renderer_.render(target_, data, kWidth, kHeight);
+    gl_backend_.render(data);
     std::vector<std::uint8_t> gl(static_cast<std::size_t>(kWidth) * kHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);

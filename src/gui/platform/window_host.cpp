@@ -176,7 +176,7 @@ Status SdlWindowHost::open_main(const MainWindowOptions& options, RendererKind k
     main_->imgui = ImGui::CreateContext(atlas);
     ImGui::SetCurrentContext(main_->imgui);
     configure_context(ImGui::GetIO());
-    bool started = false;
+    Status started;
     if (kind == RendererKind::OpenGl) {
         auto gl = std::make_unique<GlPresenter>();
         started = gl->start(glsl, *atlas, options.clear_color);
@@ -188,8 +188,7 @@ Status SdlWindowHost::open_main(const MainWindowOptions& options, RendererKind k
     }
     if (!started) {
         close_main();
-        return make_error(kind == RendererKind::OpenGl ? "Rendu OpenGL impossible"
-                                                       : "Rendu logiciel impossible");
+        return started;
     }
     presenter_->configure(ImGui::GetIO());
     return {};
