@@ -11,6 +11,13 @@
 //     build/bench/scope_frame_rate [--seconds N] [--runs N] [--scope-off | --all-windows]
 //
 // Needs Xvfb (falls back to $DISPLAY, without the server's figure).
+//
+//     build/bench/scope_frame_rate --replay N [--all-windows]
+//
+// A fixed workload instead, for counting instructions where the machine is shared (valgrind
+// --tool=callgrind --toggle-collect='*SdlWindowHost::end_frame*'): the windows' first frames,
+// then N frames that each take one new sweep, as streaming does, on a manual clock and without
+// a radio.
 
 #include <algorithm>
 #include <chrono>
@@ -27,6 +34,7 @@
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "process_stats.hpp"
+#include "station/scope/scope_state.hpp"
 #include "station/station_app.hpp"
 #include "station/window_registry.hpp"
 #include "support/fake_radio.hpp"
@@ -208,6 +216,41 @@ std::optional<RunFigures> run_once(double seconds, Windows windows, pid_t server
     return f;
 }
 
+int replay(int frames, Windows windows) {
+    test::TempWorkDir dir;
+    ManualClock clock;
+    AppServices services = AppServices::system();
+    services.clock = &clock;
+    auto host = gui::WindowHost::create({"Talvane mesure", {0, 0}, {900, 45}});
+    if (!host) {
+        std::fprintf(stderr, "%s\n", host.error().c_str());
+        return 1;
+    }
+    gui::shared_fonts().drop_texture_pixels();
+    gui::WindowHost& h = *host.value();
+    StationApp app = new_station_app(services);
+    app.scope.scope_show_window = app.scope.scope_enabled = true;
+    if (windows == Windows::All) {
+        show_every_window(app);
+    }
+    for (int n = -3; n < frames; ++n) {
+        if (n >= 0) {
+            std::vector<std::uint8_t> line(475);
+            for (std::size_t i = 0; i < line.size(); ++i) {
+                line[i] =
+                    static_cast<std::uint8_t>((i * 7 + static_cast<std::size_t>(n) * 13) % 170);
+            }
+            push_scope_line(app.scope, line);
+        }
+        clock.advance(std::chrono::milliseconds(53));
+        h.begin_frame();
+        gui::update_frame(app, h);
+        h.end_frame();
+    }
+    std::printf("%d frames replayed\n", frames);
+    return 0;
+}
+
 // What a run's process hands back of its figures.
 struct RunTotals {
     double start_cpu, start_wall, program, server, shown_percent, frames, intake, upload;
@@ -293,6 +336,7 @@ std::optional<RunTotals> run_in_child(int number, double seconds, Windows window
 int main(int argc, char** argv) {
     double seconds = 20.0;
     int runs = 3;
+    int replayed = 0;
     Windows windows = Windows::Scope;
     for (int i = 1; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--seconds") && i + 1 < argc) {
@@ -303,9 +347,11 @@ int main(int argc, char** argv) {
             windows = Windows::ScopeOff;
         } else if (!std::strcmp(argv[i], "--all-windows")) {
             windows = Windows::All;
+        } else if (!std::strcmp(argv[i], "--replay") && i + 1 < argc) {
+            replayed = std::max(1, std::atoi(argv[++i]));
         } else {
             std::fprintf(stderr, "usage: scope_frame_rate [--seconds N] [--runs N] "
-                                 "[--scope-off | --all-windows]\n");
+                                 "[--scope-off | --all-windows] | --replay N [--all-windows]\n");
             return 2;
         }
     }
@@ -313,6 +359,9 @@ int main(int argc, char** argv) {
     if (!std::getenv("DISPLAY")) {
         std::fprintf(stderr, "needs Xvfb or an X display\n");
         return 1;
+    }
+    if (replayed > 0) {
+        return replay(replayed, windows);
     }
     bench::Spread start_cpu, start_wall, program, server, shown, frames, intake, upload, delay;
     bench::Spread rss, dirty, peak;
