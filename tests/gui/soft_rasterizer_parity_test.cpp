@@ -21,9 +21,9 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
-#include <imgui_impl_opengl3.h>
 
 #include "gui/platform/fonts.hpp"
+#include "gui/platform/gl_backend.hpp"
 #include "gui/platform/soft_rasterizer.hpp"
 #include "gui/render_scenes.hpp"
 #include "gui/scope/scope_window.hpp"
@@ -120,6 +120,9 @@ protected:
         images_.font.channels = 1;
         images_.font.repeat = true;
         images_.font.texels.assign(coverage, coverage + static_cast<std::size_t>(aw) * ah);
+        const Status started = gl_backend_.start("#version 130", atlas);
+        ASSERT_TRUE(started) << started.error();
+        images_.font_id = atlas.TexID;
 
         imgui_ = ImGui::CreateContext(&atlas);
         ImGui::SetCurrentContext(imgui_);
@@ -128,21 +131,16 @@ protected:
         io.DisplaySize = ImVec2(kWidth, kHeight);
         io.DeltaTime = 1.0f / 60.0f;
         io.FontDefault = shared_fonts().get(FontFace::Regular, kBodyFontSize);
-        ASSERT_TRUE(ImGui_ImplOpenGL3_Init("#version 130"));
-        backend_started_ = true;
-        // Makes its program and its own copy of the atlas, which the glyphs then name.
-        ImGui_ImplOpenGL3_NewFrame();
-        images_.font_id = atlas.TexID;
+        gl_backend_.adopt(io);
     }
 
     void TearDown() override {
-        if (backend_started_) {
-            ImGui_ImplOpenGL3_Shutdown();
-        }
         if (imgui_ != nullptr) {
+            SharedGlBackend::disown(ImGui::GetIO());
             ImGui::DestroyContext(imgui_);
         }
         if (gl_ != nullptr) {
+            gl_backend_.stop();
             glDeleteTextures(1, &image_);
             SDL_GL_DeleteContext(gl_);
         }
@@ -156,13 +154,13 @@ protected:
 
     const ImVec4 clear_colour_{9 / 255.0f, 9 / 255.0f, 9 / 255.0f, 1.0f};
     TestImages images_;
+    SharedGlBackend gl_backend_;
     GLuint image_ = 0;
     SDL_Window* window_ = nullptr;
     SDL_GLContext gl_ = nullptr;
 
 private:
     ImGuiContext* imgui_ = nullptr;
-    bool backend_started_ = false;
     bool video_ = false;
 };
 
@@ -179,7 +177,7 @@ TEST_P(SoftRasterizerParity, LooksLikeOpenGl) {
     glViewport(0, 0, kWidth, kHeight);
     glClearColor(clear_colour_.x, clear_colour_.y, clear_colour_.z, clear_colour_.w);
     glClear(GL_COLOR_BUFFER_BIT);
-    ImGui_ImplOpenGL3_RenderDrawData(data);
+    gl_backend_.render(data);
     std::vector<std::uint8_t> gl(static_cast<std::size_t>(kWidth) * kHeight * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);

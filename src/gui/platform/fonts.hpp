@@ -78,8 +78,9 @@ public:
 
     ImFontAtlas* atlas() { return &atlas_; }
 
-    // Frees the atlas's own copy of its texture (4 MB) once the program's one window host has
-    // it on the GL side. A host opened after that finds nothing to upload.
+    // Frees the atlas's own copies of its texture (4 MB of coverage, and the 16 MB RGBA copy
+    // that ImGui's OpenGL backend uploads) once the program's one window host has it. A host
+    // opened after that finds nothing to upload.
     void drop_texture_pixels() { atlas_.ClearTexData(); }
 
     // Every face and size that is baked, in the order of the atlas's fonts.

@@ -8,12 +8,18 @@
 #include <vector>
 
 #include <SDL.h>
+#include <imgui_internal.h>
 
 #include "gui/platform/native_window.hpp"
 
 namespace talvane::gui {
 
 namespace {
+
+// The GL texture behind an ImGui texture id.
+GLuint gl_texture_name(ImTextureID id) {
+    return static_cast<GLuint>(reinterpret_cast<std::uintptr_t>(id));
+}
 
 // The framebuffer as it was rendered, rows turned top to bottom.
 RgbaImage read_framebuffer(int width, int height) {
@@ -34,14 +40,9 @@ RgbaImage read_framebuffer(int width, int height) {
 
 } // namespace
 
-bool GlPresenter::start(const char* glsl_version, ImFontAtlas& atlas, ImVec4 clear_color) {
+Status GlPresenter::start(const char* glsl_version, ImFontAtlas& atlas, ImVec4 clear_color) {
     clear_color_ = clear_color;
-    if (!renderer_.init(glsl_version)) {
-        return false;
-    }
-    started_ = true;
-    renderer_.upload_fonts(atlas);
-    return true;
+    return backend_.start(glsl_version, atlas);
 }
 
 void GlPresenter::delete_images() {
@@ -54,14 +55,11 @@ void GlPresenter::delete_images() {
 }
 
 void GlPresenter::stop() {
-    if (started_) {
-        renderer_.shutdown();
-        started_ = false;
-    }
+    backend_.stop();
 }
 
 void GlPresenter::configure(ImGuiIO& io) const {
-    renderer_.configure(io);
+    backend_.adopt(io);
 }
 
 ImTextureID GlPresenter::upload_rgba(ImTextureID existing, int width, int height,
@@ -140,7 +138,7 @@ GlPresenter::Outcome GlPresenter::present(NativeWindow& window) {
     glViewport(0, 0, width, height);
     glClearColor(clear_color_.x, clear_color_.y, clear_color_.z, clear_color_.w);
     glClear(GL_COLOR_BUFFER_BIT);
-    renderer_.render(window.target, ImGui::GetDrawData(), width, height);
+    backend_.render(ImGui::GetDrawData());
     if (picture.capture && width > 0 && height > 0) {
         picture.captured = read_framebuffer(width, height);
         picture.capture = false;
@@ -172,8 +170,9 @@ std::optional<RgbaImage> GlPresenter::read_image(ImTextureID id) const {
 }
 
 void GlPresenter::release(NativeWindow& window) {
-    make_gl_current(window);
-    renderer_.release(window.target);
+    if (window.imgui != nullptr) {
+        SharedGlBackend::disown(window.imgui->IO);
+    }
 }
 
 } // namespace talvane::gui

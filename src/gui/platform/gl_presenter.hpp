@@ -1,6 +1,6 @@
-// The window host's GL side, in the place of ImGui's OpenGL backend: the images uploaded as
-// textures for every window (the spectrum, the waterfall), and presenting each window's frame
-// with the GL context it draws with.
+// The window host's GL side: the images uploaded as textures for every window (the spectrum,
+// the waterfall), and presenting each window's frame with the GL context it draws with, drawn
+// by ImGui's own OpenGL backend (gl_backend.hpp).
 #pragma once
 
 #include <cstdint>
@@ -10,7 +10,7 @@
 #include <GL/gl.h>
 #include <imgui.h>
 
-#include "gui/platform/gl_renderer.hpp"
+#include "gui/platform/gl_backend.hpp"
 #include "gui/platform/presenter.hpp"
 
 namespace talvane::gui {
@@ -21,10 +21,9 @@ public:
     GlPresenter(const GlPresenter&) = delete;
     GlPresenter& operator=(const GlPresenter&) = delete;
 
-    // With the main GL context current: compiles the renderer's program for that GLSL version
-    // line and uploads the font atlas. Frames are presented on `clear_color`. False when the
-    // driver refuses the shaders.
-    bool start(const char* glsl_version, ImFontAtlas& atlas, ImVec4 clear_color);
+    // With the main GL context current: starts ImGui's backend for that GLSL version line and
+    // uploads the font atlas. Frames are presented on `clear_color`. The error says why not.
+    Status start(const char* glsl_version, ImFontAtlas& atlas, ImVec4 clear_color);
 
     void configure(ImGuiIO& io) const override;
     ImTextureID upload_rgba(ImTextureID existing, int width, int height, const std::uint8_t* rgba,
@@ -34,16 +33,15 @@ public:
     Outcome present(NativeWindow& window) override;
     // With a GL context current.
     std::optional<RgbaImage> read_image(ImTextureID id) const override;
-    // Makes the window's GL context current and deletes its vertex array and buffers.
+    // The window's ImGui context lets go of the shared backend.
     void release(NativeWindow& window) override;
     // With a GL context current.
     void delete_images() override;
-    // With a GL context current: deletes the program and the font texture.
+    // With a GL context current: deletes the backend's program, buffers and font texture.
     void stop() override;
 
 private:
-    GlRenderer renderer_;
-    bool started_ = false;
+    SharedGlBackend backend_;
     ImVec4 clear_color_{};
     std::unordered_map<GLuint, std::pair<int, int>> textures_; // sizes
     ImageVersions texture_versions_;                           // bumped by in-place uploads

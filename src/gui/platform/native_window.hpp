@@ -12,7 +12,6 @@
 #include <SDL.h>
 #include <imgui.h>
 
-#include "gui/platform/gl_renderer.hpp"
 #include "gui/platform/presenter.hpp"
 #include "gui/platform/repaint_signal.hpp"
 #include "gui/platform/sdl_input.hpp"
@@ -33,7 +32,6 @@ struct NativeWindow {
     bool own_gl = false;
     bool swap_interval_set = false;
     ImGuiContext* imgui = nullptr;
-    GlTarget target; // its vertex array and buffers
     std::string title;
     std::optional<ImVec2> min_size;
     bool visible = false;

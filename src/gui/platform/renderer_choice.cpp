@@ -32,17 +32,28 @@ RendererChoice choose_renderer() {
     if (const char* asked = std::getenv("TALVANE_RENDERER")) {
         const std::string_view name(asked);
         if (name == "gl") {
-            return {RendererKind::OpenGl, true};
+            return {RendererKind::OpenGl, true, "choisi par TALVANE_RENDERER"};
         }
         if (name == "software") {
-            return {RendererKind::Software, true};
+            return {RendererKind::Software, true, "choisi par TALVANE_RENDERER"};
         }
     }
     const char* driver = SDL_GetCurrentVideoDriver();
-    if (driver != nullptr && std::strcmp(driver, "x11") == 0 && !x_display_renders_directly()) {
-        return {RendererKind::Software, false};
+    if (driver == nullptr || std::strcmp(driver, "x11") != 0) {
+        return {RendererKind::OpenGl, false, "affichage autre que X11"};
     }
-    return {RendererKind::OpenGl, false};
+    if (!x_display_renders_directly()) {
+        return {RendererKind::Software, false, "l'affichage n'offre pas de rendu direct"};
+    }
+    return {RendererKind::OpenGl, false, "l'affichage offre le rendu direct"};
+}
+
+RendererKind other_renderer(RendererKind kind) {
+    return kind == RendererKind::OpenGl ? RendererKind::Software : RendererKind::OpenGl;
+}
+
+const char* renderer_name(RendererKind kind) {
+    return kind == RendererKind::OpenGl ? "OpenGL" : "logiciel";
 }
 
 bool is_software_gl(const char* renderer) {

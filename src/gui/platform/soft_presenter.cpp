@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <string>
 
 #include "gui/platform/native_window.hpp"
 
@@ -43,12 +44,11 @@ const SoftImage* SoftPresenter::Images::find(ImTextureID id) const {
     return it != by_id.end() ? &it->second : nullptr;
 }
 
-bool SoftPresenter::start(NativeWindow& main, ImFontAtlas& atlas, ImVec4 clear_color) {
+Status SoftPresenter::start(NativeWindow& main, ImFontAtlas& atlas, ImVec4 clear_color) {
     clear_color_ = clear_color;
     SDL_Surface* surface = SDL_GetWindowSurface(main.window);
     if (surface == nullptr) {
-        SDL_Log("Surface de fenêtre impossible : %s", SDL_GetError());
-        return false;
+        return make_error(std::string("Surface de fenêtre impossible : ") + SDL_GetError());
     }
     SoftTarget layout;
     direct_ = layout_of(*surface->format, layout) && soft_target_supported(layout);
@@ -70,7 +70,7 @@ bool SoftPresenter::start(NativeWindow& main, ImFontAtlas& atlas, ImVec4 clear_c
     images_.by_id[kFontId] = std::move(font);
     atlas.SetTexID(texture_id(kFontId));
     white_uv_ = atlas.TexUvWhitePixel;
-    return true;
+    return {};
 }
 
 void SoftPresenter::configure(ImGuiIO& io) const {

@@ -16,6 +16,7 @@
 
 #include "gui/platform/presenter.hpp"
 #include "gui/platform/soft_rasterizer.hpp"
+#include "platform/result.hpp"
 
 namespace talvane::gui {
 
@@ -26,9 +27,9 @@ public:
     SoftPresenter& operator=(const SoftPresenter&) = delete;
 
     // Learns the pixel layout from the main window's surface and keeps a copy of the atlas's
-    // coverage (the atlas may then drop its own). Frames are presented on `clear_color`. False
-    // when SDL gives the window no surface.
-    bool start(NativeWindow& main, ImFontAtlas& atlas, ImVec4 clear_color);
+    // coverage (the atlas may then drop its own). Frames are presented on `clear_color`. The
+    // error says why not: SDL gives the window no surface (a display of 30-bit pixels).
+    Status start(NativeWindow& main, ImFontAtlas& atlas, ImVec4 clear_color);
 
     void configure(ImGuiIO& io) const override;
     ImTextureID upload_rgba(ImTextureID existing, int width, int height, const std::uint8_t* rgba,

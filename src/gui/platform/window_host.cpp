@@ -15,7 +15,9 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -83,6 +85,10 @@ public:
     }
 
 private:
+    // The main window and the first presenter that starts, in the order the choice gives
+    // (renderer_choice.hpp); one line on standard error says which draws and why. The error
+    // says why none could.
+    Status open_drawing_main(const MainWindowOptions& options);
     // The main window and the presenter of that kind; an error leaves neither.
     Status open_main(const MainWindowOptions& options, RendererKind kind);
     void close_main();
@@ -143,23 +149,51 @@ Status SdlWindowHost::open(const MainWindowOptions& options) {
         return started;
     }
 
-    const RendererChoice choice = choose_renderer();
-    if (Status opened = open_main(options, choice.kind); !opened) {
+    if (Status opened = open_drawing_main(options); !opened) {
         return opened;
-    }
-    if (choice.kind == RendererKind::OpenGl && !choice.forced &&
-        is_software_gl(reinterpret_cast<const char*>(glGetString(GL_RENDERER)))) {
-        // A direct-rendering display without a GPU driver: the CPU draws either way.
-        close_main();
-        if (Status opened = open_main(options, RendererKind::Software); !opened) {
-            return opened;
-        }
     }
 
     SDL_ShowWindow(main_->window);
     main_->visible = true;
     frames_owed_ = kFramesAfterInput;
     return {};
+}
+
+Status SdlWindowHost::open_drawing_main(const MainWindowOptions& options) {
+    const RendererChoice choice = choose_renderer();
+    std::vector<RendererKind> order{choice.kind, other_renderer(choice.kind)};
+    std::string why = choice.reason;
+    std::string failures;
+    for (std::size_t attempt = 0; attempt < order.size(); ++attempt) {
+        const RendererKind kind = order[attempt];
+        if (Status opened = open_main(options, kind); !opened) {
+            why = std::string("rendu ") + renderer_name(kind) + " impossible (" + opened.error() +
+                  ")";
+            failures += (failures.empty() ? "" : " ; ") + why;
+            continue;
+        }
+        const char* gl_name = kind == RendererKind::OpenGl
+                                  ? reinterpret_cast<const char*>(glGetString(GL_RENDERER))
+                                  : nullptr;
+        if (attempt == 0 && kind == RendererKind::OpenGl && !choice.forced &&
+            is_software_gl(gl_name)) {
+            // A direct-rendering display without a GPU driver: the CPU draws either way, the
+            // program's rasteriser with less work. OpenGL comes back should that fail.
+            why = std::string("OpenGL n'est ici que le rastériseur logiciel ") + gl_name;
+            close_main();
+            order.push_back(RendererKind::OpenGl);
+            continue;
+        }
+        const char* gl_version = kind == RendererKind::OpenGl
+                                     ? reinterpret_cast<const char*>(glGetString(GL_VERSION))
+                                     : nullptr;
+        const std::string what = gl_name != nullptr && gl_version != nullptr
+                                     ? std::string(" (") + gl_name + ", OpenGL " + gl_version + ")"
+                                     : std::string();
+        std::fprintf(stderr, "Rendu %s%s : %s\n", renderer_name(kind), what.c_str(), why.c_str());
+        return {};
+    }
+    return make_error("Aucun rendu possible : " + failures);
 }
 
 Status SdlWindowHost::open_main(const MainWindowOptions& options, RendererKind kind) {
@@ -176,7 +210,7 @@ Status SdlWindowHost::open_main(const MainWindowOptions& options, RendererKind k
     main_->imgui = ImGui::CreateContext(atlas);
     ImGui::SetCurrentContext(main_->imgui);
     configure_context(ImGui::GetIO());
-    bool started = false;
+    Status started;
     if (kind == RendererKind::OpenGl) {
         auto gl = std::make_unique<GlPresenter>();
         started = gl->start(glsl, *atlas, options.clear_color);
@@ -188,8 +222,7 @@ Status SdlWindowHost::open_main(const MainWindowOptions& options, RendererKind k
     }
     if (!started) {
         close_main();
-        return make_error(kind == RendererKind::OpenGl ? "Rendu OpenGL impossible"
-                                                       : "Rendu logiciel impossible");
+        return started;
     }
     presenter_->configure(ImGui::GetIO());
     return {};

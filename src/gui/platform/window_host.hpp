@@ -1,6 +1,6 @@
-// The native window shell under Dear ImGui 1.86 (no viewports): one SDL2 window, one ImGui
-// context and one OpenGL context per floating window, all drawn in the same frame; the GL
-// contexts share their objects (one shader program, one font texture, the uploaded images).
+// The native window shell under Dear ImGui 1.86 (no viewports): one SDL2 window and one ImGui
+// context per floating window, all drawn in the same frame; with OpenGL, every window draws
+// with one GL context (one shader program, one font texture, the uploaded images).
 //
 // Each frame: wait_for_frame() sleeps until input, a repaint request or a repaint deadline;
 // begin_frame() starts the main window's frame; show_viewport() draws one floating window
@@ -16,9 +16,10 @@
 // The host is built in parts, as ImGui ships its backends: window_host.cpp runs the frames
 // and hands SDL's events to the windows they are addressed to; sdl_input.* feeds each
 // window's ImGui context (pointer, buttons, keys, text) and sets the pointer's shape and the
-// clipboard; gl_presenter.* uploads images and presents frames (gl_renderer.* draws them);
-// repaint_signal.* carries repaint requests from other threads; native_window.* opens, moves
-// and closes the SDL windows and their GL contexts. desktop.hpp opens pages and asks
+// clipboard; gl_presenter.* uploads images and presents frames (ImGui's own OpenGL backend,
+// shared by every window through gl_backend.*, draws them), soft_presenter.* the same without
+// OpenGL; repaint_signal.* carries repaint requests from other threads; native_window.* opens,
+// moves and closes the SDL windows and their GL contexts. desktop.hpp opens pages and asks
 // questions; window_host_readout.hpp is what tests read of a host.
 #pragma once
 
