@@ -76,6 +76,7 @@ void disconnect(StationApp& app) {
     app.transmit.transmitting = false;
     app.link.command_tx.reset();
     app.link.event_rx.reset();
+    take_next_connection_settings(app);
 }
 
 void disconnect_at_exit(StationApp& app) {
