@@ -77,6 +77,9 @@ struct ScopeState {
     WaterfallCache waterfall_cache;
     // Lines taken in since start; the frame-rate measurements count them.
     std::uint64_t lines_taken = 0;
+    // The history file found at start could not be taken (a link, too large, unreadable): the
+    // saves leave it as it is rather than put this run's history in its place.
+    bool keep_history_file = false;
 };
 
 ScopeState new_scope_state(Instant now);
