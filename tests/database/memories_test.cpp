@@ -314,6 +314,17 @@ TEST_F(DatabaseTest, WritesWaitForAnotherConnectionsLock) {
     EXPECT_EQ(raw_count("memories"), 24);
 }
 
+// memories.db as a link, even to a file that would take a database (an empty one): the
+// program's own database is not opened through it, and what it points at stays as it was.
+TEST_F(DatabaseTest, ALinkInTheDatabasesPlaceIsNotFollowed) {
+    test::write_file("elsewhere", "");
+    std::filesystem::create_symlink("elsewhere", "memories.db");
+    EXPECT_TRUE(init_db().empty());
+    EXPECT_FALSE(upsert_settings({{"k", "v"}}));
+    EXPECT_EQ(std::filesystem::file_size("elsewhere"), 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink("memories.db"));
+}
+
 // memories.db as a directory: SQLite cannot open it.
 TEST_F(DatabaseTest, UnopenableFileGivesEmptyLoadsAndTheDatabaseMessage) {
     std::filesystem::create_directory("memories.db");
