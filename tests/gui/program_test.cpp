@@ -166,11 +166,12 @@ TEST(Program, StartsUnderAFileSizeLimitBelowTheFontAtlas) {
     const auto main = x.wait_for_window(program.pid(), kMainTitle, 30s);
     ASSERT_TRUE(main.has_value()) << "exit " << program.wait(1s).value_or(-1) << "\n"
                                   << program.standard_error();
+    // (Mesa keeps its shader cache beside ours when the program draws with OpenGL.)
     std::vector<std::string> cached;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(cache)) {
+    for (const auto& e : std::filesystem::directory_iterator(cache / "talvane")) {
         cached.push_back(e.path().filename().string());
     }
-    EXPECT_EQ(cached, std::vector<std::string>{"talvane"}) << "nothing kept, nothing left";
+    EXPECT_EQ(cached, std::vector<std::string>{}) << "nothing kept, nothing left";
 
     x.request_close(*main);
     const auto status = program.wait(15s);
