@@ -1,19 +1,21 @@
 #include "database/csv_backup.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <functional>
 #include <limits>
 #include <optional>
 
+#include "database/count_text.hpp"
 #include "database/eibi.hpp"
 #include "database/memories.hpp"
 #include "database/number_text.hpp"
 #include "database/rows.hpp"
 #include "database/settings.hpp"
 #include "database/sqlite.hpp"
+#include "database/text_bound.hpp"
 #include "platform/replacing_file.hpp"
 #include "platform/text_file.hpp"
-#include "platform/text_utf8.hpp"
 
 namespace talvane {
 
@@ -67,19 +69,28 @@ Status write_csv(const std::string& name, const char* header,
 }
 
 // What to do with one record: leave it out (too short, or a value no SQL integer holds), or
-// run the insert with the values bound; a failure to bind is the database's error.
+// run the insert with the values bound; a failure to bind is the database's error. The binder
+// bounds the texts it binds and counts those it cut.
 enum class RecordUse { Skip, Insert };
 using RecordBinder =
-    std::function<Result<RecordUse>(sql::Statement&, const std::vector<std::string>&)>;
+    std::function<Result<RecordUse>(sql::Statement&, std::vector<std::string>&, std::size_t& cut)>;
 
-// Replaces a whole table with the records of a file, all of them or none.
-Status import_table(const std::string& name, std::size_t record_fields, const char* delete_sql,
-                    const char* insert_sql, const RecordBinder& bind) {
+Error no_readable_line(const char* kept) {
+    return make_error(fmt::format("aucune ligne lisible dans ce fichier, {}.", kept));
+}
+
+// Replaces a whole table with the records of a file, all of them or none. A file that holds
+// lines of which none reads keeps the table: `kept` says so.
+Result<ImportSummary> import_table(const std::string& name, std::size_t record_fields,
+                                   const char* delete_sql, const char* insert_sql,
+                                   const RecordBinder& bind, const char* kept) {
     auto records = read_data_records(name, record_fields);
     if (!records) {
         return make_error(records.error());
     }
-    return run_db_transaction([&](sql::Connection& conn) -> Status {
+    ImportSummary summary;
+    const Status done = run_db_transaction([&](sql::Connection& conn) -> Status {
+        summary = {};
         if (Status deleted = conn.exec(delete_sql); !deleted) {
             return deleted;
         }
@@ -88,18 +99,39 @@ Status import_table(const std::string& name, std::size_t record_fields, const ch
             return make_error(insert.error());
         }
         for (const std::string& record : records.value()) {
-            const Result<RecordUse> use = bind(insert.value(), split_csv_line(record));
+            if (record.empty()) {
+                continue;
+            }
+            std::vector<std::string> fields = split_csv_line(record);
+            const Result<RecordUse> use = bind(insert.value(), fields, summary.cut);
             if (!use) {
                 return make_error(use.error());
             }
-            if (use.value() == RecordUse::Insert) {
-                if (Status inserted = insert.value().execute(); !inserted) {
-                    return inserted;
-                }
+            if (use.value() == RecordUse::Skip) {
+                ++summary.ignored;
+                continue;
             }
+            if (Status inserted = insert.value().execute(); !inserted) {
+                return inserted;
+            }
+            ++summary.stored;
+        }
+        // Rolled back: the table stays as it was.
+        if (summary.stored == 0 && summary.ignored > 0) {
+            return no_readable_line(kept);
         }
         return {};
     });
+    if (!done) {
+        return make_error(done.error());
+    }
+    return summary;
+}
+
+// The field bounded, and counted in `cut` when it had to be.
+const std::string& bounded(std::string& field, std::size_t& cut) {
+    cut += bound_stored_text(field) ? 1 : 0;
+    return field;
 }
 
 Result<RecordUse> bind_all(std::initializer_list<Status> outcomes) {
@@ -192,6 +224,27 @@ std::optional<std::size_t> quoted_record_end(std::string_view text, std::size_t 
     }
 }
 
+// Where the line from `start` to `end` (a line feed or the end of the text) ends without the
+// carriage return before its line feed.
+std::size_t without_cr(std::string_view text, std::size_t start, std::size_t end) {
+    return end < text.size() && end > start && text[end - 1] == '\r' ? end - 1 : end;
+}
+
+// Whether one of the lines (each ending in a line feed, but for a last one at the end of the
+// text) reads alone as a whole record of `fields` fields: lines that would make a record of
+// their own are not taken into another's quoted field.
+bool holds_a_whole_record(std::string_view lines, std::size_t fields) {
+    for (std::size_t start = 0; start < lines.size();) {
+        const std::size_t end = std::min(lines.find('\n', start), lines.size());
+        const std::string_view line = lines.substr(start, without_cr(lines, start, end) - start);
+        if (quoted_record_end(line, 0, fields) == line.size()) {
+            return true;
+        }
+        start = end + 1;
+    }
+    return false;
+}
+
 } // namespace
 
 std::vector<std::string> split_csv_line(std::string_view line) {
@@ -243,12 +296,12 @@ std::vector<std::string> split_csv_records(std::string_view text, std::size_t re
         std::size_t end = lf == std::string_view::npos ? text.size() : lf;
         if (lf != std::string_view::npos && ends_inside_quotes(text.substr(start, lf - start))) {
             end = quoted_record_end(text, start, record_fields).value_or(lf);
+            // The lines it would take, each with its line feed.
+            if (end != lf && holds_a_whole_record(text.substr(lf + 1, end - lf), record_fields)) {
+                end = lf;
+            }
         }
-        std::size_t cut = end;
-        if (end < text.size() && cut > start && text[cut - 1] == '\r') {
-            --cut;
-        }
-        records.emplace_back(text.substr(start, cut - start));
+        records.emplace_back(text.substr(start, without_cr(text, start, end) - start));
         start = end + 1;
     }
     return records;
@@ -301,10 +354,11 @@ Status export_eibi_csv(const std::string& file_name) {
     return write_csv(file_name, kEibiHeader, lines);
 }
 
-Status import_memories_csv(const std::string& file_name) {
+Result<ImportSummary> import_memories_csv(const std::string& file_name) {
     return import_table(
         file_name, kMemoriesFields, "DELETE FROM memories", kInsertMemory,
-        [](sql::Statement& insert, const std::vector<std::string>& f) -> Result<RecordUse> {
+        [](sql::Statement& insert, std::vector<std::string>& f,
+           std::size_t& cut) -> Result<RecordUse> {
             if (f.size() < 4) {
                 return RecordUse::Skip;
             }
@@ -318,17 +372,20 @@ Status import_memories_csv(const std::string& file_name) {
                 f.size() > 5 ? parse_unsigned<std::uint8_t>(f[5]).value_or(1) : 1;
             const std::uint8_t preamp =
                 f.size() > 6 ? parse_unsigned<std::uint8_t>(f[6]).value_or(0) : 0;
-            return bind_all({insert.bind_text(1, f[0]), insert.bind_text(2, f[1]),
-                             insert.bind_uint64(3, *frequency), insert.bind_text(4, f[3]),
-                             insert.bind_int64(5, is_data), insert.bind_int64(6, filter),
-                             insert.bind_int64(7, preamp)});
-        });
+            return bind_all({insert.bind_text(1, bounded(f[0], cut)),
+                             insert.bind_text(2, bounded(f[1], cut)),
+                             insert.bind_uint64(3, *frequency),
+                             insert.bind_text(4, bounded(f[3], cut)), insert.bind_int64(5, is_data),
+                             insert.bind_int64(6, filter), insert.bind_int64(7, preamp)});
+        },
+        "les mémoires actuelles sont conservées");
 }
 
-Status import_eibi_csv(const std::string& file_name) {
+Result<ImportSummary> import_eibi_csv(const std::string& file_name) {
     return import_table(
         file_name, kEibiFields, "DELETE FROM eibi", kInsertEibi,
-        [](sql::Statement& insert, const std::vector<std::string>& f) -> Result<RecordUse> {
+        [](sql::Statement& insert, std::vector<std::string>& f,
+           std::size_t& cut) -> Result<RecordUse> {
             if (f.size() < 5) {
                 return RecordUse::Skip;
             }
@@ -336,10 +393,23 @@ Status import_eibi_csv(const std::string& file_name) {
             if (!frequency) {
                 return RecordUse::Skip;
             }
-            return bind_all({insert.bind_uint64(1, *frequency), insert.bind_text(2, f[1]),
-                             insert.bind_text(3, f[2]), insert.bind_text(4, f[3]),
-                             insert.bind_text(5, f[4])});
-        });
+            return bind_all(
+                {insert.bind_uint64(1, *frequency), insert.bind_text(2, bounded(f[1], cut)),
+                 insert.bind_text(3, bounded(f[2], cut)), insert.bind_text(4, bounded(f[3], cut)),
+                 insert.bind_text(5, bounded(f[4], cut))});
+        },
+        "la base EiBi actuelle est conservée");
+}
+
+std::string import_note(const ImportSummary& summary) {
+    std::vector<std::string> parts;
+    if (summary.ignored > 0) {
+        parts.push_back(counted(summary.ignored, "ligne ignorée", "lignes ignorées"));
+    }
+    if (summary.cut > 0) {
+        parts.push_back(cut_texts_text(summary.cut));
+    }
+    return parts.empty() ? std::string() : fmt::format(" ({})", fmt::join(parts, " ; "));
 }
 
 Result<SettingsBackup> read_settings_csv(const std::string& file_name) {
@@ -349,19 +419,25 @@ Result<SettingsBackup> read_settings_csv(const std::string& file_name) {
     }
     SettingsBackup backup;
     for (const std::string& record : records.value()) {
+        if (record.empty()) {
+            continue;
+        }
         std::vector<std::string> fields = split_csv_line(record);
         if (fields.size() < 2) {
+            ++backup.ignored_lines;
             continue;
         }
         if (fields[0].size() > kMaxSettingBytes) {
             ++backup.refused_keys;
             continue;
         }
-        if (fields[1].size() > kMaxSettingBytes) {
-            fields[1].resize(utf8_prefix(fields[1], kMaxSettingBytes).size());
+        if (bound_stored_text(fields[1])) {
             backup.cut_keys.push_back(fields[0]);
         }
         backup.pairs.push_back(SettingsPair{std::move(fields[0]), std::move(fields[1])});
+    }
+    if (backup.pairs.empty() && backup.ignored_lines + backup.refused_keys > 0) {
+        return no_readable_line("les réglages actuels sont conservés");
     }
     return backup;
 }

@@ -5,6 +5,7 @@
 #include "database/number_text.hpp"
 #include "database/rows.hpp"
 #include "database/sqlite.hpp"
+#include "database/text_bound.hpp"
 #include "platform/text_utf8.hpp"
 
 namespace talvane {
@@ -72,6 +73,10 @@ std::optional<EibiRow> read_eibi_columns(const sql::Statement& row) {
     auto target = row.column_text(4);
     if (!station || !time || !language || !target) {
         return std::nullopt;
+    }
+    // A text stored beyond the bound (by an earlier version, another tool) is cut when read.
+    for (std::string* text : {&*station, &*time, &*language, &*target}) {
+        bound_stored_text(*text);
     }
     return EibiRow{static_cast<std::uint64_t>(*frequency), std::move(*station), std::move(*time),
                    std::move(*language), std::move(*target)};

@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 #include <vector>
 
+#include "database/count_text.hpp"
 #include "database/eibi_schedule_line.hpp"
 #include "database/settings.hpp"
 #include "database/sqlite.hpp"
+#include "database/text_bound.hpp"
 #include "platform/http_client.hpp"
 #include "platform/text_utf8.hpp"
 
@@ -120,9 +122,17 @@ std::vector<ScheduleLine> schedule_lines(std::string_view text) {
     return lines;
 }
 
-// Replaces the rows of table `eibi` with the schedule's lines; stops at the first statement
-// that fails.
-Status store_schedule(sql::Connection& conn, const std::vector<ScheduleLine>& lines) {
+// The text within the stored bound, counted in `cut` when it had to be cut.
+std::string_view bounded(std::string_view text, std::size_t& cut) {
+    const std::string_view kept = utf8_prefix(text, kMaxStoredTextBytes);
+    cut += kept.size() != text.size() ? 1 : 0;
+    return kept;
+}
+
+// Replaces the rows of table `eibi` with the schedule's lines, their texts bounded (counted in
+// `cut`); stops at the first statement that fails.
+Status store_schedule(sql::Connection& conn, const std::vector<ScheduleLine>& lines,
+                      std::size_t& cut) {
     if (Status deleted = conn.exec("DELETE FROM eibi"); !deleted) {
         return deleted;
     }
@@ -140,15 +150,15 @@ Status store_schedule(sql::Connection& conn, const std::vector<ScheduleLine>& li
         if (!stmt.bind_uint64(1, line.frequency)) {
             continue;
         }
-        outcome = stmt.bind_text(2, line.station);
+        outcome = stmt.bind_text(2, bounded(line.station, cut));
         if (outcome) {
-            outcome = stmt.bind_text(3, line.time);
+            outcome = stmt.bind_text(3, bounded(line.time, cut));
         }
         if (outcome) {
-            outcome = stmt.bind_text(4, line.language);
+            outcome = stmt.bind_text(4, bounded(line.language, cut));
         }
         if (outcome) {
-            outcome = stmt.bind_text(5, line.target);
+            outcome = stmt.bind_text(5, bounded(line.target, cut));
         }
         if (outcome) {
             outcome = stmt.execute();
@@ -198,10 +208,19 @@ void download_eibi_schedule_within(EibiStatusSender status, UiContextHandle ui,
         return;
     }
     sql::TransactionStep failed_at;
+    std::size_t cut = 0;
     const Status stored = sql::run_transaction(
-        db.value(), [&] { return store_schedule(db.value(), lines); }, &failed_at);
+        db.value(),
+        [&] {
+            cut = 0;
+            return store_schedule(db.value(), lines, cut);
+        },
+        &failed_at);
     if (stored) {
-        report.deliver(fmt::format("Succès ! {} stations enregistrées.", count));
+        const std::string note = cut == 0 ? std::string() : " (" + cut_texts_text(cut) + ")";
+        report.deliver(fmt::format("Succès ! {}.{}",
+                                   counted(count, "station enregistrée", "stations enregistrées"),
+                                   note));
     } else if (failed_at == sql::TransactionStep::Commit) {
         report.deliver("Erreur lors du commit final.");
     } else {

@@ -5,6 +5,7 @@
 
 #include "database/rows.hpp"
 #include "database/sqlite.hpp"
+#include "database/text_bound.hpp"
 
 namespace talvane {
 
@@ -166,8 +167,11 @@ std::optional<Memory> read_memory_row(const sql::Statement& row) {
     }
     Memory memory;
     memory.id = static_cast<std::int32_t>(*id);
+    // A text stored beyond the bound (by an earlier version, another tool) is cut when read.
     memory.category = std::move(*category);
     memory.name = std::move(*name);
+    bound_stored_text(memory.category);
+    bound_stored_text(memory.name);
     memory.frequency = static_cast<std::uint64_t>(*frequency);
     memory.mode = mode_from_text(*mode).value_or(Mode::Am);
     auto is_data = row.column_int64(5);

@@ -6,16 +6,16 @@
 #include <unordered_map>
 #include <vector>
 
+#include "database/text_bound.hpp"
 #include "platform/result.hpp"
 
 namespace talvane {
 
 using SettingsMap = std::unordered_map<std::string, std::string>;
 
-// The longest key or value kept (labels, paths, addresses, numbers all fit many times over):
-// a longer value read from the table or from a backup is cut to it at a UTF-8 boundary, a
-// longer key is left out.
-inline constexpr std::size_t kMaxSettingBytes = 4096;
+// The longest key or value kept: a longer value read from the table or from a backup is cut
+// to it at a UTF-8 boundary, a longer key is left out.
+inline constexpr std::size_t kMaxSettingBytes = kMaxStoredTextBytes;
 
 struct SettingsPair {
     std::string key;

@@ -27,10 +27,13 @@ Connection& Connection::operator=(Connection&& other) noexcept {
 
 Result<Connection> Connection::open(const std::string& path) {
     sqlite3* db = nullptr;
-    // NOMUTEX: a connection never leaves the thread that opened it.
-    const int rc =
-        sqlite3_open_v2(path.c_str(), &db,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+    // NOMUTEX: a connection never leaves the thread that opened it. NOFOLLOW: the program's
+    // database is its own file, never reached through a link (one planted there would have
+    // the program write a database over whatever it points at).
+    const int rc = sqlite3_open_v2(path.c_str(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE |
+                                       SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_NOFOLLOW,
+                                   nullptr);
     if (rc != SQLITE_OK) {
         std::string message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
         sqlite3_close_v2(db);
@@ -106,7 +109,7 @@ Status Statement::bind_int64(int index, std::int64_t value) {
 Status Statement::bind_uint64(int index, std::uint64_t value) {
     if (value > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         return make_error(
-            fmt::format("integer {} is too large for a signed 64-bit SQL integer", value));
+            fmt::format("le nombre {} dépasse les entiers SQL (64 bits signés)", value));
     }
     return bind_int64(index, static_cast<std::int64_t>(value));
 }

@@ -12,6 +12,7 @@
 #include "main/program_version.hpp"
 #include "main/update_check.hpp"
 #include "platform/crash_release.hpp"
+#include "platform/process.hpp"
 #include "station/station_app.hpp"
 
 using namespace talvane;
@@ -43,6 +44,9 @@ bool offer_update() {
 } // namespace
 
 int main() {
+    // Before anything is written: the update check opens memories.db, the window host writes
+    // the font atlas. A write past the file-size limit then fails where it is made.
+    ignore_file_size_signal();
     if (offer_update()) {
         return 0;
     }

@@ -68,4 +68,8 @@ void reap_in_background(pid_t pid) {
     std::thread([pid] { (void)wait_for_exit(pid); }).detach();
 }
 
+void ignore_file_size_signal() {
+    (void)std::signal(SIGXFSZ, SIG_IGN);
+}
+
 } // namespace talvane

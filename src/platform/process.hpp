@@ -1,5 +1,6 @@
 // Starting helper programs (the browser opener, the file dialog) from an argument vector,
-// never through a shell, so no text we pass can change what runs.
+// never through a shell, so no text we pass can change what runs; and the signal state the
+// program itself starts with.
 #pragma once
 
 #include <optional>
@@ -21,5 +22,10 @@ int wait_for_exit(pid_t pid);
 
 // Lets the child run on; a detached thread reaps it when it ends.
 void reap_in_background(pid_t pid);
+
+// From now on a write past the file-size limit (ulimit -f) fails with EFBIG where it is made,
+// and is handled there, instead of ending the process with SIGXFSZ. The program calls it first
+// of all, before it writes anything (the database, the font atlas).
+void ignore_file_size_signal();
 
 } // namespace talvane

@@ -45,16 +45,9 @@ Status regular_file_status(mode_t mode) {
     return make_error("ce n'est pas un fichier ordinaire");
 }
 
-Result<int> open_regular_file(const std::string& path) {
-    // Looked at before the open too: a socket does not open at all, with a text that would not
-    // say why.
-    struct stat named {};
-    if (::stat(path.c_str(), &named) == 0) {
-        if (Status regular = regular_file_status(named.st_mode); !regular) {
-            return make_error(regular.error());
-        }
-    }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+Result<int> open_regular_descriptor(const std::string& path, int access, FileRole role) {
+    const int fd = ::open(path.c_str(), access | O_NONBLOCK | O_NOCTTY | O_CLOEXEC |
+                                            (role == FileRole::Own ? O_NOFOLLOW : 0));
     if (fd < 0) {
         return os_error(errno);
     }
@@ -68,9 +61,25 @@ Result<int> open_regular_file(const std::string& path) {
     return fd;
 }
 
-Status read_file_pieces(const std::string& path,
-                        const std::function<void(std::string_view)>& take) {
-    Result<int> opened = open_regular_file(path);
+Result<int> open_regular_file(const std::string& path, FileRole role) {
+    // Looked at before the open too: a socket does not open at all, with a text that would not
+    // say why.
+    struct stat named {};
+    if ((role == FileRole::Own ? ::lstat(path.c_str(), &named) : ::stat(path.c_str(), &named)) ==
+        0) {
+        if (S_ISLNK(named.st_mode)) {
+            return os_error(ELOOP);
+        }
+        if (Status regular = regular_file_status(named.st_mode); !regular) {
+            return make_error(regular.error());
+        }
+    }
+    return open_regular_descriptor(path, O_RDONLY, role);
+}
+
+Status read_file_pieces(const std::string& path, const std::function<void(std::string_view)>& take,
+                        FileRole role) {
+    Result<int> opened = open_regular_file(path, role);
     if (!opened) {
         return make_error(opened.error());
     }
@@ -102,19 +111,20 @@ Status read_file_pieces(const std::string& path,
     }
 }
 
-Result<std::string> read_file_bytes(const std::string& path) {
+Result<std::string> read_file_bytes(const std::string& path, FileRole role) {
     std::string bytes;
-    if (Status read = read_file_pieces(path, [&](std::string_view piece) { bytes += piece; });
+    if (Status read = read_file_pieces(
+            path, [&](std::string_view piece) { bytes += piece; }, role);
         !read) {
         return make_error(read.error());
     }
     return bytes;
 }
 
-Result<std::string> read_utf8_file(const std::string& path) {
-    auto bytes = read_file_bytes(path);
+Result<std::string> read_utf8_file(const std::string& path, FileRole role) {
+    auto bytes = read_file_bytes(path, role);
     if (bytes && !is_valid_utf8(bytes.value())) {
-        return make_error("stream did not contain valid UTF-8");
+        return make_error("ce fichier n'est pas un texte UTF-8 valide");
     }
     return bytes;
 }

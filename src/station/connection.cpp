@@ -79,6 +79,7 @@ void disconnect(StationApp& app) {
     app.transmit.release_owed = false;
     app.link.command_tx.reset();
     app.link.event_rx.reset();
+    take_next_connection_settings(app);
 }
 
 void disconnect_at_exit(StationApp& app) {

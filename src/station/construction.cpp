@@ -4,6 +4,7 @@
 // a text that its grammar does not accept, takes the key's default.
 
 #include <span>
+#include <sys/stat.h>
 
 #include "database/number_text.hpp"
 #include "platform/serial_port.hpp"
@@ -17,17 +18,27 @@ namespace talvane {
 namespace {
 
 void read_waterfall_history(ScopeState& scope) {
+    struct stat found {};
+    const bool exists = ::lstat(kWaterfallHistoryFile, &found) == 0;
     // A width of 0 cuts no row: nothing to read.
-    if (scope.scope_waterfall_width != 0) {
+    if (exists && scope.scope_waterfall_width != 0) {
         HistoryRowCutter cutter(scope.scope_waterfall_width);
-        const Status read = read_file_pieces(kWaterfallHistoryFile, [&](std::string_view piece) {
-            cutter.take(
-                std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
-        });
-        // A file that cannot be read, a directory of that name included, is no history.
+        const Status read = read_file_pieces(
+            kWaterfallHistoryFile,
+            [&](std::string_view piece) {
+                cutter.take(
+                    std::span(reinterpret_cast<const std::uint8_t*>(piece.data()), piece.size()));
+            },
+            FileRole::Own);
+        // A file that cannot be read (a link, a directory of that name, one too large) is no
+        // history, and is not replaced by one either.
         if (read) {
             scope.line_history = std::move(cutter).finish();
+        } else {
+            scope.keep_history_file = true;
         }
+    } else if (exists) {
+        scope.keep_history_file = true; // rows that no width cut
     }
     rebuild_waterfall(scope);
 }

@@ -77,7 +77,7 @@ void handle_reconnect_deadline(StationApp& app, UiContextHandle ui) {
     }
 }
 
-void push_full_state(StationApp& app) {
+void push_full_state(StationApp& app, PushPtt ptt) {
     if (!app.link.command_tx) {
         return;
     }
@@ -115,10 +115,12 @@ void push_full_state(StationApp& app) {
         CatCommand::set_scope_span(app.scope.scope_span),
         level(K::SetUsbRxLevel),
         level(K::SetUsbTxLevel),
-        CatCommand::set_ptt(app.transmit.transmitting),
     };
     for (const CatCommand& command : commands) {
         app.link.command_tx->send(command);
+    }
+    if (ptt == PushPtt::Send) {
+        app.link.command_tx->send(CatCommand::set_ptt(app.transmit.transmitting));
     }
 }
 

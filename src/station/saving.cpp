@@ -14,16 +14,34 @@ std::vector<SettingsPair> settings_pairs(const StationApp& app) {
     for (const SettingEntry& e : settings_table()) {
         pairs.push_back(SettingsPair{e.key, e.write(app)});
     }
+    // What an import brought for the next connection is stored, not the running link's.
+    if (const auto& next = app.connection.next_connection) {
+        for (SettingsPair& pair : pairs) {
+            if (pair.key == "selected_radio") {
+                pair.value = radio_model_info(next->selected_radio).settings_text;
+            } else if (pair.key == "port_name") {
+                pair.value = next->port_name;
+            } else if (pair.key == "baud_rate") {
+                pair.value = std::to_string(next->baud_rate);
+            } else if (pair.key == "proxy_port_name") {
+                pair.value = next->bridge_port_name;
+            }
+        }
+    }
     return pairs;
 }
 
 void save_settings(const StationApp& app) {
     (void)upsert_settings(settings_pairs(app));
 
-    // Written beside the old history and renamed over it: a full disk keeps the old one. Rows
-    // go out in large pieces, a long history being hundreds of thousands of them.
+    // Written beside the old history and renamed over it: a full disk keeps the old one, and
+    // so does a file that start-up could not take. Never written through a link. Rows go out in
+    // large pieces, a long history being hundreds of thousands of them.
+    if (app.scope.keep_history_file) {
+        return;
+    }
     ReplacingFile out;
-    if (!out.create(kWaterfallHistoryFile)) {
+    if (!out.create(kWaterfallHistoryFile, FileRole::Own)) {
         return;
     }
     constexpr std::size_t kPiece = 256 * 1024;

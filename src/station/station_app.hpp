@@ -138,14 +138,26 @@ struct LinkSession {
     std::uint64_t last_frequency_sent = 14'074'000;
 };
 
+// The radio model, ports and rate of a connection, as a settings import brings them.
+struct LinkChoice {
+    RadioModel selected_radio = kDefaultRadioModel;
+    std::string port_name;
+    std::string bridge_port_name;
+    std::uint32_t baud_rate = 115200;
+
+    friend bool operator==(const LinkChoice&, const LinkChoice&) = default;
+};
+
 // Where and how to connect: the serial port, the bridge port, the ports found, the rate and
-// the radio model.
+// the radio model. While connected they are those of the running link; what a settings import
+// brings then waits in `next_connection` (stored by every save) until the link ends.
 struct ConnectionSettings {
     std::string port_name = kDefaultPortName;
     std::string bridge_port_name; // stored as proxy_port_name
     std::vector<std::string> available_ports;
     std::uint32_t baud_rate = 115200;
     RadioModel selected_radio = kDefaultRadioModel;
+    std::optional<LinkChoice> next_connection;
 };
 
 // The broadcast schedule as shown: the search and its results, the stations near the current
@@ -294,20 +306,28 @@ void save_settings(const StationApp& app);
 
 // After a settings import: the whole running state read again from the stored settings, with
 // the readers of start-up (a missing or unreadable value takes its default), so that the save
-// at exit writes back what was imported. The current frequency is tuned as a tuning step does
-// (within the model's range), the windows are placed again, and a radio online is sent the
-// whole radio state.
-void reapply_imported_settings(StationApp& app);
+// at exit writes back what was imported. Then the stored `frequency`, when it reads as a signed
+// decimal integer, is tuned as a tuning step does (within the model's range; otherwise the
+// active VFO's is), the windows are placed again, and a radio online is sent the whole radio
+// state but push-to-talk. A running link keeps its model, ports and rate: those read wait in
+// next_connection; answers whether they did.
+bool reapply_imported_settings(StationApp& app);
 
 // The settings import of the CSV window: the running settings and then the file's pairs over
 // them are stored in one transaction (all or nothing, one busy wait on a locked base), so
 // that a key the file lacks keeps its running value; on success the running state is read
-// again from the table. Answers what the status line adds to its success text: empty, or
-// which values were cut and how many keys were left out for their length.
+// again from the table, the frequency tuned being the file's. Answers what the status line
+// adds to its success text: empty, or which values were cut, how many keys and lines were
+// left out, and that the link's settings wait for the next connection.
 Result<std::string> import_settings_backup(StationApp& app, const std::string& file_name);
 
-// That addition for a file read: "" when nothing was bounded.
-std::string settings_import_note(const SettingsBackup& backup);
+// That addition for a file read: "" when nothing was bounded or left out and the link's
+// settings were taken at once.
+std::string settings_import_note(const SettingsBackup& backup, bool kept_for_next_connection);
+
+// When a connection ends: the model, ports and rate an import brought while it ran become the
+// settings of the next one.
+void take_next_connection_settings(StationApp& app);
 
 // ---- frame steps -------------------------------------------------------------------------
 
@@ -325,8 +345,10 @@ void apply_cat_events(StationApp& app, UiContext& ui);
 // events (apply_cat_events), then the schedule download's texts (drain_eibi_status).
 void take_worker_messages(StationApp& app, UiContext& ui);
 
-// The whole radio state, in the order the radio expects it after connecting.
-void push_full_state(StationApp& app);
+// The whole radio state, in the order the radio expects it after connecting; push-to-talk
+// last, unless left out (an import must neither key nor release the radio).
+enum class PushPtt : bool { Leave, Send };
+void push_full_state(StationApp& app, PushPtt ptt = PushPtt::Send);
 
 // Applies one event to the state (the guard is the caller's). Sets `frequency_applied` when
 // a frequency report was applied; a LinkLost text goes to `link_text`.

@@ -32,10 +32,11 @@ std::string_view default_wiki_text() {
 
 namespace {
 
-// Only where no file of that name exists, even one made a moment ago (O_EXCL); a write that
-// fails (a full disk) removes what it began, so that the next start writes it whole.
+// Only where no file of that name exists, even one made a moment ago or a link (O_EXCL,
+// O_NOFOLLOW); a write that fails (a full disk) removes what it began, so that the next start
+// writes it whole.
 void write_default_wiki_file() {
-    const int fd = ::open(kWikiFile, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    const int fd = ::open(kWikiFile, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0) {
         return;
     }
@@ -59,7 +60,7 @@ void write_default_wiki_file() {
 
 std::string load_wiki_text() {
     struct stat info {};
-    if (::stat(kWikiFile, &info) != 0 && errno == ENOENT) {
+    if (::lstat(kWikiFile, &info) != 0 && errno == ENOENT) {
         write_default_wiki_file();
         return std::string(default_wiki_text());
     }

@@ -35,6 +35,15 @@ using test::write_file;
 using Fields = std::vector<std::string>;
 using test::PrintTo;
 
+// An import's outcome alone, to stand in one table with the other operations.
+template <Result<ImportSummary> (*Import)(const std::string&)>
+Status outcome_of(const std::string& file_name) {
+    const Result<ImportSummary> done = Import(file_name);
+    return done ? Status() : Status(make_error(done.error()));
+}
+constexpr auto import_memories = outcome_of<import_memories_csv>;
+constexpr auto import_eibi = outcome_of<import_eibi_csv>;
+
 TEST(CsvText, SplitLineCutsAtSemicolonsOutsideQuotesAndTrimsNothing) {
     struct Case {
         const char* line;
@@ -142,6 +151,14 @@ TEST(CsvText, AStrayQuoteNeverJoinsWellFormedLines) {
          7,
          {"A;\"Open;7000000;USB;0;1;0", "B;Next;7100000\";USB;0;1;0", "C;Last;7200000;USB;0;1;0"}},
         {"two stray quotes at fields' starts", "k;\"a\nj;\"b\nl;c\n", 2, {"k;\"a", "j;\"b", "l;c"}},
+        {"a later value that begins with a line break",
+         "af_gain;\"200\nrf_gain;77\nsquelch;\"\nx\"\nmic_gain;99\n",
+         2,
+         {"af_gain;\"200", "rf_gain;77", "squelch;\"\nx\"", "mic_gain;99"}},
+        {"the same in a CRLF file",
+         "af_gain;\"200\r\nrf_gain;77\r\nsquelch;\"\r\nx\"\r\nmic_gain;99\r\n",
+         2,
+         {"af_gain;\"200", "rf_gain;77", "squelch;\"\r\nx\"", "mic_gain;99"}},
         {"a quoted line break from the export",
          "c;\"line\none\";\"x\"\"y\";1\nd;e;f;2\n",
          4,
@@ -216,7 +233,10 @@ TEST_F(CsvTest, MemoriesImportSkipsTheHeaderShortLinesAndUnstorableFrequencies) 
                         "c;extra fields;102;CW;1;2;2;extra;more\n"
                         "\n"
                         "c;no line end;103;FM;1");
-    ASSERT_TRUE(import_memories_csv("m.csv"));
+    const Result<ImportSummary> summary = import_memories_csv("m.csv");
+    ASSERT_TRUE(summary) << summary.error();
+    EXPECT_EQ(summary.value().stored, 8u);
+    EXPECT_EQ(summary.value().ignored, 2u) << "three fields, too big for sql; not the blank line";
     const auto rows = raw_rows("SELECT name, frequency, mode, is_data, filter, preamp FROM "
                                "memories ORDER BY id");
     const std::vector<Fields> expected = {
@@ -320,7 +340,7 @@ TEST_F(CsvTest, EmptyOrHeaderOnlyFilesEmptyTheTable) {
         std::function<Status(const std::string&)> import;
         const char* table;
     };
-    const Case cases[] = {{import_memories_csv, "memories"}, {import_eibi_csv, "eibi"}};
+    const Case cases[] = {{import_memories, "memories"}, {import_eibi, "eibi"}};
     for (const Case& c : cases) {
         for (const char* content : {"", "only a header\n", "only a header"}) {
             raw_exec(
@@ -340,8 +360,8 @@ TEST_F(CsvTest, NonUtf8AndMissingFilesAreRefusedWithTheDatabaseUnchanged) {
              "language, target) VALUES (1, 's', 't', 'l', 'g')");
     // Latin-1 "é" (E9), a lone continuation byte, an overlong "/" and a UTF-16 surrogate.
     const std::string bad_bytes[] = {"Cat\xE9gorie", "x\x80y", "\xC0\xAF", "\xED\xA0\x80"};
-    const std::function<Status(const std::string&)> imports[] = {
-        import_memories_csv, import_settings_csv, import_eibi_csv};
+    const std::function<Status(const std::string&)> imports[] = {import_memories,
+                                                                 import_settings_csv, import_eibi};
     const std::string snapshot_query =
         "SELECT 'm', category, name, frequency FROM memories UNION ALL SELECT 's', key, value, 0 "
         "FROM settings UNION ALL SELECT 'e', station, time, frequency FROM eibi ORDER BY 1, 2, 3";
@@ -352,7 +372,7 @@ TEST_F(CsvTest, NonUtf8AndMissingFilesAreRefusedWithTheDatabaseUnchanged) {
         for (const auto& import : imports) {
             const Status s = import("bad.csv");
             ASSERT_FALSE(s);
-            EXPECT_EQ(s.error(), "stream did not contain valid UTF-8");
+            EXPECT_EQ(s.error(), "ce fichier n'est pas un texte UTF-8 valide");
             EXPECT_EQ(raw_rows(snapshot_query), snapshot);
         }
     }
@@ -378,6 +398,97 @@ TEST_F(CsvTest, ExportReplacesTheFileAndReportsOsErrors) {
     }
 }
 
+// --- files of which nothing reads --------------------------------------------------------
+
+struct UnreadableCase {
+    const char* label;
+    std::function<Status(const std::string&)> import;
+    std::string file;
+    std::string error;
+};
+class NothingReadable : public CsvTest, public ::testing::WithParamInterface<UnreadableCase> {};
+
+// A file that holds lines but none that reads is not an empty backup: the table stays as it
+// was and the answer says why.
+TEST_P(NothingReadable, KeepsTheTableAndSaysSo) {
+    const UnreadableCase& c = GetParam();
+    raw_exec("INSERT INTO settings VALUES ('k', 'v'); INSERT INTO eibi (frequency, station, time, "
+             "language, target) VALUES (1, 's', 't', 'l', 'g')");
+    const auto snapshot = raw_rows(
+        "SELECT 'm', category, name, frequency FROM memories UNION ALL SELECT 's', key, value, 0 "
+        "FROM settings UNION ALL SELECT 'e', station, time, frequency FROM eibi ORDER BY 1, 2, 3");
+    write_file("in.csv", c.file);
+    const Status s = c.import("in.csv");
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error(), c.error);
+    EXPECT_EQ(raw_rows("SELECT 'm', category, name, frequency FROM memories UNION ALL SELECT 's', "
+                       "key, value, 0 FROM settings UNION ALL SELECT 'e', station, time, "
+                       "frequency FROM eibi ORDER BY 1, 2, 3"),
+              snapshot);
+}
+
+const UnreadableCase kUnreadable[] = {
+    {"memories, a stray quote on every line", import_memories,
+     "category;name;frequency;mode;is_data;filter;preamp\n"
+     "A;\"Open;7000000\nB;\"Next;7100000\nC;\"Last;7200000\n",
+     "aucune ligne lisible dans ce fichier, les mémoires actuelles sont conservées."},
+    {"eibi, the wrong field count on every line", import_eibi,
+     "frequency;station;time;language;target\n5960000;KBC;0000-2400\n6000000;R6\n\n",
+     "aucune ligne lisible dans ce fichier, la base EiBi actuelle est conservée."},
+    {"eibi, frequencies no SQL integer holds", import_eibi, "h\n18446744073709551615;S;t;l;g\n",
+     "aucune ligne lisible dans ce fichier, la base EiBi actuelle est conservée."},
+    {"settings, one field on every line", import_settings_csv, "key;value\nonly_a_key\n\"k;v\n",
+     "aucune ligne lisible dans ce fichier, les réglages actuels sont conservés."},
+    {"settings, keys too long", import_settings_csv,
+     "key;value\n" + std::string(kMaxSettingBytes + 1, 'k') + ";v\n",
+     "aucune ligne lisible dans ce fichier, les réglages actuels sont conservés."},
+};
+INSTANTIATE_TEST_SUITE_P(Files, NothingReadable, ::testing::ValuesIn(kUnreadable), test::ByLabel());
+
+// A name of megabytes is stored cut at a UTF-8 boundary, and the import counts what it cut.
+TEST_F(CsvTest, TextsAreCutToTheStoredBound) {
+    const std::string long_name =
+        std::string(kMaxStoredTextBytes - 1, 'n') + "é" + std::string(50u << 20, 'x');
+    write_file("m.csv", "header\nCat;" + long_name + ";7100000;USB\n" +
+                            std::string(kMaxStoredTextBytes, 'c') + ";short;7000000;" +
+                            std::string(kMaxStoredTextBytes + 1, 'M') + "\n");
+    const Result<ImportSummary> memories = import_memories_csv("m.csv");
+    ASSERT_TRUE(memories) << memories.error();
+    EXPECT_EQ(memories.value().cut, 2u);
+    EXPECT_EQ(raw_rows("SELECT length(CAST(category AS BLOB)), length(CAST(name AS BLOB)), "
+                       "length(CAST(mode AS BLOB)) FROM memories ORDER BY frequency"),
+              (std::vector<Fields>{
+                  {"integer:4096", "integer:5", "integer:4096"},
+                  {"integer:3", "integer:4095", "integer:3"},
+              }));
+
+    write_file("e.csv", "header\n5960000;" + long_name + ";t;l;" +
+                            std::string(kMaxStoredTextBytes + 7, 'g') + "\n");
+    const Result<ImportSummary> eibi = import_eibi_csv("e.csv");
+    ASSERT_TRUE(eibi) << eibi.error();
+    EXPECT_EQ(eibi.value().cut, 2u);
+    EXPECT_EQ(raw_rows("SELECT length(CAST(station AS BLOB)), length(CAST(target AS BLOB)) "
+                       "FROM eibi"),
+              (std::vector<Fields>{{"integer:4095", "integer:4096"}}));
+}
+
+TEST(CsvImportNote, CountsWhatWasLeftOutAndCut) {
+    struct Case {
+        ImportSummary summary;
+        const char* note;
+    };
+    const Case cases[] = {
+        {{23, 0, 0}, ""},
+        {{0, 0, 0}, ""},
+        {{5, 1, 0}, " (1 ligne ignorée)"},
+        {{1, 0, 1}, " (1 texte tronqué à 4096 octets)"},
+        {{5, 3, 2}, " (3 lignes ignorées ; 2 textes tronqués à 4096 octets)"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(import_note(c.summary), c.note);
+    }
+}
+
 // --- a stray quote ------------------------------------------------------------------------
 
 struct StrayQuoteCase {
@@ -399,8 +510,21 @@ TEST_P(StrayQuote, CostsNoMoreThanItsOwnLine) {
 }
 
 const StrayQuoteCase kStrayQuotes[] = {
+    {"settings, a later value that begins with a line break",
+     import_settings_csv,
+     "key;value\n"
+     "af_gain;\"200\n"
+     "rf_gain;77\n"
+     "squelch;\"\n"
+     "x\"\n"
+     "mic_gain;99\n",
+     "SELECT key, value FROM settings ORDER BY key",
+     {{"text:af_gain", "text:200"},
+      {"text:mic_gain", "text:99"},
+      {"text:rf_gain", "text:77"},
+      {"text:squelch", "text:\nx"}}},
     {"memories, quote inside a name",
-     import_memories_csv,
+     import_memories,
      "category;name;frequency;mode;is_data;filter;preamp\n"
      "Antennes;Yagi;7000000;USB;0;1;0\n"
      "Antennes;Dipole 12\" coax;7100000;USB;0;1;0\n"
@@ -412,7 +536,7 @@ const StrayQuoteCase kStrayQuotes[] = {
       {"text:Loop", "integer:7200000"},
       {"text:Beam; 3 el", "integer:7400000"}}},
     {"memories, quote opening a field",
-     import_memories_csv,
+     import_memories,
      "category;name;frequency;mode\n"
      "A;\"Open;7000000;USB\n"
      "A;Next;7100000;USB\n"
@@ -434,7 +558,7 @@ const StrayQuoteCase kStrayQuotes[] = {
       {"text:port_name", "text:/dev/ttyUSB0"},
       {"text:theme", "text:Light"}}},
     {"eibi",
-     import_eibi_csv,
+     import_eibi,
      "frequency;station;time;language;target\n"
      "5960000;KBC;0000-2400;E;NAm\n"
      "6000000;\"Radio 6;1200-1300;E;Eu\n"
@@ -526,18 +650,18 @@ TEST_P(DatabaseFault, ImportAnswersTheErrorAndChangesNothing) {
 }
 
 const FaultCase kFaults[] = {
-    {"memories, read-only", Fault::ReadOnly, import_memories_csv,
+    {"memories, read-only", Fault::ReadOnly, import_memories,
      "attempt to write a readonly database"},
     {"settings, read-only", Fault::ReadOnly, import_settings_csv,
      "attempt to write a readonly database"},
-    {"eibi, read-only", Fault::ReadOnly, import_eibi_csv, "attempt to write a readonly database"},
-    {"memories, corrupt", Fault::Corrupt, import_memories_csv, "database disk image is malformed"},
+    {"eibi, read-only", Fault::ReadOnly, import_eibi, "attempt to write a readonly database"},
+    {"memories, corrupt", Fault::Corrupt, import_memories, "database disk image is malformed"},
     {"settings, corrupt", Fault::Corrupt, import_settings_csv, "database disk image is malformed"},
-    {"eibi, corrupt", Fault::Corrupt, import_eibi_csv, "database disk image is malformed"},
+    {"eibi, corrupt", Fault::Corrupt, import_eibi, "database disk image is malformed"},
     // One busy timeout, then the error: not one per line.
-    {"memories, locked", Fault::Locked, import_memories_csv, "database is locked"},
+    {"memories, locked", Fault::Locked, import_memories, "database is locked"},
     {"settings, locked", Fault::Locked, import_settings_csv, "database is locked"},
-    {"eibi, locked", Fault::Locked, import_eibi_csv, "database is locked"},
+    {"eibi, locked", Fault::Locked, import_eibi, "database is locked"},
 };
 INSTANTIATE_TEST_SUITE_P(Faults, DatabaseFault, ::testing::ValuesIn(kFaults), test::ByLabel());
 
@@ -600,11 +724,11 @@ TEST_P(FullDisk, AnImportIsAllOrNothing) {
 }
 
 const FullDiskCase kFullDisks[] = {
-    {"memories", import_memories_csv,
+    {"memories", import_memories,
      [](int i) { return fmt::format("Cat {};Memory number {};{};USB;0;1;0", i % 7, i, 1000 + i); }},
     {"settings", import_settings_csv,
      [](int i) { return fmt::format("key_{};a value long enough to fill pages {}", i, i); }},
-    {"eibi", import_eibi_csv,
+    {"eibi", import_eibi,
      [](int i) { return fmt::format("{};Station {};0000-2400;E;Eu", 1000 + i, i); }},
 };
 INSTANTIATE_TEST_SUITE_P(Imports, FullDisk, ::testing::ValuesIn(kFullDisks), test::ByLabel());
@@ -646,7 +770,7 @@ TEST_P(OddFile, IsNeitherImportedNorExportedOver) {
     const OddFileCase& c = GetParam();
     const std::string name = c.make();
     const std::function<Status(const std::string&)> operations[] = {
-        import_memories_csv, import_settings_csv, import_eibi_csv,
+        import_memories,     import_settings_csv, import_eibi,
         export_memories_csv, export_settings_csv, export_eibi_csv};
     const auto snapshot = raw_rows(kSnapshot);
     const auto files = directory_files();
@@ -694,8 +818,8 @@ TEST_F(FilledDatabase, AnImportRefusesAFileAboveTheReadBound) {
     const auto snapshot = raw_rows(kSnapshot);
     write_file("huge.csv", "category;name;frequency;mode\nA;B;7000000;USB\n");
     std::filesystem::resize_file("huge.csv", kMaxReadBytes + 1); // sparse: no room taken
-    const std::function<Status(const std::string&)> imports[] = {
-        import_memories_csv, import_settings_csv, import_eibi_csv};
+    const std::function<Status(const std::string&)> imports[] = {import_memories,
+                                                                 import_settings_csv, import_eibi};
     for (const auto& import : imports) {
         const Status s = import("huge.csv");
         ASSERT_FALSE(s);

@@ -11,6 +11,7 @@
 #include "database/eibi_download.hpp"
 #include "database/memories.hpp"
 #include "database/settings.hpp"
+#include "database/text_bound.hpp"
 #include "raw_db.hpp"
 #include "support/http_server.hpp"
 #include "support/param_name.hpp"
@@ -106,6 +107,19 @@ TEST_F(DownloadTest, EmptyBodyEmptiesTheTable) {
     EXPECT_TRUE(eibi_rows().empty());
 }
 
+// A station name of megabytes is stored within the bound of every stored text, and the final
+// text says how many texts were cut.
+TEST_F(DownloadTest, CutsOverlongTextsAndSaysHowMany) {
+    const std::string station =
+        std::string(kMaxStoredTextBytes - 1, 's') + "é" + std::string(10u << 20, 'x');
+    HttpServer server(HttpResponse{
+        200, "OK", {}, "15300;0000-2400;;F;" + station + ";F;Af\n6000;0000-0100;;X;R6;E;Eu\n", {}});
+    use_server(server.base_url());
+    EXPECT_EQ(run().back(), "Succès ! 2 stations enregistrées. (1 texte tronqué à 4096 octets)");
+    EXPECT_EQ(raw_rows("SELECT length(CAST(station AS BLOB)) FROM eibi ORDER BY frequency"),
+              (Rows{{"integer:2"}, {"integer:4095"}}));
+}
+
 TEST_F(DownloadTest, FollowsARedirect) {
     HttpServer server([](const std::string& target) {
         if (target == "/dx/sked-a26.csv") {
@@ -114,7 +128,7 @@ TEST_F(DownloadTest, FollowsARedirect) {
         return HttpResponse{200, "OK", {}, "kHz;x\n15300;0000-2400;;F;RFI;F;Af\n", {}};
     });
     use_server(server.base_url());
-    EXPECT_EQ(run().back(), "Succès ! 1 stations enregistrées.");
+    EXPECT_EQ(run().back(), "Succès ! 1 station enregistrée.");
     EXPECT_EQ(server.requests().back(), "GET /moved/sked.csv HTTP/1.1");
 }
 
@@ -277,7 +291,7 @@ TEST_F(DownloadTest, ABlankServerSettingUsesTheDefaultServer) {
     } else {
         ::unsetenv("http_proxy");
     }
-    EXPECT_EQ(texts.back(), "Succès ! 1 stations enregistrées.");
+    EXPECT_EQ(texts.back(), "Succès ! 1 station enregistrée.");
     EXPECT_EQ(proxy.requests(), (std::vector<std::string>{std::string("GET ") + kEibiServerDefault +
                                                           kEibiSchedulePath + " HTTP/1.1"}));
 }

@@ -168,10 +168,14 @@ TEST_F(EibiTest, UnreadableRowsAreLeftOut) {
              "(7100002, 's', X'00', 'l', 'g'),"
              "(7100003, 's', 't', X'00', 'g'),"
              "(7100004, 's', 't', 'l', X'00'),"
-             "('7100005', 'text that reads as a number', 7, 8, 9)");
+             "('7100005', 'text that reads as a number', 7, 8, 9),"
+             "(7100006, replace(hex(zeroblob(2500)), '0', 's'), 't', 'l', "
+             "replace(hex(zeroblob(2100)), '0', 'g'))");
     const std::vector<EibiRow> expected = {
         {7100000, "good", "0600-0800", "E", "Af"},
         {7100005, "text that reads as a number", "7", "8", "9"}, // stored through affinity
+        // Texts stored beyond the bound are read cut.
+        {7100006, std::string(4096, 's'), "t", "l", std::string(4096, 'g')},
     };
     EXPECT_EQ(load_eibi_near(7100000), expected);
     EXPECT_EQ(search_eibi("", 7100000), expected);

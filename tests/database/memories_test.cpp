@@ -9,6 +9,7 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "database/csv_backup.hpp"
@@ -221,6 +222,10 @@ TEST_F(DatabaseTest, RowsAreReadByTheirTypesAndRanges) {
         {"3000000000, 'c', 'n', 12, 'AM', 0, 1, 0", std::nullopt}, // id beyond 32 bits
         {"16, 'c', 42, 9223372036854775807, 5, 1.5, 3, 1", // integers stored as text columns
          Memory{16, "c", "42", 9223372036854775807ull, Mode::Am, false, 3, 1}},
+        // Texts stored beyond the bound (5,000 bytes each) are read cut.
+        {"17, replace(hex(zeroblob(2500)), '0', 'c'), replace(hex(zeroblob(2500)), '0', 'n'), 13, "
+         "'AM', 0, 1, 0",
+         Memory{17, std::string(4096, 'c'), std::string(4096, 'n'), 13, Mode::Am, false, 1, 0}},
     };
     std::vector<Memory> expected;
     for (const Case& c : cases) {
@@ -231,8 +236,9 @@ TEST_F(DatabaseTest, RowsAreReadByTheirTypesAndRanges) {
             expected.push_back(*c.expected);
         }
     }
-    std::sort(expected.begin(), expected.end(),
-              [](const Memory& a, const Memory& b) { return a.frequency < b.frequency; });
+    std::sort(expected.begin(), expected.end(), [](const Memory& a, const Memory& b) {
+        return std::tie(a.category, a.frequency) < std::tie(b.category, b.frequency);
+    });
     EXPECT_EQ(load_memories(), expected);
 }
 
@@ -306,6 +312,17 @@ TEST_F(DatabaseTest, WritesWaitForAnotherConnectionsLock) {
     EXPECT_TRUE(added) << added.error();
     EXPECT_GE(waited, std::chrono::milliseconds(300));
     EXPECT_EQ(raw_count("memories"), 24);
+}
+
+// memories.db as a link, even to a file that would take a database (an empty one): the
+// program's own database is not opened through it, and what it points at stays as it was.
+TEST_F(DatabaseTest, ALinkInTheDatabasesPlaceIsNotFollowed) {
+    test::write_file("elsewhere", "");
+    std::filesystem::create_symlink("elsewhere", "memories.db");
+    EXPECT_TRUE(init_db().empty());
+    EXPECT_FALSE(upsert_settings({{"k", "v"}}));
+    EXPECT_EQ(std::filesystem::file_size("elsewhere"), 0u);
+    EXPECT_TRUE(std::filesystem::is_symlink("memories.db"));
 }
 
 // memories.db as a directory: SQLite cannot open it.

@@ -107,9 +107,30 @@ TEST(CsvWindow, ASettingsImportNamesTheValuesItCut) {
                      "key;value\nkeyer_label_0;" + std::string(52'000, 'x') + "\n");
     ASSERT_TRUE(s.click("Importer", Settings));
     EXPECT_EQ(s.app.csv.status,
-              "Réglages importés ! (valeurs tronquées à 4096 octets : keyer_label_0)");
-    EXPECT_TRUE(s.status_line().starts_with("Statut : Réglages importés ! (valeurs tronquées"));
+              "Réglages importés ! (valeur tronquée à 4096 octets : keyer_label_0)");
+    EXPECT_TRUE(s.status_line().starts_with("Statut : Réglages importés ! (valeur tronquée"));
     EXPECT_EQ(s.app.keyer.slots[0].label.size(), kMaxSettingBytes);
+}
+
+// A memories file of which no line reads keeps the memories and says so; one of which some
+// lines were left out says how many after the success text.
+TEST(CsvWindow, AMemoriesImportSaysWhatItLeftOut) {
+    CsvScene s;
+    const std::vector<Memory> before = s.app.memories;
+    test::write_file(s.fx.dir.path() / "memories_backup.csv",
+                     "category;name;frequency;mode\nA;\"Open;7000000\nB;\"Next;7100000\n");
+    ASSERT_TRUE(s.click("Importer", Memories));
+    EXPECT_EQ(s.app.csv.status, "Erreur : aucune ligne lisible dans ce fichier, les mémoires "
+                                "actuelles sont conservées.");
+    EXPECT_EQ(s.app.memories, before);
+    EXPECT_EQ(load_memories(), before);
+
+    test::write_file(s.fx.dir.path() / "memories_backup.csv",
+                     "category;name;frequency;mode\nA;\"Open;7000000\nB;Kept;7100000;USB\n");
+    ASSERT_TRUE(s.click("Importer", Memories));
+    EXPECT_EQ(s.status_line(), "Statut : Mémoires restaurées ! (1 ligne ignorée)");
+    ASSERT_EQ(s.app.memories.size(), 1u);
+    EXPECT_EQ(s.app.memories[0].name, "Kept");
 }
 
 // A pipe named as the backup is refused at once instead of freezing the window.

@@ -15,8 +15,10 @@
 
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <unistd.h>
 
 #include "gui/platform/fonts.hpp"
+#include "support/child_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace talvane::gui {
@@ -173,6 +175,19 @@ const Nonsense kNonsense[] = {
     {"advance_not_a_number", [](ImFontAtlas& a) { a.Fonts[2]->Glyphs[0].AdvanceX = NAN; }},
     {"white_texel_outside", [](ImFontAtlas& a) { a.TexUvWhitePixel = ImVec2(-1.0f, 0.5f); }},
     {"font_size_infinite", [](ImFontAtlas& a) { a.Fonts[0]->FontSize = INFINITY; }},
+    {"font_size_zero", [](ImFontAtlas& a) { a.Fonts[0]->FontSize = 0.0f; }},
+    {"font_size_negative", [](ImFontAtlas& a) { a.Fonts[3]->FontSize = -50.0f; }},
+    {"font_size_beyond_any_bake", [](ImFontAtlas& a) { a.Fonts[1]->FontSize = 3e38f; }},
+    {"ascent_beyond_the_size", [](ImFontAtlas& a) { a.Fonts[2]->Ascent = 1e30f; }},
+    {"advance_beyond_the_size", [](ImFontAtlas& a) { a.Fonts[2]->Glyphs[7].AdvanceX = 1e30f; }},
+    {"advance_negative", [](ImFontAtlas& a) { a.Fonts[2]->Glyphs[7].AdvanceX = -1e30f; }},
+    {"corner_beyond_the_size", [](ImFontAtlas& a) { a.Fonts[4]->Glyphs[2].Y1 = -1e30f; }},
+    // ImGui keeps glyph indices in 16 bits and aborts on a font of 65,535 glyphs.
+    {"a_font_of_65535_glyphs",
+     [](ImFontAtlas& a) {
+         const ImFontGlyph sound_glyph = a.Fonts[0]->Glyphs[0]; // not a reference: resize moves it
+         a.Fonts[0]->Glyphs.resize(0xFFFF, sound_glyph);
+     }},
 };
 
 class NonsenseFontCache : public FontCacheTest, public ::testing::WithParamInterface<Nonsense> {};
@@ -249,6 +264,91 @@ TEST_F(FontCacheTest, AnIncompleteBakeIsNotKept) {
     Fonts fonts;
     EXPECT_EQ(fonts.build_cached(files, file_), Fonts::Source::BakedIncomplete);
     EXPECT_FALSE(fs::exists(file_));
+}
+
+// --- a cache folder that is not the user's own ----------------------------------------------
+
+struct FolderCase {
+    const char* name;
+    uid_t owner;
+    fs::perms mode;
+};
+
+class ForeignCacheFolder : public FontCacheTest,
+                           public ::testing::WithParamInterface<FolderCase> {};
+
+// In a folder another user owns, or that anyone may write, someone else could have planted
+// the atlas, or a link where the atlas or its temporary goes: nothing there is read or
+// written, and the atlas is baked as where nothing can be kept.
+TEST_P(ForeignCacheFolder, IsNeitherReadNorWritten) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "needs root to give the folder to another user";
+    }
+    const FolderCase& c = GetParam();
+    // An atlas that would be taken, and another user's file that a link points at.
+    const fs::path good = work_.path() / "good" / "font-atlas.bin";
+    {
+        Fonts fonts;
+        ASSERT_EQ(fonts.build_cached(FontFiles::system(), good), Fonts::Source::Baked);
+    }
+    const fs::path victim = work_.path() / "victim";
+    test::write_file(victim, "another user's 21 b.\n");
+    fs::create_directory(file_.parent_path());
+    fs::copy_file(good, file_);
+    fs::path part = file_;
+    part += ".part" + std::to_string(::getpid());
+    fs::create_symlink(victim, part);
+    ASSERT_EQ(::chown(file_.parent_path().c_str(), c.owner, c.owner), 0);
+    ASSERT_EQ(::chown(file_.c_str(), c.owner, c.owner), 0);
+    fs::permissions(file_.parent_path(), c.mode);
+
+    Fonts fonts;
+    EXPECT_EQ(fonts.build_cached(FontFiles::system(), file_), Fonts::Source::Baked);
+    EXPECT_NE(fonts.atlas()->TexPixelsAlpha8, nullptr);
+    EXPECT_EQ(test::read_file(victim), "another user's 21 b.\n");
+    EXPECT_TRUE(fs::is_symlink(part));
+    EXPECT_EQ(test::read_file(file_), test::read_file(good)) << "the planted atlas is not replaced";
+}
+
+INSTANTIATE_TEST_SUITE_P(Folders, ForeignCacheFolder,
+                         ::testing::Values(FolderCase{"another_users", 65534, fs::perms(0755)},
+                                           FolderCase{"anyones_to_write", 0, fs::perms::all},
+                                           FolderCase{"the_groups_to_write", 0, fs::perms(0770)}),
+                         [](const ::testing::TestParamInfo<FolderCase>& p) {
+                             return std::string(p.param.name);
+                         });
+
+// In the user's own folder, a link in the atlas's place is not followed: the atlas it points
+// at is not taken, and the new one replaces the link rather than what it points at.
+TEST_F(FontCacheTest, ALinkInTheAtlassPlaceIsNotFollowed) {
+    const fs::path elsewhere = work_.path() / "elsewhere" / "font-atlas.bin";
+    {
+        Fonts fonts;
+        ASSERT_EQ(fonts.build_cached(FontFiles::system(), elsewhere), Fonts::Source::Baked);
+    }
+    const std::string planted = test::read_file(elsewhere);
+    fs::create_directory(file_.parent_path());
+    fs::permissions(file_.parent_path(), fs::perms::owner_all);
+    fs::create_symlink(elsewhere, file_);
+    Fonts fonts;
+    EXPECT_EQ(fonts.build_cached(FontFiles::system(), file_), Fonts::Source::Baked);
+    EXPECT_FALSE(fs::is_symlink(file_));
+    EXPECT_EQ(test::read_file(elsewhere), planted);
+}
+
+// A write that the file-size limit stops (SIGXFSZ ignored, as the program does from its start)
+// leaves the bake as it is and no temporary behind.
+TEST_F(FontCacheTest, AWriteThatFailsLeavesNoTemporary) {
+    const std::string answer = test::run_with_file_size_limit(2'000'000, [&] {
+        Fonts fonts;
+        const bool baked = fonts.build_cached(FontFiles::system(), file_) == Fonts::Source::Baked;
+        std::string files;
+        for (const auto& e : fs::directory_iterator(file_.parent_path())) {
+            files += " " + e.path().filename().string();
+        }
+        return std::string(baked ? "baked;" : "not baked;") + files;
+    });
+    EXPECT_EQ(answer, "baked;");
 }
 
 // Sets or clears an environment variable for the test's life.

@@ -5,7 +5,9 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "database/memories.hpp"
 #include "database/settings.hpp"
@@ -137,6 +139,44 @@ TEST(Program, ConnectsToAFakeRadioStreamsTheScopeAndTunesWithTheWheel) {
     const auto history = std::filesystem::file_size(dir.path() / "waterfall_history.bin");
     EXPECT_GE(history, 475u * 10u); // the sweeps were taken in and saved
     EXPECT_EQ(history % 475u, 0u);
+}
+
+// Under a file-size limit below the font atlas (some 5.7 MB) the start goes on: the atlas is
+// baked and not kept, no part of it stays in the cache, and the program ends as usual.
+TEST(Program, StartsUnderAFileSizeLimitBelowTheFontAtlas) {
+    if (!test::has_x_display()) {
+        GTEST_SKIP() << "no X display";
+    }
+    if (!std::filesystem::exists("/usr/bin/prlimit")) {
+        GTEST_SKIP() << "no prlimit";
+    }
+    test::PrivateDisplay display;
+    test::X11Session x;
+    ASSERT_TRUE(x.ok());
+    test::TempWorkDir dir;
+    const std::filesystem::path cache = dir.path() / "cache";
+    const char* previous = std::getenv("XDG_CACHE_HOME");
+    const std::string kept_cache = previous ? previous : "";
+    ::setenv("XDG_CACHE_HOME", cache.c_str(), 1); // a cache without the atlas
+    test::ChildProcess program("/usr/bin/prlimit", {"--fsize=2000000", TALVANE_BINARY},
+                               dir.path().string());
+    previous ? ::setenv("XDG_CACHE_HOME", kept_cache.c_str(), 1) : ::unsetenv("XDG_CACHE_HOME");
+    ASSERT_GT(program.pid(), 0);
+
+    const auto main = x.wait_for_window(program.pid(), kMainTitle, 30s);
+    ASSERT_TRUE(main.has_value()) << "exit " << program.wait(1s).value_or(-1) << "\n"
+                                  << program.standard_error();
+    // (Mesa keeps its shader cache beside ours when the program draws with OpenGL.)
+    std::vector<std::string> cached;
+    for (const auto& e : std::filesystem::directory_iterator(cache / "talvane")) {
+        cached.push_back(e.path().filename().string());
+    }
+    EXPECT_EQ(cached, std::vector<std::string>{}) << "nothing kept, nothing left";
+
+    x.request_close(*main);
+    const auto status = program.wait(15s);
+    ASSERT_TRUE(status.has_value()) << "the program did not end after its window closed";
+    EXPECT_EQ(*status, 0) << program.standard_error();
 }
 
 } // namespace

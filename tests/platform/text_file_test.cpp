@@ -56,7 +56,7 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false, "fichier trop grand (plus de 256 Mio)"},
         ReadCase{"Latin-1", [] { test::write_file("f", "caf\xE9\n"); }, false,
-                 "stream did not contain valid UTF-8"}),
+                 "ce fichier n'est pas un texte UTF-8 valide"}),
     test::ByLabel());
 
 } // namespace

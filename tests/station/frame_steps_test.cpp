@@ -410,7 +410,7 @@ TEST(WorkerIntake, AFinishedDownloadIsAppliedWithTheBandsWindowHidden) {
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     ASSERT_FALSE(app.eibi.status_rx.has_value()) << "the download was never taken in";
-    EXPECT_EQ(app.eibi.status_text, "Succès ! 1 stations enregistrées.");
+    EXPECT_EQ(app.eibi.status_text, "Succès ! 1 station enregistrée.");
     ASSERT_EQ(app.eibi.nearby.size(), 1u);
     EXPECT_EQ(app.eibi.nearby[0].station, "Nouvelle Station");
 }

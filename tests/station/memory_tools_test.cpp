@@ -222,7 +222,7 @@ INSTANTIATE_TEST_SUITE_P(
         ReapplyCase{"baud overflow", {{"baud_rate", "4294967296"}}, 115200, 14'074'000, false},
         ReapplyCase{
             "baud missing, IC-7100", {{"selected_radio", "IC-7100"}}, 19200, 14'074'000, false},
-        ReapplyCase{"frequency -5", {{"frequency", "-5"}}, 115200, 14'074'000, false},
+        ReapplyCase{"frequency -5", {{"frequency", "-5"}}, 115200, 30'000, false},
         ReapplyCase{"frequency 7.1", {{"frequency", "7.1"}}, 115200, 14'074'000, false},
         ReapplyCase{"2 m on an IC-7300", {{"frequency", "145500000"}}, 115200, 74'800'000, false},
         ReapplyCase{"2 m on an IC-705",
@@ -365,7 +365,7 @@ TEST(ImportSettingsBackup, OverlongValuesAreCutAndNamed) {
     const Result<std::string> imported = import_settings_backup(app, "in.csv");
     ASSERT_TRUE(imported.ok()) << imported.error();
     EXPECT_EQ(imported.value(),
-              " (valeurs tronquées à 4096 octets : keyer_label_0 ; 1 clés trop longues ignorées)");
+              " (valeur tronquée à 4096 octets : keyer_label_0 ; 1 clé trop longue ignorée)");
     EXPECT_EQ(app.keyer.slots[0].label, std::string(kMaxSettingBytes - 1, 'a'));
     EXPECT_EQ(app.levels.af_gain, 40);
     EXPECT_EQ(load_settings().size(), settings_pairs(app).size()) << "the long key is not stored";
@@ -383,17 +383,121 @@ TEST(ImportSettingsBackup, OverlongStoredValuesAreCutAtStart) {
 TEST(SettingsImportNote, NamesAFewCutKeysAndCountsTheRest) {
     struct Case {
         SettingsBackup backup;
+        bool kept_for_next_connection;
         std::string note;
     };
     const Case cases[] = {
-        {{}, ""},
+        {{}, false, ""},
         {{{}, {"a", "b", "c", "d", "e"}, 0},
+         false,
          " (valeurs tronquées à 4096 octets : a, b, c et 2 autres)"},
-        {{{}, {}, 2}, " (2 clés trop longues ignorées)"},
+        {{{}, {"a", "b", "c", "d"}, 0},
+         false,
+         " (valeurs tronquées à 4096 octets : a, b, c et 1 autre)"},
+        {{{}, {"a"}, 0}, false, " (valeur tronquée à 4096 octets : a)"},
+        {{{}, {}, 2}, false, " (2 clés trop longues ignorées)"},
+        {{{}, {}, 1}, false, " (1 clé trop longue ignorée)"},
+        {{{}, {}, 0, 1}, false, " (1 ligne ignorée)"},
+        {{{}, {}, 1, 3}, false, " (1 clé trop longue ignorée ; 3 lignes ignorées)"},
+        {{}, true, " (modèle, ports et débit importés gardés pour la prochaine connexion)"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(settings_import_note(c.backup), c.note);
+        EXPECT_EQ(settings_import_note(c.backup, c.kept_for_next_connection), c.note);
     }
+}
+
+struct ImportedFrequencyCase {
+    const char* label;
+    std::string file;
+    std::uint64_t frequency;
+};
+class ImportedFrequency : public ::testing::TestWithParam<ImportedFrequencyCase> {};
+
+// The file's `frequency` is tuned to after the rest, within the model's range: the VFO takes
+// it and the save at exit keeps it. A file without one (or with one that does not read) keeps
+// the active VFO's frequency.
+TEST_P(ImportedFrequency, IsTunedToAndKeptByTheExitSave) {
+    const ImportedFrequencyCase& c = GetParam();
+    AppFixture f;
+    StationApp app = f.build();
+    test::write_file("in.csv", "key;value\n" + c.file);
+    const Result<std::string> imported = import_settings_backup(app, "in.csv");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_EQ(app.tuning.frequency, c.frequency);
+    EXPECT_EQ(app.tuning.vfo_a.frequency, c.frequency);
+    EXPECT_EQ(app.tuning.frequency_text, frequency_text_of(c.frequency));
+    save_settings(app);
+    EXPECT_EQ(new_station_app(f.services()).tuning.frequency, c.frequency);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ImportedFrequency,
+    ::testing::Values(
+        ImportedFrequencyCase{"frequency alone", "frequency;7100000\n", 7'100'000},
+        ImportedFrequencyCase{"below the range", "frequency;-5\n", 30'000},
+        ImportedFrequencyCase{"2 m on an IC-7300", "frequency;145500000\n", 74'800'000},
+        ImportedFrequencyCase{"2 m on an IC-705", "selected_radio;IC-705\nfrequency;145500000\n",
+                              145'500'000},
+        ImportedFrequencyCase{"after the VFO's", "frequency;7100000\nfrequency_a;3650000\n",
+                              7'100'000},
+        ImportedFrequencyCase{"not a whole number", "frequency;7.1\n", 14'074'000},
+        ImportedFrequencyCase{"none, the VFO's", "frequency_a;3650000\n", 3'650'000}),
+    test::ByLabel());
+
+// While connected, an import keeps the link's model, ports and rate (the bar says what runs),
+// stores the imported ones for the next connection, which takes them, and leaves push-to-talk
+// alone: a keyed radio is neither keyed again nor released by it.
+TEST(ImportSettingsBackup, WhileConnectedTheLinkKeepsItsSettingsAndPushToTalk) {
+    AppFixture f;
+    StationApp app = f.build();
+    app.connection.port_name = "/dev/ttyUSB0";
+    test::TestLink link = test::TestLink::attach(app, true);
+    app.transmit.transmitting = true;
+    const std::string online = link_state_text(app);
+    test::write_file("in.csv", "key;value\nselected_radio;IC-705\nport_name;/dev/ttyACM7\n"
+                               "baud_rate;9600\nproxy_port_name;/dev/pts/9\naf_gain;33\n"
+                               "frequency;145500000\n");
+
+    const Result<std::string> imported = import_settings_backup(app, "in.csv");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_EQ(imported.value(),
+              " (modèle, ports et débit importés gardés pour la prochaine connexion)");
+    EXPECT_EQ(link_state_text(app), online);
+    EXPECT_EQ(app.connection.selected_radio, RadioModel::Ic7300);
+    EXPECT_EQ(app.tuning.frequency, 74'800'000u) << "within the range of the radio in use";
+    const std::vector<std::string> sent = test::described(link.drain());
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "SetAfGain(33)"), sent.end());
+    for (const std::string& command : sent) {
+        EXPECT_FALSE(command.starts_with("SetPtt")) << command;
+    }
+    EXPECT_TRUE(app.transmit.transmitting);
+
+    // A save meanwhile stores the imported ones; the end of the link takes them.
+    save_settings(app);
+    EXPECT_EQ(load_settings().at("selected_radio"), "IC-705");
+    EXPECT_EQ(load_settings().at("port_name"), "/dev/ttyACM7");
+    disconnect(app);
+    EXPECT_EQ(app.connection.selected_radio, RadioModel::Ic705);
+    EXPECT_EQ(app.connection.port_name, "/dev/ttyACM7");
+    EXPECT_EQ(app.connection.baud_rate, 9600u);
+    EXPECT_EQ(app.connection.bridge_port_name, "/dev/pts/9");
+    EXPECT_FALSE(app.connection.next_connection);
+    save_settings(app);
+    const StationApp next_start = new_station_app(f.services());
+    EXPECT_EQ(next_start.connection.selected_radio, RadioModel::Ic705);
+    EXPECT_EQ(next_start.connection.baud_rate, 9600u);
+}
+
+// The same settings as the link's are nothing to wait for.
+TEST(ImportSettingsBackup, WhileConnectedTheLinksOwnSettingsAreNoNews) {
+    AppFixture f;
+    StationApp app = f.build();
+    test::TestLink link = test::TestLink::attach(app, true);
+    test::write_file("in.csv", "key;value\nselected_radio;IC-7300\naf_gain;33\n");
+    const Result<std::string> imported = import_settings_backup(app, "in.csv");
+    ASSERT_TRUE(imported.ok()) << imported.error();
+    EXPECT_EQ(imported.value(), "");
+    EXPECT_FALSE(app.connection.next_connection);
 }
 
 TEST(ReapplySettings, AFrequencyChangeRefreshesTheEibiLists) {
@@ -424,7 +528,7 @@ TEST(ReapplySettings, ARadioOnlineIsSentTheImportedState) {
             EXPECT_TRUE(sent.empty());
             continue;
         }
-        push_full_state(app);
+        push_full_state(app, PushPtt::Leave);
         EXPECT_EQ(sent, test::described(link.drain()));
         for (const char* expected :
              {"SetFrequency(3650000)", "SetMode(filter 1, LSB)", "SetAfGain(33)"}) {

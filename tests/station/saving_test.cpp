@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fmt/format.h>
+#include <functional>
 #include <set>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "database/number_text.hpp"
+#include "platform/text_file.hpp"
 #include "station/app_fixture.hpp"
 #include "support/child_process.hpp"
 #include "support/param_name.hpp"
@@ -409,6 +413,61 @@ INSTANTIATE_TEST_SUITE_P(
                       HistoryFaultCase{"full tmpfs", HistoryFault::FullTmpfs},
                       HistoryFaultCase{"mode 000 for another user", HistoryFault::NobodyModeNone},
                       HistoryFaultCase{"mode 444 for another user", HistoryFault::NobodyReadOnly}),
+    test::ByLabel());
+
+// --- a history that start-up could not take ------------------------------------------------
+
+struct RefusedHistoryCase {
+    const char* label;
+    std::function<void()> make;
+};
+class RefusedHistory : public ::testing::TestWithParam<RefusedHistoryCase> {};
+
+// What a path is, without following a link: its type, size and change time.
+std::string what_is(const char* path) {
+    struct stat info {};
+    if (::lstat(path, &info) != 0) {
+        return "nothing";
+    }
+    return fmt::format("{:o} {} {}.{}", info.st_mode & S_IFMT, info.st_size, info.st_mtim.tv_sec,
+                       info.st_mtim.tv_nsec);
+}
+
+// A history file that start-up could not take is neither read as history nor replaced by the
+// save: a link is not followed either way, a file beyond the read bound keeps its rows.
+TEST_P(RefusedHistory, IsNeitherReadNorReplaced) {
+    AppFixture f;
+    const std::string system_file(20 * 475, 'p');
+    test::write_file("system-file", system_file);
+    GetParam().make();
+    const std::string before = what_is("waterfall_history.bin") + "; " + what_is("system-file");
+
+    StationApp app = f.build();
+    EXPECT_TRUE(app.scope.line_history.empty());
+    for (int i = 0; i < 3; ++i) {
+        push_scope_line(app.scope, std::vector<std::uint8_t>(475, 90));
+    }
+    save_settings(app);
+    EXPECT_EQ(what_is("waterfall_history.bin") + "; " + what_is("system-file"), before);
+    EXPECT_EQ(test::read_file("system-file"), system_file);
+    EXPECT_FALSE(std::filesystem::exists("elsewhere"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedHistory,
+    ::testing::Values(
+        RefusedHistoryCase{
+            "a link to another file",
+            [] { std::filesystem::create_symlink("system-file", "waterfall_history.bin"); }},
+        RefusedHistoryCase{
+            "a link to nothing yet",
+            [] { std::filesystem::create_symlink("elsewhere", "waterfall_history.bin"); }},
+        RefusedHistoryCase{"beyond the read bound",
+                           [] {
+                               test::write_file("waterfall_history.bin", std::string(475, 'h'));
+                               std::filesystem::resize_file("waterfall_history.bin",
+                                                            kMaxReadBytes + 1);
+                           }}),
     test::ByLabel());
 
 TEST(Saving, ShortestFloatTextsNeverUseAnExponent) {

@@ -345,8 +345,8 @@ TEST(PushScopeLine, LongerLoadedHistoryKeepsItsLengthAndShowsOnlyTheRowCount) {
     EXPECT_EQ(s.waterfall_image.size(), 8u * 100u);
 }
 
-// The image a line makes is its width times the row count: one that would pass the bound is
-// refused whole, so a line no radio sends cannot claim gigabytes.
+// A line is bounded as a stored width is: one longer than any model's sweep is refused whole,
+// so that the width the save stores always reads back and no line claims a large image.
 struct IntakeCase {
     const char* label;
     std::uint64_t rows;
@@ -355,7 +355,7 @@ struct IntakeCase {
 };
 class LineIntake : public ::testing::TestWithParam<IntakeCase> {};
 
-TEST_P(LineIntake, BoundsThePixelsOfTheImage) {
+TEST_P(LineIntake, TakesNoLineLongerThanAStoredWidth) {
     const IntakeCase& c = GetParam();
     ScopeState s = new_scope_state(Instant{});
     reset_waterfall_size(s, 475, c.rows);
@@ -379,10 +379,10 @@ INSTANTIATE_TEST_SUITE_P(
     Lines, LineIntake,
     ::testing::Values(IntakeCase{"689 points into the most rows", kMaxWaterfallRows, 689, true},
                       IntakeCase{"690 points into the most rows", kMaxWaterfallRows, 690, false},
-                      IntakeCase{"28000 points into 100 rows", 100, 28'000, true},
-                      IntakeCase{"30000 points into 100 rows", 100, 30'000, false},
-                      IntakeCase{"a million points into 1 row", 1, 1'000'000, true},
-                      IntakeCase{"a million points into 10 rows", 10, 1'000'000, false}),
+                      IntakeCase{"689 points into 100 rows", 100, 689, true},
+                      IntakeCase{"690 points into 100 rows", 100, 690, false},
+                      IntakeCase{"28000 points into 100 rows", 100, 28'000, false},
+                      IntakeCase{"a million points into 1 row", 1, 1'000'000, false}),
     test::ByLabel());
 
 TEST(PushScopeLine, NoRowsKeepsTheHistoryEmpty) {

@@ -10,14 +10,15 @@
 #include "gui/platform/font_cache.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <string>
 #include <system_error>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,8 +34,15 @@ constexpr std::uint32_t kLayoutVersion = 1;
 // Far beyond any atlas of the program's: what a damaged file cannot make us allocate.
 constexpr std::uint32_t kMaxSide = 16384;
 constexpr std::uint32_t kMaxFonts = 256;
-constexpr std::uint32_t kMaxGlyphs = 1u << 20;
 constexpr std::uintmax_t kMaxFileBytes = 256u << 20;
+// ImGui's lookup keeps a glyph's index in 16 bits, 0xFFFF meaning none: it refuses a font of
+// that many glyphs, so no bake makes one.
+constexpr std::uint32_t kMaxGlyphs = 0xFFFF - 1;
+// Font sizes are pixels; the program's run from 9 to 36. Ascent, descent, advances and glyph
+// corners stay within a few sizes of the pen (pictograms are drawn a quarter larger, a tab is
+// four spaces); far beyond that no bake goes.
+constexpr float kMaxFontSize = 1024.0f;
+constexpr float kMaxExtentInSizes = 16.0f;
 
 std::uint64_t digest_of(const unsigned char* data, std::size_t size) {
     Digest digest;
@@ -106,33 +114,114 @@ private:
     std::size_t at_ = 0;
 };
 
-bool finite(float f) {
-    return std::isfinite(f);
-}
-
 bool in_unit(float f) {
     return f >= 0.0f && f <= 1.0f;
 }
 
-bool sound(const ImFontGlyph& g) {
-    return g.Codepoint <= IM_UNICODE_CODEPOINT_MAX && finite(g.AdvanceX) && finite(g.X0) &&
-           finite(g.Y0) && finite(g.X1) && finite(g.Y1) && in_unit(g.U0) && in_unit(g.V0) &&
-           in_unit(g.U1) && in_unit(g.V1);
+// Within `extent` of zero, either way; false for NaN and infinities.
+bool within(float f, float extent) {
+    return f >= -extent && f <= extent;
 }
 
+bool sound_font(const ImFont& font) {
+    const float extent = font.FontSize * kMaxExtentInSizes;
+    return font.FontSize > 0.0f && font.FontSize <= kMaxFontSize && within(font.Ascent, extent) &&
+           within(font.Descent, extent);
+}
+
+bool sound(const ImFontGlyph& g, float font_size) {
+    const float extent = font_size * kMaxExtentInSizes;
+    return g.Codepoint <= IM_UNICODE_CODEPOINT_MAX && g.AdvanceX >= 0.0f && g.AdvanceX <= extent &&
+           within(g.X0, extent) && within(g.Y0, extent) && within(g.X1, extent) &&
+           within(g.Y1, extent) && g.X0 <= g.X1 && g.Y0 <= g.Y1 && in_unit(g.U0) && in_unit(g.V0) &&
+           in_unit(g.U1) && in_unit(g.V1) && g.U0 <= g.U1 && g.V0 <= g.V1;
+}
+
+// The cache's folder, open while it is a directory of the running user's that no one else may
+// write: another user, or anyone where the folder is 0777, could plant a link there (to have
+// our write land on their target) or an atlas of their own making. Files in it are reached
+// relative to it, never through a link.
+class CacheFolder {
+public:
+    // `create`: make the folder (mode 0700) and the ones above it when missing.
+    CacheFolder(const std::filesystem::path& folder, bool create) {
+        if (folder.empty()) {
+            return;
+        }
+        if (create) {
+            std::error_code error;
+            std::filesystem::create_directories(folder.parent_path(), error);
+            (void)::mkdir(folder.c_str(), 0700);
+        }
+        fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        struct stat info {};
+        if (fd_ >= 0 && (::fstat(fd_, &info) != 0 || !S_ISDIR(info.st_mode) ||
+                         info.st_uid != ::geteuid() || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0)) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~CacheFolder() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    CacheFolder(const CacheFolder&) = delete;
+    CacheFolder& operator=(const CacheFolder&) = delete;
+
+    bool usable() const { return fd_ >= 0; }
+    int fd() const { return fd_; }
+
+private:
+    int fd_ = -1;
+};
+
+// The whole file, when it is the user's own regular file of a bounded size.
 bool read_file(const std::filesystem::path& file, std::vector<unsigned char>& out) {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(file, error)) {
+    const CacheFolder folder(file.parent_path(), false);
+    if (!folder.usable()) {
         return false;
     }
-    const std::uintmax_t size = std::filesystem::file_size(file, error);
-    if (error || size > kMaxFileBytes) {
+    const int fd = ::openat(folder.fd(), file.filename().c_str(),
+                            O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         return false;
     }
-    std::ifstream in(file, std::ios::binary);
-    out.resize(static_cast<std::size_t>(size));
-    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(out.size()));
-    return static_cast<std::size_t>(in.gcount()) == out.size();
+    struct stat info {};
+    bool whole = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_uid == ::geteuid() &&
+                 static_cast<std::uintmax_t>(info.st_size) <= kMaxFileBytes;
+    if (whole) {
+        out.resize(static_cast<std::size_t>(info.st_size));
+        std::size_t done = 0;
+        while (done < out.size()) {
+            const ssize_t n = ::read(fd, out.data() + done, out.size() - done);
+            if (n < 0 && errno == EINTR) {
+                continue;
+            }
+            if (n <= 0) {
+                break;
+            }
+            done += static_cast<std::size_t>(n);
+        }
+        whole = done == out.size();
+    }
+    ::close(fd);
+    return whole;
+}
+
+bool write_all(int fd, const std::vector<unsigned char>& bytes) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR) {
+            continue;
+        }
+        if (n <= 0) {
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
 }
 
 } // namespace
@@ -215,26 +304,28 @@ bool save_font_atlas(const std::filesystem::path& file, std::uint64_t key, const
             static_cast<std::size_t>(atlas.TexWidth) * static_cast<std::size_t>(atlas.TexHeight));
     w.put(digest_of(w.data().data(), w.data().size()));
 
-    std::error_code error;
-    std::filesystem::create_directories(file.parent_path(), error);
-    std::filesystem::permissions(file.parent_path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::replace, error);
-    // Written aside and renamed over: another start reads the old file or the new, whole.
-    std::filesystem::path part = file;
-    part += ".part" + std::to_string(::getpid());
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(w.data().data()),
-                  static_cast<std::streamsize>(w.data().size()));
-        if (!out.flush()) {
-            out.close();
-            std::filesystem::remove(part, error);
-            return false;
-        }
+    const CacheFolder folder(file.parent_path(), true);
+    if (!folder.usable()) {
+        return false;
     }
-    std::filesystem::rename(part, file, error);
-    if (error) {
-        std::filesystem::remove(part, error);
+    // Written aside and renamed over: another start reads the old file or the new, whole. The
+    // part is a new file of our own (a leftover of an earlier run of this pid is ours too).
+    const std::string name = file.filename().string();
+    const std::string part = name + ".part" + std::to_string(::getpid());
+    constexpr int kNewFile = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = ::openat(folder.fd(), part.c_str(), kNewFile, 0600);
+    if (fd < 0 && errno == EEXIST && ::unlinkat(folder.fd(), part.c_str(), 0) == 0) {
+        fd = ::openat(folder.fd(), part.c_str(), kNewFile, 0600);
+    }
+    if (fd < 0) {
+        return false;
+    }
+    // A write past a file-size limit or the disk's end fails here (SIGXFSZ is ignored from the
+    // program's start); the part goes with it.
+    const bool written = write_all(fd, w.data());
+    if (::close(fd) != 0 || !written ||
+        ::renameat(folder.fd(), part.c_str(), folder.fd(), name.c_str()) != 0) {
+        ::unlinkat(folder.fd(), part.c_str(), 0);
         return false;
     }
     return true;
@@ -245,7 +336,17 @@ bool load_font_atlas(const std::filesystem::path& file, std::uint64_t key, std::
     atlas.Clear();
     fonts.clear();
     std::vector<unsigned char> data;
-    if (file.empty() || !read_file(file, data) || data.size() < sizeof(std::uint64_t)) {
+    if (file.empty() || !read_file(file, data)) {
+        return false;
+    }
+    return read_font_atlas(data, key, count, atlas, fonts);
+}
+
+bool read_font_atlas(std::span<const unsigned char> data, std::uint64_t key, std::size_t count,
+                     ImFontAtlas& atlas, std::vector<ImFont*>& fonts) {
+    atlas.Clear();
+    fonts.clear();
+    if (data.size() < sizeof(std::uint64_t)) {
         return false;
     }
     std::uint64_t stored_digest = 0;
@@ -264,7 +365,8 @@ bool load_font_atlas(const std::filesystem::path& file, std::uint64_t key, std::
         !r.get(version) || version != kLayoutVersion || !r.get(stored_key) || stored_key != key ||
         !r.get(width) || !r.get(height) || width == 0 || height == 0 || width > kMaxSide ||
         height > kMaxSide || !r.get(white) || !r.bytes(lines, sizeof lines) || !r.get(font_count) ||
-        font_count == 0 || font_count > kMaxFonts || !in_unit(white.x) || !in_unit(white.y)) {
+        font_count == 0 || font_count > kMaxFonts || font_count != count || !in_unit(white.x) ||
+        !in_unit(white.y)) {
         return false;
     }
     for (const ImVec4& line : lines) {
@@ -284,14 +386,13 @@ bool load_font_atlas(const std::filesystem::path& file, std::uint64_t key, std::
         if (!r.get(font->FontSize) || !r.get(font->Ascent) || !r.get(font->Descent) ||
             !r.get(font->FallbackChar) || !r.get(font->EllipsisChar) || !r.get(font->DotChar) ||
             !r.get(glyph_count) || glyph_count == 0 || glyph_count > kMaxGlyphs ||
-            r.left() / sizeof(ImFontGlyph) < glyph_count || !finite(font->FontSize) ||
-            !finite(font->Ascent) || !finite(font->Descent)) {
+            r.left() / sizeof(ImFontGlyph) < glyph_count || !sound_font(*font)) {
             return fail();
         }
         font->Glyphs.resize(static_cast<int>(glyph_count));
         r.bytes(font->Glyphs.Data, glyph_count * sizeof(ImFontGlyph));
         for (const ImFontGlyph& glyph : font->Glyphs) {
-            if (!sound(glyph)) {
+            if (!sound(glyph, font->FontSize)) {
                 return fail();
             }
         }

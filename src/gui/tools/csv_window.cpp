@@ -28,14 +28,16 @@ void reload_memories(StationApp& app) {
     app.memories = init_db();
 }
 
-// An import, then what the running state needs once the file is in.
-template <Status (*import)(const std::string&), void (*follow_up)(StationApp&)>
+// An import, then what the running state needs once the file is in; the status says what
+// the import left out or cut.
+template <Result<ImportSummary> (*import)(const std::string&), void (*follow_up)(StationApp&)>
 Result<std::string> import_then(StationApp& app, const std::string& file_name) {
-    if (Status done = import(file_name); !done) {
+    const Result<ImportSummary> done = import(file_name);
+    if (!done) {
         return make_error(done.error());
     }
     follow_up(app);
-    return std::string();
+    return import_note(done.value());
 }
 
 const CsvSection kSections[] = {

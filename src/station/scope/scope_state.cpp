@@ -289,8 +289,7 @@ ScopeState new_scope_state(Instant now) {
 void push_scope_line(ScopeState& scope, std::span<const std::uint8_t> line) {
     const std::size_t n = line.size();
     const std::uint64_t rows = scope.scope_waterfall_height;
-    // The image is n x rows: a line no radio sends must not claim gigabytes.
-    if (n == 0 || (rows != 0 && n > kMaxWaterfallPixels / rows)) {
+    if (n == 0 || n > kMaxStoredWaterfallWidth) {
         return;
     }
     ++scope.lines_taken;

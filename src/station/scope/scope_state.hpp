@@ -53,8 +53,6 @@ inline constexpr std::uint64_t kDefaultWaterfallWidth =
     radio_model_info(kDefaultRadioModel).sweep_points;
 // The most rows a stored waterfall height may ask for.
 inline constexpr std::uint64_t kMaxWaterfallRows = 4096;
-// The largest image a line may make at intake, whatever its width: the stored bounds' product.
-inline constexpr std::uint64_t kMaxWaterfallPixels = kMaxStoredWaterfallWidth * kMaxWaterfallRows;
 
 struct ScopeState {
     // Texture handle of the GUI for the uploaded image (0: none yet). The GUI owns the
@@ -77,12 +75,16 @@ struct ScopeState {
     WaterfallCache waterfall_cache;
     // Lines taken in since start; the frame-rate measurements count them.
     std::uint64_t lines_taken = 0;
+    // The history file found at start could not be taken (a link, too large, unreadable): the
+    // saves leave it as it is rather than put this run's history in its place.
+    bool keep_history_file = false;
 };
 
 ScopeState new_scope_state(Instant now);
 
-// Takes in one spectrum line: smoothing, history, recolouring. A line whose image (its width
-// times the row count) would exceed kMaxWaterfallPixels is refused and changes nothing.
+// Takes in one spectrum line: smoothing, history, recolouring. A line longer than any model's
+// sweep (kMaxStoredWaterfallWidth) is refused and changes nothing: the width the save stores
+// then always reads back, and no line claims more than the stored bounds' image.
 void push_scope_line(ScopeState& scope, std::span<const std::uint8_t> line);
 
 // Recolours the whole image from the history and marks it dirty.
