@@ -42,7 +42,9 @@ public:
             add_word(word);
         }
         std::uint64_t tail = 0;
-        std::memcpy(&tail, bytes + i, size - i);
+        if (size > i) { // an empty span may come with a null pointer
+            std::memcpy(&tail, bytes + i, size - i);
+        }
         add_word(tail ^ (static_cast<std::uint64_t>(size) << 56));
     }
     void add_word(std::uint64_t word) { state_ = digest_step(state_, word); }

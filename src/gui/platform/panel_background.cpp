@@ -15,14 +15,18 @@ namespace {
 std::uint64_t pack(ImU32 colour, int corner) {
     return static_cast<std::uint64_t>(colour) | static_cast<std::uint64_t>(corner) << 32;
 }
+PanelBackgroundStep unpack(const ImDrawCmd& cmd) {
+    const auto data =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
+    return PanelBackgroundStep{static_cast<ImU32>(data & 0xFFFFFFFFu),
+                               static_cast<int>(data >> 32)};
+}
 
 // Run by the renderer: the whole framebuffer takes the panel colour, the corner squares
 // keep the clear colour for the rounded corners drawn over them next.
 void clear_to_panel(const ImDrawList*, const ImDrawCmd* cmd) {
-    const auto data =
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd->UserCallbackData));
-    const ImVec4 panel = ImGui::ColorConvertU32ToFloat4(static_cast<ImU32>(data & 0xFFFFFFFFu));
-    const float corner_points = static_cast<float>(data >> 32);
+    const PanelBackgroundStep step = unpack(*cmd);
+    const ImVec4 panel = ImGui::ColorConvertU32ToFloat4(step.colour);
     GLfloat clear[4] = {};
     glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
     GLint viewport[4] = {};
@@ -34,8 +38,8 @@ void clear_to_panel(const ImDrawList*, const ImDrawCmd* cmd) {
     glClearColor(panel.x, panel.y, panel.z, panel.w);
     glClear(GL_COLOR_BUFFER_BIT);
     const ImVec2 scale = ImGui::GetIO().DisplayFramebufferScale;
-    const int cw = static_cast<int>(std::ceil(corner_points * scale.x));
-    const int ch = static_cast<int>(std::ceil(corner_points * scale.y));
+    const int cw = corner_pixels(step.corner, scale.x, width);
+    const int ch = corner_pixels(step.corner, scale.y, height);
     if (cw > 0 && ch > 0) {
         glEnable(GL_SCISSOR_TEST);
         glClearColor(clear[0], clear[1], clear[2], clear[3]);
@@ -58,10 +62,15 @@ std::optional<PanelBackgroundStep> panel_background_step(const ImDrawCmd& cmd) {
     if (cmd.UserCallback != clear_to_panel) {
         return std::nullopt;
     }
-    const auto data =
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(cmd.UserCallbackData));
-    return PanelBackgroundStep{static_cast<ImU32>(data & 0xFFFFFFFFu),
-                               static_cast<int>(data >> 32)};
+    return unpack(cmd);
+}
+
+int corner_pixels(int corner, float scale, int size) {
+    const float side = std::ceil(static_cast<float>(corner) * scale);
+    if (!(side > 0.0f)) {
+        return 0;
+    }
+    return side < static_cast<float>(size) ? static_cast<int>(side) : size;
 }
 
 ImGuiWindowFlags paint_panel_background() {

@@ -20,6 +20,10 @@ struct PanelBackgroundStep {
 };
 std::optional<PanelBackgroundStep> panel_background_step(const ImDrawCmd& cmd);
 
+// A corner square's side in framebuffer pixels, rounded up, within [0, size] (a corner or a
+// scale out of range, NaN included, gives one of the bounds).
+int corner_pixels(int corner, float scale, int size);
+
 // Call in the frame before Begin() of a window placed at (0, 0) with the display's size, and
 // give the window the answered flags. An opaque background is painted now, under every
 // window of the frame, and the answer keeps the window from painting it again; any other

@@ -1000,16 +1000,6 @@ bool to_corner(const ImDrawVert& vertex, const ImVec2& offset, const ImVec2& sca
     return true;
 }
 
-// A corner square's side in framebuffer pixels, rounded up, within [0, size] (a corner or a
-// scale out of range, NaN included, gives one of the bounds).
-int corner_pixels(int corner, float scale, int size) {
-    const float side = std::ceil(static_cast<float>(corner) * scale);
-    if (!(side > 0.0f)) {
-        return 0;
-    }
-    return side < static_cast<float>(size) ? static_cast<int>(side) : size;
-}
-
 // The panel background step: the panel colour everywhere, the clear colour in the corner
 // squares.
 template <typename Order>
