@@ -14,8 +14,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -25,6 +27,7 @@
 #include "gui/platform/fonts.hpp"
 #include "gui/platform/gl_presenter.hpp"
 #include "gui/platform/native_window.hpp"
+#include "gui/platform/physical_keys.hpp"
 #include "gui/platform/renderer_choice.hpp"
 #include "gui/platform/repaint_signal.hpp"
 #include "gui/platform/sdl_input.hpp"
@@ -42,6 +45,12 @@ namespace {
 // SDL routes every event by window id and keeps one event queue: two hosts would steal each
 // other's input.
 std::atomic<bool> g_host_exists{false};
+
+// Passing the keyboard from one of our windows to another may leave it with none of them for
+// a moment; only a longer absence counts as the keyboard gone.
+constexpr auto kFocusHandOver = std::chrono::milliseconds(60);
+// How often a key held through a focus change is looked at until it goes up.
+constexpr auto kHeldKeyPoll = std::chrono::milliseconds(20);
 
 class SdlWindowHost final : public WindowHost {
 public:
@@ -97,6 +106,9 @@ private:
     void finish_context(NativeWindow& window);
     void route(const SDL_Event& e);
     void window_event(NativeWindow& window, Uint8 event);
+    // After routing a batch: the keyboard focus report, and the keys held through a focus
+    // change (SDL's releases of keys still down are kept from the frames until they go up).
+    void follow_keyboard(HostClock::time_point now);
 
     RepaintSignal repaint_;
     bool video_started_ = false;
@@ -110,6 +122,8 @@ private:
     bool main_open_ = false;
 
     AllWindowsFrame all_windows_;
+    std::optional<HostClock::time_point> keyboard_left_at_;
+    std::vector<int> held_through_focus_change_; // scancodes
     std::vector<SDL_Event> queued_;
     int frames_owed_ = 0;
     HostClock::time_point last_frame_start_{};
@@ -381,8 +395,7 @@ void SdlWindowHost::begin_frame() {
     if (input) {
         frames_owed_ = std::max(frames_owed_, kFramesAfterInput);
     }
-    // SDL knows only our windows: any focus it reports is one of them.
-    all_windows_.keyboard_focus = SDL_GetKeyboardFocus() != nullptr;
+    follow_keyboard(now);
 
     read_geometry(*main_);
     ImGui::SetCurrentContext(main_->imgui);
@@ -407,7 +420,7 @@ void SdlWindowHost::prepare_context(NativeWindow& window, HostClock::time_point 
     io.DeltaTime = std::max(dt, 1e-4f);
     window.last_frame = now;
 
-    feed_input(window.input, io);
+    feed_input(window.input, io, ImGui::GetFrameCount() > 0);
     if (window.input.has_queued_input()) {
         frames_owed_ = std::max(frames_owed_, 1);
     }
@@ -499,6 +512,65 @@ void SdlWindowHost::end_frame() {
 //-------------------------------------------------------------------------------------------
 // [SECTION] Routing SDL's events to the windows
 //-------------------------------------------------------------------------------------------
+
+void SdlWindowHost::follow_keyboard(HostClock::time_point now) {
+    // SDL knows only our windows: any focus it reports is one of them.
+    if (SDL_GetKeyboardFocus() != nullptr) {
+        keyboard_left_at_.reset();
+    } else if (!keyboard_left_at_) {
+        keyboard_left_at_ = now;
+        repaint_.handle()->request_repaint_after(kFocusHandOver);
+    }
+    all_windows_.keyboard_focus = !keyboard_left_at_ || now - *keyboard_left_at_ < kFocusHandOver;
+
+    const auto listed = [](const std::vector<int>& list, int scancode) {
+        return std::find(list.begin(), list.end(), scancode) != list.end();
+    };
+    std::vector<int> kept_back; // releases SDL made up as the keyboard left a window
+    std::vector<int> taken_up;  // held keys that SDL reports down again
+    for (const KeyEvent& k : all_windows_.keys) {
+        if (!k.pressed) {
+            if (listed(kept_back, k.scancode)) {
+                continue;
+            }
+            if (key_physically_down(main_->window, static_cast<SDL_Scancode>(k.scancode)) == true) {
+                kept_back.push_back(k.scancode);
+                if (!listed(held_through_focus_change_, k.scancode)) {
+                    held_through_focus_change_.push_back(k.scancode);
+                }
+            } else {
+                std::erase(held_through_focus_change_, k.scancode);
+            }
+        } else if (listed(held_through_focus_change_, k.scancode)) {
+            // The X server's auto-repeat, which SDL takes for a new press: the same key, whose
+            // release SDL will report again.
+            taken_up.push_back(k.scancode);
+            std::erase(held_through_focus_change_, k.scancode);
+        }
+    }
+    const auto amend = [&](std::vector<KeyEvent>& keys) {
+        std::erase_if(
+            keys, [&](const KeyEvent& k) { return !k.pressed && listed(kept_back, k.scancode); });
+        for (KeyEvent& k : keys) {
+            k.repeat = k.repeat || (k.pressed && listed(taken_up, k.scancode));
+        }
+    };
+    amend(all_windows_.keys);
+    for (auto& native : natives_) {
+        amend(native->frame.keys);
+    }
+    // Let go since: released as of no window, as SDL reports a key let go elsewhere.
+    std::erase_if(held_through_focus_change_, [&](int scancode) {
+        if (key_physically_down(main_->window, static_cast<SDL_Scancode>(scancode)) != false) {
+            return false;
+        }
+        all_windows_.keys.push_back(KeyEvent{scancode, false, false});
+        return true;
+    });
+    if (!held_through_focus_change_.empty()) {
+        repaint_.handle()->request_repaint_after(kHeldKeyPoll);
+    }
+}
 
 void SdlWindowHost::route(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
