@@ -10,6 +10,8 @@
 #include <imgui.h>
 
 #include "database/memories.hpp"
+#include "gui/platform/fonts.hpp"
+#include "gui/windows/hover_tip.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
 #include "station/app_fixture.hpp"
@@ -384,13 +386,22 @@ TEST(MemoryList, ALongNameEndsInAnEllipsisBeforeTheButtonsAndShowsWholeOnHover) 
     // The pencil's button begins a frame padding left of its glyph.
     EXPECT_LT(cut->rect.max.x, pencil[0].rect.min.x - ImGui::GetStyle().FramePadding.x);
 
+    // The whole name goes to the tip's native window, which nothing in this window cuts; the
+    // shell places a floating window's tips under the pointer.
+    set_tip_placement(TipPlacement{});
+    (void)take_hover_tip();
     s.h.mouse_move(cut->rect.center());
     s.settle();
-    EXPECT_EQ(s.count(name), 1u) << "the whole name in a tooltip";
-    // A name that fits is drawn whole, without a tooltip.
+    const std::optional<HoverTip> tip = take_hover_tip();
+    ASSERT_TRUE(tip.has_value()) << "no whole name on hover";
+    EXPECT_EQ(tip->text, imgui_text(name));
+    EXPECT_FALSE(tip->under.has_value()) << "under the pointer, not under a frame";
+    EXPECT_EQ(s.count(name), 0u) << "a tooltip drawn inside the window is cut at its edge";
+    // A name that fits is drawn whole, without a tip.
     s.app.memories = store_memories({memory("A", "Court", 9'400'000, Mode::Am)});
     s.settle();
     EXPECT_EQ(s.count("Court"), 1u);
+    EXPECT_FALSE(take_hover_tip().has_value());
 }
 
 TEST(MemoryList, OnlyAClickBesideTheButtonsRecalls) {

@@ -16,7 +16,7 @@
 #include "gui/platform/window_host.hpp"
 #include "gui/platform/window_host_readout.hpp"
 #include "gui/sdl_event_push.hpp"
-#include "gui/view/bar_tooltip_window.hpp"
+#include "gui/view/hover_tip_window.hpp"
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "station/app_fixture.hpp"
@@ -307,10 +307,10 @@ TEST(BarTooltip, ALongPortNameShowsWholeUnderTheBarWithoutTakingTheKeyboard) {
     OtherProgram pointer;
     ASSERT_NE(pointer.x, nullptr);
     pointer.move_pointer(260, 20); // on the cut state text
-    const auto shown = [&] { return is_visible(*s.host, kBarTooltipViewport); };
+    const auto shown = [&] { return is_visible(*s.host, kHoverTipViewport); };
     ASSERT_TRUE(s.frames_until(shown, 3s)) << "no tooltip window";
     s.frame();
-    const ViewportFrame* tip = viewport_frame(*s.host, kBarTooltipViewport);
+    const ViewportFrame* tip = viewport_frame(*s.host, kHoverTipViewport);
     ASSERT_NE(tip, nullptr);
     ASSERT_TRUE(tip->outer_position && tip->inner_size);
     EXPECT_GE(tip->outer_position->y, 45.0f) << "under the bar, not inside it";

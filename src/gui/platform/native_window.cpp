@@ -32,13 +32,23 @@ int to_pixels(float v) {
     return static_cast<int>(std::lround(v));
 }
 
+struct Borders {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
 // SDL places the client area; the frame around it is known only under a window manager.
-void border_offsets(SDL_Window* window, int& left, int& top) {
-    int bottom = 0, right = 0;
-    left = top = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
-        left = top = 0;
+Borders borders_of(SDL_Window* window) {
+    Borders b;
+    if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0) {
+        b = Borders{};
     }
+    return b;
+}
+
+void border_offsets(SDL_Window* window, int& left, int& top) {
+    const Borders b = borders_of(window);
+    left = b.left;
+    top = b.top;
 }
 
 ImVec2 outer_position(SDL_Window* window) {
@@ -211,8 +221,16 @@ void apply_request(NativeWindow& window, const ViewportRequest& request) {
 void read_geometry(NativeWindow& window) {
     window.frame.focused = SDL_GetKeyboardFocus() == window.window;
     window.frame.hovered = window.input.pointer_inside;
-    window.frame.outer_position = outer_position(window.window);
-    window.frame.inner_size = window_size(window.window);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window.window, &x, &y);
+    const Borders b = borders_of(window.window);
+    const ImVec2 inner = window_size(window.window);
+    window.frame.inner_position = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    window.frame.outer_position =
+        ImVec2(static_cast<float>(x - b.left), static_cast<float>(y - b.top));
+    window.frame.inner_size = inner;
+    window.frame.outer_size = ImVec2(inner.x + static_cast<float>(b.left + b.right),
+                                     inner.y + static_cast<float>(b.top + b.bottom));
 }
 
 } // namespace talvane::gui

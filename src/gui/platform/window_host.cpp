@@ -69,6 +69,7 @@ public:
     void show_viewport(const ViewportRequest& request,
                        const std::function<void(ViewportFrame&)>& draw) override;
     void end_frame() override;
+    ImVec4 screen_bounds() const override;
     void focus_viewport(const std::string& id) override;
     void focus_main() override;
     UiContextHandle ui_context() override { return repaint_.handle(); }
@@ -304,6 +305,18 @@ void SdlWindowHost::hide(NativeWindow& window) {
     ImGui::SetCurrentContext(window.imgui);
     release_input(ImGui::GetIO());
     ImGui::SetCurrentContext(previous);
+}
+
+ImVec4 SdlWindowHost::screen_bounds() const {
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(main_->window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 ||
+        bounds.h <= 0) {
+        const ImVec2 size = window_size(main_->window);
+        return ImVec4(0, 0, size.x, size.y);
+    }
+    return ImVec4(static_cast<float>(bounds.x), static_cast<float>(bounds.y),
+                  static_cast<float>(bounds.w), static_cast<float>(bounds.h));
 }
 
 void SdlWindowHost::focus_viewport(const std::string& id) {

@@ -49,6 +49,8 @@ struct ViewportFrame {
     bool hovered = false;                 // the pointer is inside
     bool close_requested = false;         // its close button was used since the last frame
     std::optional<ImVec2> outer_position; // top-left corner of the frame, in points
+    std::optional<ImVec2> outer_size;     // the frame, as the window manager reports it
+    std::optional<ImVec2> inner_position; // top-left corner of the client area, in points
     std::optional<ImVec2> inner_size;     // client area, in points
     float wheel_y = 0.0f;                 // vertical wheel movement since the last frame
     std::vector<KeyEvent> keys;           // key events since the last frame
@@ -111,6 +113,9 @@ public:
     // Renders and presents every window drawn this frame; hides the others (their native
     // windows and contexts stay, so the shared font texture stays valid).
     virtual void end_frame() = 0;
+
+    // The screen the main window is on: x, y, width and height, in points.
+    virtual ImVec4 screen_bounds() const = 0;
 
     // Raises a floating window, or the main window (which then takes the keyboard focus).
     virtual void focus_viewport(const std::string& id) = 0;
