@@ -7,9 +7,12 @@
 #include <SDL.h>
 
 #include "gui/platform/fonts.hpp"
+#include "gui/platform/x_screen.hpp"
 #include "gui/sdl_event_push.hpp"
 
 #include "window_host_fixture.hpp" // last: it brings in Xlib's macros
+
+#include <SDL_syswm.h> // Xlib's too
 
 namespace talvane::gui::host_test {
 namespace {
@@ -44,6 +47,47 @@ TEST_F(WindowHostTest, MainWindowOpensTopLeftWithItsInnerSize) {
     // Only one host per process: SDL has one event queue.
     auto second = WindowHost::create(MainWindowOptions{});
     EXPECT_FALSE(second.ok());
+}
+
+// The X screen a window of ours lies on.
+int x_screen_of(const WindowHost& host, const std::string& id) {
+    SDL_Window* window = SDL_GetWindowFromID(native_window_id(host, id));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
+        return -1;
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+    return XScreenNumberOfScreen(attributes.screen);
+}
+
+// Started on a server's second screen (DISPLAY=:N.1), the windows open there, at their places.
+TEST_F(WindowHostTest, TheWindowsOpenOnTheScreenTheProgramWasStartedOn) {
+    use_second_screen();
+    auto host = open_host("Talvane essai", ImVec2(0, 0));
+    ASSERT_NE(host, nullptr);
+    Floating vfo = make_window("vfo", {100, 100}, {460, 548});
+    run_frame(*host, {&vfo});
+    run_frame(*host, {&vfo});
+    EXPECT_EQ(x_screen_of(*host, ""), 1);
+    EXPECT_EQ(x_screen_of(*host, "vfo"), 1);
+    ASSERT_TRUE(vfo.last.outer_position.has_value());
+    EXPECT_EQ(vfo.last.outer_position->x, 100.0f);
+    EXPECT_EQ(vfo.last.outer_position->y, 100.0f);
+    const ImVec4 screen = host->screen_bounds();
+    EXPECT_EQ(screen.z, 1280.0f) << "the bounds of the screen started on";
+    EXPECT_EQ(screen.w, 1024.0f);
+}
+
+TEST(XScreen, TheScreenADisplayNameNames) {
+    EXPECT_EQ(screen_of_display_name(":0"), 0);
+    EXPECT_EQ(screen_of_display_name(":0.0"), 0);
+    EXPECT_EQ(screen_of_display_name(":12.1"), 1);
+    EXPECT_EQ(screen_of_display_name("localhost:10.2"), 2);
+    EXPECT_EQ(screen_of_display_name("[::1]:0.1"), 1);
+    EXPECT_EQ(screen_of_display_name(":0.x"), 0);
+    EXPECT_EQ(screen_of_display_name(""), 0);
 }
 
 TEST_F(WindowHostTest, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) {

@@ -33,6 +33,7 @@
 #include "gui/platform/sdl_input.hpp"
 #include "gui/platform/soft_presenter.hpp"
 #include "gui/platform/x_error_release.hpp"
+#include "gui/platform/x_screen.hpp"
 
 namespace talvane::gui {
 
@@ -668,6 +669,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::create(const MainWindowOptions& 
     if (g_host_exists.exchange(true)) {
         return make_error("Une fenêtre principale existe déjà dans ce processus");
     }
+    keep_windows_on_the_started_screen();
     auto host = std::make_unique<SdlWindowHost>();
     if (Status opened = host->open(options); !opened) {
         return make_error(opened.error());
