@@ -120,6 +120,7 @@ private:
     std::vector<std::unique_ptr<NativeWindow>> natives_;
     std::unordered_map<std::string, NativeWindow*> by_id_;
     std::unordered_map<Uint32, NativeWindow*> by_window_id_;
+    std::vector<std::string> refused_; // ids of the floating windows SDL refused
     NativeWindow* main_ = nullptr;
     bool main_open_ = false;
 
@@ -455,8 +456,14 @@ void SdlWindowHost::show_viewport(const ViewportRequest& request,
     }
     NativeWindow* native = find(request.id);
     if (native == nullptr) {
+        // A window SDL refused is not asked for again: it would be refused, and said, in every
+        // frame.
+        if (std::find(refused_.begin(), refused_.end(), request.id) != refused_.end()) {
+            return;
+        }
         native = open_floating(request);
         if (native == nullptr) {
+            refused_.push_back(request.id);
             return;
         }
     }

@@ -73,6 +73,8 @@ struct ViewportRequest {
     std::optional<ImVec2> min_inner_size;
     std::optional<ImVec2> position;   // when set, the window is moved there (outer top-left)
     std::optional<ImVec2> inner_size; // when set, the window is resized to it
+    // The size it takes instead of an inner size that no window can have (said once).
+    std::optional<ImVec2> default_inner_size;
     // A tooltip: no frame, over the other windows, and the keyboard stays where it was.
     bool tooltip = false;
 };

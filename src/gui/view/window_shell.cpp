@@ -60,6 +60,7 @@ void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHand
     if (info.min_size) {
         request.min_inner_size = ImVec2(info.min_size->first, info.min_size->second);
     }
+    request.default_inner_size = ImVec2(info.default_geometry.width, info.default_geometry.height);
     if (!stores_geometry(kind)) {
         request.inner_size = ImVec2(info.default_geometry.width, info.default_geometry.height);
     } else if (auto placement = pending_placement(app, kind)) {
