@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include <fcntl.h>
 #include <stb/stb_truetype.h>
@@ -358,11 +360,9 @@ public:
         const float scale = stbtt_ScaleForPixelHeight(&symbols_, size * kPictogramScale);
         for (char32_t c : points) {
             const ImWchar code = glyph_code(c);
-            const auto drawn = std::find_if(owners_.begin(), owners_.end(), [&](const Owner& o) {
-                return o.size == size && o.code == code;
-            });
+            const auto drawn = owners_.find({size, code});
             if (drawn != owners_.end()) {
-                shared_.push_back(SharedGlyph{font, drawn->font, code});
+                shared_.push_back(SharedGlyph{font, drawn->second, code});
                 continue;
             }
             const int glyph = stbtt_FindGlyphIndex(&symbols_, static_cast<int>(c));
@@ -385,7 +385,7 @@ public:
                 std::floor(static_cast<float>(advance) * scale + 0.5f),
                 ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
             pending_.push_back(PendingGlyph{rect, glyph, scale});
-            owners_.push_back(Owner{size, code, font});
+            owners_.emplace(std::pair{size, code}, font);
         }
     }
 
@@ -428,14 +428,9 @@ public:
     }
 
 private:
-    struct Owner {
-        float size;
-        ImWchar code;
-        ImFont* font;
-    };
     const stbtt_fontinfo& symbols_;
     std::vector<PendingGlyph> pending_;
-    std::vector<Owner> owners_;
+    std::map<std::pair<float, ImWchar>, ImFont*> owners_; // by size and code
     std::vector<SharedGlyph> shared_;
 };
 
