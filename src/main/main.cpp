@@ -1,8 +1,10 @@
 // Start-up: the version, the update check before any window, then the main window and the
 // frame loop until it closes.
 
+#include <clocale>
 #include <cstdio>
 #include <fmt/format.h>
+#include <libintl.h>
 
 #include "database/settings.hpp"
 #include "gui/platform/desktop.hpp"
@@ -47,6 +49,11 @@ int main() {
     // Before anything is written: the update check opens memories.db, the window host writes
     // the font atlas. A write past the file-size limit then fails where it is made.
     ignore_file_size_signal();
+    // The system's messages (a port that cannot be opened, a lost link) in the user's language,
+    // in UTF-8 as every text of the program; numbers, collation and character classes stay C,
+    // so that stored files read and write the same whatever the language.
+    std::setlocale(LC_MESSAGES, "");
+    bind_textdomain_codeset("libc", "UTF-8");
     if (offer_update()) {
         return 0;
     }

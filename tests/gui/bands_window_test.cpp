@@ -18,6 +18,7 @@
 #include "database/memories.hpp"
 #include "database/settings.hpp"
 #include "gui/platform/fonts.hpp"
+#include "gui/windows/hover_tip.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
 #include "station/app_fixture.hpp"
@@ -426,9 +427,13 @@ TEST(ProbableStations, ALongNameEndsInAnEllipsisBeforeTheSearchColumn) {
     ASSERT_FALSE(info.empty());
     EXPECT_LT(cut->rect.max.x, info.back().rect.min.x - ImGui::GetStyle().FramePadding.x);
 
+    (void)take_hover_tip();
     s.h.mouse_move(cut->rect.center());
     s.settle();
-    EXPECT_EQ(s.count(station), 1u) << "the whole name in a tooltip";
+    const std::optional<HoverTip> tip = take_hover_tip();
+    ASSERT_TRUE(tip.has_value()) << "no whole name on hover";
+    EXPECT_EQ(tip->text, imgui_text(station));
+    EXPECT_EQ(s.count(station), 0u) << "a tooltip drawn inside the window is cut at its edge";
 }
 
 // --- EiBi tab -----------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "gui/platform/fonts.hpp"
 #include "gui/window_scene.hpp"
 #include "gui/windows/connection_bar.hpp"
+#include "gui/windows/hover_tip.hpp"
 #include "gui/windows/theme.hpp"
 #include "station/app_fixture.hpp"
 #include "support/param_name.hpp"
@@ -18,7 +19,9 @@ using test::PrintTo;
 using test::TestLink;
 
 struct BarFixture : StationWindowScene {
-    BarFixture() : StationWindowScene(ImVec2(900, 45)) {}
+    // The harness's window keeps ImGui's 8-point padding, which the main window has not: 8
+    // points more make the bar the program's 900 points wide.
+    BarFixture() : StationWindowScene(ImVec2(908, 45)) {}
 
     void click_text(std::string_view s) {
         frame();
@@ -31,10 +34,14 @@ protected:
     void content() override { draw_top_panel(app, fx.ui); }
 };
 
+// With a usual port name the status line reads whole in every link state, and so does the
+// state text before it offline and while the radio is off; online the two do not fit in the
+// 900-point bar, and the state text gives way, shown whole on hover.
 TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
     struct Case {
         bool connected, synced;
         const char* state;
+        const char* shown; // the state text as the bar shows it: whole, or its start when cut
         ImU32 colour;
         std::vector<const char*> buttons;
     };
@@ -42,16 +49,19 @@ TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
         {false,
          false,
          "OFFLINE (Prêt sur /dev/ttyUSB0)",
+         "OFFLINE (Prêt sur /dev/ttyUSB0)",
          IM_COL32(220, 220, 220, 255),
          {"Connecter le Transceiver", "Recentrer 🚨", "Allumer"}},
         {true,
          false,
+         "ONLINE (/dev/ttyUSB0 Connecté - Poste OFF)",
          "ONLINE (/dev/ttyUSB0 Connecté - Poste OFF)",
          IM_COL32(255, 145, 0, 255),
          {"Déconnecter", "Recentrer 🚨", "Allumer"}},
         {true,
          true,
          "ONLINE (Icom IC-7300 : /dev/ttyUSB0 @ 115200 bauds)",
+         "ONLINE (Icom IC-7300 : /dev/ttyUSB0",
          IM_COL32(0, 255, 0, 255),
          {"Déconnecter", "Recentrer 🚨", "Éteindre"}},
     };
@@ -62,16 +72,35 @@ TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
             link = TestLink::attach(b.app, c.synced);
         }
         b.h.frame(b.draw());
-        auto state = b.first_run(c.state);
+        std::optional<DrawnText> state;
+        for (const DrawnText& t : b.h.texts()) {
+            if (t.color == c.colour && t.text.starts_with(c.shown)) {
+                state = t;
+            }
+        }
         ASSERT_TRUE(state.has_value()) << c.state;
-        EXPECT_EQ(state->color, c.colour) << c.state;
-        // The buttons stand in this order from the right edge, all to the right of the state.
+        if (std::string_view(c.shown) != c.state) {
+            EXPECT_TRUE(state->text.ends_with("…")) << state->text;
+            set_tip_placement(TipPlacement{ImVec2(0, 0), 45.0f, true});
+            b.h.mouse_move(state->rect.center());
+            b.h.frames(2, b.draw());
+            const std::optional<HoverTip> tip = take_hover_tip();
+            ASSERT_TRUE(tip.has_value()) << c.state;
+            EXPECT_EQ(tip->text, c.state);
+        } else {
+            EXPECT_EQ(state->text, c.state);
+        }
+        const auto status = b.first_run("Prêt (memories.db actif)");
+        ASSERT_TRUE(status.has_value()) << "the status line is cut: " << c.state;
+        EXPECT_EQ(status->color, IM_COL32(160, 160, 160, 255));
+        EXPECT_GT(status->rect.min.x, state->rect.max.x);
+        // The buttons stand in this order from the right edge, all right of the status line.
         float previous_right = 901;
         for (const char* label : c.buttons) {
             auto button = b.first_run(label);
             ASSERT_TRUE(button.has_value()) << label;
             EXPECT_LT(button->rect.max.x, previous_right) << label;
-            EXPECT_GT(button->rect.min.x, state->rect.max.x) << label;
+            EXPECT_GT(button->rect.min.x, status->rect.max.x) << label;
             previous_right = button->rect.min.x;
         }
         EXPECT_TRUE(b.first_run("v16.0.1").has_value());
@@ -137,6 +166,7 @@ TEST_P(ConnectionBarLongPort, ButtonsKeepTheirPlaceAndTheTextsAreCutBeforeThem) 
     ASSERT_TRUE(state.has_value());
     EXPECT_LT(state->text.size(), link_state_text(b.app).size());
     ASSERT_TRUE(status.has_value()) << "the status line is hidden";
+    EXPECT_EQ(status->text, "Liaison série perdue") << "the long port name gives way first";
     EXPECT_GT(status->rect.min.x, state->rect.max.x);
     EXPECT_LT(status->rect.max.x, leftmost);
 
@@ -146,7 +176,11 @@ TEST_P(ConnectionBarLongPort, ButtonsKeepTheirPlaceAndTheTextsAreCutBeforeThem) 
     for (const DrawnText& t : b.h.texts()) {
         before.insert(t.text);
     }
-    EXPECT_FALSE(take_bar_tooltip().has_value()) << "nothing hovered yet";
+    // The main window's placement, as the frame update gives it: its frame ends at 45.
+    set_tip_placement(TipPlacement{ImVec2(0, 0), 45.0f, true});
+    (void)take_hover_tip();
+    b.h.frames(1, b.draw());
+    EXPECT_FALSE(take_hover_tip().has_value()) << "nothing hovered yet";
     b.h.mouse_move(state->rect.center());
     b.h.frames(2, b.draw());
     std::multiset<std::string> after;
@@ -154,13 +188,14 @@ TEST_P(ConnectionBarLongPort, ButtonsKeepTheirPlaceAndTheTextsAreCutBeforeThem) 
         after.insert(t.text);
     }
     EXPECT_EQ(after, before);
-    const std::optional<BarTooltip> tip = take_bar_tooltip();
+    const std::optional<HoverTip> tip = take_hover_tip();
     ASSERT_TRUE(tip.has_value());
     EXPECT_EQ(tip->text, imgui_text(link_state_text(b.app)));
-    EXPECT_NEAR(tip->x, state->rect.center().x, 1.0f);
+    EXPECT_NEAR(tip->pointer.x, state->rect.center().x, 1.0f);
+    EXPECT_EQ(tip->under, 45.0f) << "under the bar's frame";
     b.h.mouse_move(ImVec2(-100, -100));
     b.h.frames(2, b.draw());
-    EXPECT_FALSE(take_bar_tooltip().has_value()) << "the pointer has left";
+    EXPECT_FALSE(take_hover_tip().has_value()) << "the pointer has left";
 }
 
 INSTANTIATE_TEST_SUITE_P(

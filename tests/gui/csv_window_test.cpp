@@ -6,6 +6,7 @@
 #include <system_error>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <imgui.h>
@@ -131,6 +132,32 @@ TEST(CsvWindow, AMemoriesImportSaysWhatItLeftOut) {
     EXPECT_EQ(s.status_line(), "Statut : Mémoires restaurées ! (1 ligne ignorée)");
     ASSERT_EQ(s.app.memories.size(), 1u);
     EXPECT_EQ(s.app.memories[0].name, "Kept");
+}
+
+// A long note wraps within the window and reads whole there, line after line.
+TEST(CsvWindow, ALongImportNoteWrapsAndReadsWhole) {
+    CsvScene s;
+    std::string file = "key;value\n";
+    for (int slot = 0; slot < 8; ++slot) {
+        file += fmt::format("keyer_label_{};{}\n", slot, std::string(5'000, 'x'));
+    }
+    test::write_file(s.fx.dir.path() / "settings_backup.csv", file);
+    ASSERT_TRUE(s.click("Importer", Settings));
+    const std::string whole = "Statut : " + s.app.csv.status;
+    ASSERT_GT(text_size(FontFace::Italic, kBodyFontSize, whole).x, 420.0f) << whole;
+    s.settle();
+    std::string read;
+    float previous_top = -1;
+    for (const DrawnText& t : s.h.texts()) {
+        if (t.font != shared_fonts().get(FontFace::Italic, kBodyFontSize) ||
+            t.rect.min.y <= previous_top) {
+            continue;
+        }
+        EXPECT_LE(t.rect.max.x, 420.0f) << t.text;
+        read += (read.empty() ? "" : " ") + t.text;
+        previous_top = t.rect.min.y;
+    }
+    EXPECT_EQ(read, whole);
 }
 
 // A pipe named as the backup is refused at once instead of freezing the window.

@@ -438,10 +438,10 @@ TEST(Fonts, TheWikiFontDrawsTheCommonPictogramsAndTextBlocks) {
         EXPECT_TRUE(g->Visible) << std::hex << static_cast<unsigned>(c);
         EXPECT_GT(inked_texels(fonts.atlas(), *g), 0) << std::hex << static_cast<unsigned>(c);
     }
-    // The other fonts keep to the program's own pictograms.
-    const ImFont* button = fonts.get(FontFace::Regular, 11);
-    EXPECT_EQ(button->FindGlyphNoFallback(glyph_code(U'📡')), nullptr);
-    EXPECT_NE(button->FindGlyphNoFallback(glyph_code(U'📂')), nullptr);
+    // The fonts of the program's own texts keep to its own pictograms.
+    const ImFont* digits = fonts.get(FontFace::Bold, 36);
+    EXPECT_EQ(digits->FindGlyphNoFallback(glyph_code(U'📡')), nullptr);
+    EXPECT_NE(digits->FindGlyphNoFallback(glyph_code(U'📂')), nullptr);
 }
 
 // The glyphs ImGui finds for a text as it reaches ImGui, the fallback counted as none.
@@ -475,9 +475,8 @@ TEST(Fonts, TheReplacementMarkTypedPictographsAndCyrillicDrawWithTheirOwnGlyphs)
         EXPECT_EQ(font->FallbackGlyph, mark) << name;
         EXPECT_EQ(font->FindGlyph(0xFFFD), mark) << name;
         EXPECT_GT(font->FallbackAdvanceX, 0.0f) << name;
-        const bool pictographs =
-            key == kWikiFont || (key.size == kBodyFontSize &&
-                                 (key.face == FontFace::Regular || key.face == FontFace::Bold));
+        const bool pictographs = std::find(Fonts::user_text().begin(), Fonts::user_text().end(),
+                                           key) != Fonts::user_text().end();
         if (!pictographs) {
             EXPECT_LE(font->IndexLookup.Size, 0x2C00) << name;
         }
@@ -502,6 +501,39 @@ TEST(Fonts, TheReplacementMarkTypedPictographsAndCyrillicDrawWithTheirOwnGlyphs)
         EXPECT_TRUE(inked(drawn_glyphs(fonts.get(key.face, key.size), "🚀")[0]))
             << static_cast<int>(key.face);
     }
+}
+
+// Names as users type them and schedules as they are downloaded, in every font that shows
+// them: letters of other scripts (in stored order, unshaped) and pictographs draw as
+// themselves, each glyph inked and on the line.
+TEST(Fonts, EveryUserTextFontDrawsHebrewArabicAndPictographs) {
+    Fonts& fonts = shared_fonts();
+    ASSERT_FALSE(Fonts::user_text().empty());
+    for (const FontKey& key : Fonts::user_text()) {
+        const ImFont* font = fonts.get(key.face, key.size);
+        ASSERT_EQ(font->FontSize, key.size);
+        for (std::string_view text : {"שלום", "مرحبا", "🚀", "Москва🚀QSL", "📻🛰🥇"}) {
+            for (const ImFontGlyph* g : drawn_glyphs(font, text)) {
+                EXPECT_TRUE(g != nullptr && g->Visible && inked_texels(fonts.atlas(), *g) > 0)
+                    << text << " in face " << static_cast<int>(key.face) << " at " << key.size;
+                if (g != nullptr) {
+                    EXPECT_GT(g->AdvanceX, 0.0f) << text;
+                    EXPECT_GT(g->Y1, 0.0f) << text;
+                    EXPECT_LE(g->Y1, font->FontSize * 1.4f) << text;
+                }
+            }
+        }
+    }
+    // The fonts of a size draw a pictograph with the same pixels, each on its own line.
+    const ImFont* regular = fonts.get(FontFace::Regular, 13);
+    const ImFont* mono = fonts.get(FontFace::Mono, 13);
+    const ImFontGlyph* a = regular->FindGlyphNoFallback(glyph_code(U'🚀'));
+    const ImFontGlyph* b = mono->FindGlyphNoFallback(glyph_code(U'🚀'));
+    ASSERT_TRUE(a != nullptr && b != nullptr);
+    EXPECT_EQ(a->U0, b->U0);
+    EXPECT_EQ(a->V0, b->V0);
+    EXPECT_EQ(a->Y1 - a->Y0, b->Y1 - b->Y0);
+    EXPECT_EQ(a->Y0 - std::round(regular->Ascent), b->Y0 - std::round(mono->Ascent));
 }
 
 TEST(Fonts, AtlasStaysAReasonableSize) {

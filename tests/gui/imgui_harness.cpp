@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include <SDL2/SDL_scancode.h>
 #include <imgui_internal.h>
@@ -58,10 +59,11 @@ bool near(float a, float b, float tolerance) {
 
 } // namespace
 
-// Every visible glyph of the atlas by the top-left corner of its texture box, which no other
-// glyph shares and which untextured shapes (the white pixel) never use.
+// Every visible glyph of the atlas by the top-left corner of its texture box, which untextured
+// shapes (the white pixel) never use. The fonts of one size share the pixels of the pictograms
+// beyond U+FFFF: such a corner names a glyph in each of them.
 struct ImGuiHarness::GlyphIndex {
-    std::unordered_map<std::uint64_t, GlyphRef> by_uv;
+    std::unordered_map<std::uint64_t, std::vector<GlyphRef>> by_uv;
 };
 
 const ImGuiHarness::GlyphIndex& ImGuiHarness::glyph_index() const {
@@ -70,7 +72,7 @@ const ImGuiHarness::GlyphIndex& ImGuiHarness::glyph_index() const {
         for (const ImFont* f : context_->IO.Fonts->Fonts) {
             for (const ImFontGlyph& g : f->Glyphs) {
                 if (g.Visible) {
-                    glyphs_->by_uv.emplace(uv_key(ImVec2(g.U0, g.V0)), GlyphRef{f, &g});
+                    glyphs_->by_uv[uv_key(ImVec2(g.U0, g.V0))].push_back(GlyphRef{f, &g});
                 }
             }
         }
@@ -247,7 +249,7 @@ std::vector<DrawnVertex> ImGuiHarness::vertices() const {
             if (found == glyphs.end()) {
                 continue;
             }
-            const ImFontGlyph& g = *found->second.glyph;
+            const ImFontGlyph& g = *found->second.front().glyph;
             if (same_uv(out[i + 1].uv, g.U1, g.V0) && same_uv(out[i + 2].uv, g.U1, g.V1) &&
                 same_uv(out[i + 3].uv, g.U0, g.V1)) {
                 for (std::size_t k = i; k < i + 4; ++k) {
@@ -302,7 +304,33 @@ std::vector<DrawnText> ImGuiHarness::texts() const {
             open = false;
             continue;
         }
-        const GlyphRef ref = glyphs.at(uv_key(all[i].uv));
+        // A shared glyph belongs to the font of the text around it: the run it continues, else
+        // the next glyph's that names one font.
+        const std::vector<GlyphRef>& candidates = glyphs.at(uv_key(all[i].uv));
+        GlyphRef ref = candidates.front();
+        if (candidates.size() > 1) {
+            const ImFont* around = nullptr;
+            if (open && runs.back().color == all[i].color) {
+                around = runs.back().font;
+            }
+            const auto in_candidates = [&](const ImFont* f) {
+                return std::find_if(candidates.begin(), candidates.end(),
+                                    [&](const GlyphRef& c) { return c.font == f; });
+            };
+            if (around == nullptr || in_candidates(around) == candidates.end()) {
+                around = nullptr;
+                for (std::size_t j = i + 4; j + 3 < all.size() && all[j].glyph; j += 4) {
+                    const std::vector<GlyphRef>& next = glyphs.at(uv_key(all[j].uv));
+                    if (next.size() == 1) {
+                        around = next.front().font;
+                        break;
+                    }
+                }
+            }
+            if (const auto match = in_candidates(around); match != candidates.end()) {
+                ref = *match;
+            }
+        }
         const ImFontGlyph& g = *ref.glyph;
         const ImVec2 top_left = all[i].pos;
         const ImVec2 bottom_right = all[i + 2].pos;

@@ -234,10 +234,30 @@ std::vector<ContrastCase> contrast_cases() {
     const auto bands = [](StationWindowScene& s) {
         draw_bands_window(s.app, s.fx.ui, kNineOClock);
     };
+    const auto reception = [](StationWindowScene& s) { draw_reception_window(s.app); };
+    const auto s_meter = [](std::uint8_t reading) {
+        return [reading](StationWindowScene& s) { s.app.meters.s = reading; };
+    };
+    const auto transmit_meters = [](std::uint8_t reading) {
+        return [reading](StationWindowScene& s) {
+            s.app.transmit.transmitting = true;
+            s.app.meters.po = s.app.meters.swr = s.app.meters.alc = s.app.meters.comp = reading;
+        };
+    };
     return {
         {"MainWindow", none, [](StationWindowScene& s) { draw_main_window(s.app, s.fx.ui); }},
         {"Vfo", none, [](StationWindowScene& s) { draw_vfo_window(s.app); }},
         {"Reception", none, [](StationWindowScene& s) { draw_reception_window(s.app); }},
+        // The S-meter's reading takes its colour from the level.
+        {"ReceptionAtS0", s_meter(0), reception},
+        {"ReceptionAtS5", s_meter(65), reception},
+        {"ReceptionAtS9", s_meter(117), reception},
+        {"ReceptionAtS9Plus0", s_meter(120), reception},
+        {"ReceptionAtS9Plus40", s_meter(200), reception},
+        {"ReceptionAtFullScale", s_meter(255), reception},
+        {"TransmitMetersAtRest", transmit_meters(0), reception},
+        {"TransmitMetersHalfway", transmit_meters(110), reception},
+        {"TransmitMetersAtFullScale", transmit_meters(255), reception},
         {"BandsTab", bands_tab(BandsTab::Bands), bands},
         {"MemoryTab", bands_tab(BandsTab::Memories), bands},
         {"EibiTab", bands_tab(BandsTab::Eibi), bands},

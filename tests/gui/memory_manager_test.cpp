@@ -10,6 +10,8 @@
 #include <imgui.h>
 
 #include "database/memories.hpp"
+#include "gui/platform/fonts.hpp"
+#include "gui/windows/hover_tip.hpp"
 #include "gui/windows/theme.hpp"
 #include "imgui_harness.hpp"
 #include "station/app_fixture.hpp"
@@ -384,13 +386,22 @@ TEST(MemoryList, ALongNameEndsInAnEllipsisBeforeTheButtonsAndShowsWholeOnHover) 
     // The pencil's button begins a frame padding left of its glyph.
     EXPECT_LT(cut->rect.max.x, pencil[0].rect.min.x - ImGui::GetStyle().FramePadding.x);
 
+    // The whole name goes to the tip's native window, which nothing in this window cuts; the
+    // shell places a floating window's tips under the pointer.
+    set_tip_placement(TipPlacement{});
+    (void)take_hover_tip();
     s.h.mouse_move(cut->rect.center());
     s.settle();
-    EXPECT_EQ(s.count(name), 1u) << "the whole name in a tooltip";
-    // A name that fits is drawn whole, without a tooltip.
+    const std::optional<HoverTip> tip = take_hover_tip();
+    ASSERT_TRUE(tip.has_value()) << "no whole name on hover";
+    EXPECT_EQ(tip->text, imgui_text(name));
+    EXPECT_FALSE(tip->under.has_value()) << "under the pointer, not under a frame";
+    EXPECT_EQ(s.count(name), 0u) << "a tooltip drawn inside the window is cut at its edge";
+    // A name that fits is drawn whole, without a tip.
     s.app.memories = store_memories({memory("A", "Court", 9'400'000, Mode::Am)});
     s.settle();
     EXPECT_EQ(s.count("Court"), 1u);
+    EXPECT_FALSE(take_hover_tip().has_value());
 }
 
 TEST(MemoryList, OnlyAClickBesideTheButtonsRecalls) {
@@ -416,6 +427,65 @@ TEST(MemoryList, OnlyAClickBesideTheButtonsRecalls) {
                            CatCommand::set_mode(2, Mode::Usb), CatCommand::set_data_mode(false),
                            CatCommand::with_value(CatCommand::Kind::SetPreamp, 0)}));
 }
+
+// The pointer rests on one row, then the move to another and the press come in one batch (a
+// fast click, a VNC client, a touch screen): the press acts where it lands, whatever was
+// hovered the frame before.
+struct JumpCase {
+    const char* name;
+    const char* rest_on; // the detail of the row the pointer rests on
+    const char* target;  // the row's name
+    const char* button;  // none: the row's detail
+    bool recalled;       // the target was tuned to
+    bool edited;         // the target is in the form
+    bool deleted;        // the target is gone
+};
+class MemoryListJumpAndPress : public ::testing::TestWithParam<JumpCase> {};
+
+TEST_P(MemoryListJumpAndPress, ThePressActsOnTheRowItLandsOn) {
+    const JumpCase& c = GetParam();
+    MemScene s;
+    Memory balise = memory("A", "Balise", 10'136'000, Mode::Usb);
+    balise.filter = 2;
+    s.app.memories = store_memories({balise, memory("A", "Autre", 7'000'000, Mode::Lsb)});
+    s.open_all();
+    const auto rest = s.first_run(c.rest_on);
+    const auto name = s.first_run(c.target);
+    ASSERT_TRUE(rest && name);
+    ImVec2 target(name->rect.max.x + 30, name->rect.center().y); // beside the texts
+    if (c.button != nullptr) {
+        bool found = false;
+        for (const DrawnText& t : s.h.texts_equal(c.button)) {
+            if (std::abs(t.rect.center().y - name->rect.center().y) < 8) {
+                target = t.rect.center();
+                found = true;
+            }
+        }
+        ASSERT_TRUE(found) << c.button;
+    }
+    s.h.mouse_move(rest->rect.center());
+    s.settle();
+    s.h.mouse_move(target);
+    s.h.mouse_down();
+    s.frame();
+    s.h.mouse_up();
+    s.settle();
+
+    const std::uint64_t target_hz = std::string_view(c.target) == "Balise" ? 10'136'000 : 7'000'000;
+    EXPECT_EQ(s.app.tuning.frequency == target_hz, c.recalled) << s.app.tuning.frequency;
+    EXPECT_EQ(s.app.memory_form.name == c.target, c.edited) << s.app.memory_form.name;
+    EXPECT_EQ(!stored_named(c.target).has_value(), c.deleted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MemoryListJumpAndPress,
+    ::testing::Values(JumpCase{"OnAnotherRow", "[LSB / FIL1 / AMP0]", "Balise", nullptr, true,
+                               false, false},
+                      JumpCase{"OnAnotherRowsEditButton", "[LSB / FIL1 / AMP0]", "Balise", "✏",
+                               false, true, false},
+                      JumpCase{"OnAnotherRowsDeleteButton", "[USB / FIL2 / AMP0]", "Autre", "🗑",
+                               false, false, true}),
+    test::ByLabel());
 
 TEST(MemoryList, DeletingTheLastMemoryBringsBackTheDefaults) {
     MemScene s;

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -139,6 +140,70 @@ TEST(Program, ConnectsToAFakeRadioStreamsTheScopeAndTunesWithTheWheel) {
     const auto history = std::filesystem::file_size(dir.path() / "waterfall_history.bin");
     EXPECT_GE(history, 475u * 10u); // the sweeps were taken in and saved
     EXPECT_EQ(history % 475u, 0u);
+}
+
+// A French user gets the system's own words in French, in UTF-8, inside the program's French
+// line: "Erreur : Erreur d'ouverture: Aucun fichier ou dossier de ce type".
+TEST(Program, SystemMessagesComeInTheUsersLanguage) {
+    if (!test::has_x_display()) {
+        GTEST_SKIP() << "no X display";
+    }
+    test::TempWorkDir dir;
+    // The French locale, built here where the system has its sources and libc's French texts.
+    const std::filesystem::path locales = dir.path() / "locales";
+    std::filesystem::create_directories(locales);
+    const std::string build =
+        "localedef -i fr_FR -f UTF-8 " + (locales / "fr_FR.UTF-8").string() + " >/dev/null 2>&1";
+    if (!std::filesystem::exists("/usr/share/locale/fr/LC_MESSAGES/libc.mo") ||
+        std::system(build.c_str()) != 0) {
+        GTEST_SKIP() << "no French locale to build (packages locales, libc-l10n)";
+    }
+    test::PrivateDisplay display;
+    test::X11Session x;
+    ASSERT_TRUE(x.ok());
+    (void)init_db();
+    ASSERT_TRUE(upsert_settings({{"port_name", "/dev/talvane-aucun-port"}}).ok());
+
+    const auto set = [](const char* name, const char* value) {
+        std::optional<std::string> before;
+        if (const char* v = std::getenv(name)) {
+            before = v;
+        }
+        if (value != nullptr) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+        return before;
+    };
+    const auto lang = set("LANG", "fr_FR.UTF-8");
+    const auto all = set("LC_ALL", nullptr);
+    const auto language = set("LANGUAGE", nullptr);
+    const auto path = set("LOCPATH", locales.c_str());
+    test::ChildProcess program(TALVANE_BINARY, {}, dir.path().string());
+    set("LANG", lang ? lang->c_str() : nullptr);
+    set("LC_ALL", all ? all->c_str() : nullptr);
+    set("LANGUAGE", language ? language->c_str() : nullptr);
+    set("LOCPATH", path ? path->c_str() : nullptr);
+
+    const auto main = x.wait_for_window(program.pid(), kMainTitle, 20s);
+    ASSERT_TRUE(main.has_value()) << program.standard_error();
+    std::this_thread::sleep_for(300ms);
+    x.click(900 - 8 - 40, 8 + 11); // " Connecter le Transceiver "
+    const std::string expected =
+        "Erreur : Erreur d'ouverture: Aucun fichier ou dossier de ce type\n";
+    for (int i = 0; i < 100 && program.standard_error().find("Erreur : ") == std::string::npos;
+         ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    EXPECT_NE(program.standard_error().find(expected), std::string::npos)
+        << program.standard_error();
+    x.request_close(*main);
+    const auto status = program.wait(15s);
+    ASSERT_TRUE(status.has_value());
+    EXPECT_EQ(*status, 0);
+    // The numbers the program stores stay as the C locale writes them.
+    EXPECT_EQ(load_settings().at("frequency"), "14074000");
 }
 
 // Under a file-size limit below the font atlas (some 5.7 MB) the start goes on: the atlas is

@@ -16,7 +16,7 @@
 #include "gui/platform/window_host.hpp"
 #include "gui/platform/window_host_readout.hpp"
 #include "gui/sdl_event_push.hpp"
-#include "gui/view/bar_tooltip_window.hpp"
+#include "gui/view/hover_tip_window.hpp"
 #include "gui/view/station_frame.hpp"
 #include "gui/x11_session.hpp"
 #include "station/app_fixture.hpp"
@@ -27,6 +27,7 @@
 // Last: Xlib defines macros (Status, None, True) that clash with ordinary names.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace talvane::gui {
 namespace {
@@ -60,6 +61,17 @@ struct OtherProgram {
     }
     void take_focus() {
         XSetInputFocus(x, window, RevertToNone, CurrentTime);
+        XSync(x, False);
+    }
+    // The user's own keyboard and pointer, through the X server.
+    void space(bool down) {
+        XTestFakeKeyEvent(x, XKeysymToKeycode(x, XK_space), down ? True : False, CurrentTime);
+        XSync(x, False);
+    }
+    void click(int at_x, int at_y) {
+        move_pointer(at_x, at_y);
+        XTestFakeButtonEvent(x, 1, True, CurrentTime);
+        XTestFakeButtonEvent(x, 1, False, CurrentTime);
         XSync(x, False);
     }
 
@@ -162,6 +174,8 @@ enum class Ending {
     ReleaseOfNoWindow,   // let go with no window named (SDL had no keyboard focus)
     FocusToOtherProgram, // the focus leaves all our windows, the key still down
     FocusToMid,          // the focus moves to another of our windows, the key still down
+    ClickInMidThenLetGo, // a click in the reception window while the key is held, then let go
+    AwayForAMomentThenReleaseInMid, // no window of ours has the keyboard for a frame
 };
 
 struct SpaceCase {
@@ -170,6 +184,8 @@ struct SpaceCase {
     bool tx_lock;
     Ending ending;
     bool keyed_after;
+    // Space goes down and up on the X server's keyboard, not as SDL events of one window.
+    bool real_keyboard = false;
 };
 
 class SpaceAcrossWindows : public ::testing::TestWithParam<SpaceCase> {};
@@ -191,10 +207,15 @@ TEST_P(SpaceAcrossWindows, AHeldSpaceEndsWhereverItIsLetGoOrWhenTheFocusLeavesUs
     if (c.pressed_in) {
         push_motion(pressed_in, 200, 300); // over the VFO body
     }
-    push_key(pressed_in, SDL_SCANCODE_SPACE, true);
+    OtherProgram other;
+    ASSERT_NE(other.x, nullptr);
+    if (c.real_keyboard) {
+        other.space(true);
+    } else {
+        push_key(pressed_in, SDL_SCANCODE_SPACE, true);
+    }
     ASSERT_TRUE(s.frames_until([&] { return s.radio_keyed(); }, 3s)) << "Space keys the radio";
 
-    OtherProgram other;
     switch (c.ending) {
     case Ending::ReleaseInMid:
         ASSERT_TRUE(s.give_focus(viewport_id(WindowKind::Reception)));
@@ -204,13 +225,34 @@ TEST_P(SpaceAcrossWindows, AHeldSpaceEndsWhereverItIsLetGoOrWhenTheFocusLeavesUs
         push_key(0, SDL_SCANCODE_SPACE, false);
         break;
     case Ending::FocusToOtherProgram:
-        ASSERT_NE(other.x, nullptr);
         other.take_focus();
         ASSERT_TRUE(s.frames_until([&] { return !s.host->all_windows_frame().keyboard_focus; }, 3s))
             << "the focus has left our windows";
         break;
     case Ending::FocusToMid:
         ASSERT_TRUE(s.give_focus(viewport_id(WindowKind::Reception)));
+        break;
+    case Ending::ClickInMidThenLetGo: {
+        const ViewportFrame* mid = viewport_frame(*s.host, viewport_id(WindowKind::Reception));
+        ASSERT_TRUE(mid != nullptr && mid->outer_position);
+        // On the window's margin, where no widget is.
+        other.click(static_cast<int>(mid->outer_position->x) + 4,
+                    static_cast<int>(mid->outer_position->y) + 4);
+        EXPECT_TRUE(
+            s.frames_until([&] { return s.focused(viewport_id(WindowKind::Reception)); }, 3s))
+            << "the click gave the reception window the keyboard";
+        EXPECT_TRUE(s.holds_for([&] { return s.radio_keyed(); }, 500ms))
+            << "the click ended the transmission while Space was held";
+        other.space(false);
+        break;
+    }
+    case Ending::AwayForAMomentThenReleaseInMid:
+        other.take_focus();
+        s.frame();
+        ASSERT_TRUE(s.give_focus(viewport_id(WindowKind::Reception)));
+        EXPECT_TRUE(s.holds_for([&] { return s.radio_keyed(); }, 500ms))
+            << "a moment without the keyboard ended the transmission";
+        push_key(s.window_id(viewport_id(WindowKind::Reception)), SDL_SCANCODE_SPACE, false);
         break;
     }
     if (c.keyed_after) {
@@ -234,6 +276,14 @@ INSTANTIATE_TEST_SUITE_P(
         SpaceCase{"PressedInVfoFocusToAnotherProgram", WindowKind::Vfo, false,
                   Ending::FocusToOtherProgram, false},
         SpaceCase{"HeldWhileTheFocusMovesToMid", std::nullopt, false, Ending::FocusToMid, true},
+        SpaceCase{"HeldThroughAClickInMidEndsWhenLetGo", std::nullopt, false,
+                  Ending::ClickInMidThenLetGo, false, true},
+        SpaceCase{"HeldInVfoThroughAClickInMidEndsWhenLetGo", WindowKind::Vfo, false,
+                  Ending::ClickInMidThenLetGo, false, true},
+        SpaceCase{"TheKeyboardAwayForAMomentKeepsIt", std::nullopt, false,
+                  Ending::AwayForAMomentThenReleaseInMid, false},
+        SpaceCase{"HeldOnTheKeyboardFocusToAnotherProgram", std::nullopt, false,
+                  Ending::FocusToOtherProgram, false, true},
         SpaceCase{"TxLockLatchSurvivesTheFocusLeaving", std::nullopt, true,
                   Ending::FocusToOtherProgram, true}),
     test::ByLabel());
@@ -257,10 +307,10 @@ TEST(BarTooltip, ALongPortNameShowsWholeUnderTheBarWithoutTakingTheKeyboard) {
     OtherProgram pointer;
     ASSERT_NE(pointer.x, nullptr);
     pointer.move_pointer(260, 20); // on the cut state text
-    const auto shown = [&] { return is_visible(*s.host, kBarTooltipViewport); };
+    const auto shown = [&] { return is_visible(*s.host, kHoverTipViewport); };
     ASSERT_TRUE(s.frames_until(shown, 3s)) << "no tooltip window";
     s.frame();
-    const ViewportFrame* tip = viewport_frame(*s.host, kBarTooltipViewport);
+    const ViewportFrame* tip = viewport_frame(*s.host, kHoverTipViewport);
     ASSERT_NE(tip, nullptr);
     ASSERT_TRUE(tip->outer_position && tip->inner_size);
     EXPECT_GE(tip->outer_position->y, 45.0f) << "under the bar, not inside it";

@@ -46,6 +46,12 @@ void WindowHostTest::use_display_depth(int depth) {
     display_ = std::make_unique<test::PrivateDisplay>(depth);
 }
 
+void WindowHostTest::use_second_screen() {
+    fake_input_.reset();
+    display_.reset();
+    display_ = std::make_unique<test::PrivateDisplay>(24, true);
+}
+
 void WindowHostTest::TearDown() {
     fake_input_.reset();
     display_.reset();

@@ -51,6 +51,8 @@ protected:
 
     // Replaces the test's private display by one of that many bits per pixel.
     void use_display_depth(int depth);
+    // Replaces it by one of two screens, $DISPLAY naming the second.
+    void use_second_screen();
 
     // The test's own connection to the X server for faking a user's pointer and keyboard.
     // Null when it cannot: the test has then been skipped (no XTEST) or failed (no

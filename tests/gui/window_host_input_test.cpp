@@ -88,6 +88,23 @@ TEST_F(WindowHostTest, PressAndReleaseInOneBatchIsOneClickSpreadOverTwoFrames) {
     EXPECT_TRUE(host->main_frame().hovered);
 }
 
+// The main window is on screen before its first frame: a click made at once waits for the
+// frame that lays its widgets out, instead of landing where ImGui knows no window yet.
+TEST_F(WindowHostTest, AClickOnTheMainWindowBeforeItsFirstFrameIsTaken) {
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    const Uint32 main_id = native_window_id(*host, "");
+    push_motion(main_id, 40, 15);
+    push_button(main_id, true, 40, 15);
+    push_button(main_id, false, 40, 15);
+    int clicks = 0;
+    const auto body = [&] { clicks += ImGui::Button("Connexion", ImVec2(120, 25)) ? 1 : 0; };
+    for (int i = 0; i < 4; ++i) {
+        run_frame(*host, {}, body);
+    }
+    EXPECT_EQ(clicks, 1);
+}
+
 TEST_F(WindowHostTest, WheelReachesTheFrameOfTheWindowUnderThePointer) {
     auto host = open_host();
     ASSERT_NE(host, nullptr);

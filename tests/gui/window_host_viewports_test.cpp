@@ -2,14 +2,19 @@
 // and the close buttons.
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <string_view>
 
 #include <GL/gl.h>
 #include <SDL.h>
 
 #include "gui/platform/fonts.hpp"
+#include "gui/platform/x_screen.hpp"
 #include "gui/sdl_event_push.hpp"
 
 #include "window_host_fixture.hpp" // last: it brings in Xlib's macros
+
+#include <SDL_syswm.h> // Xlib's too
 
 namespace talvane::gui::host_test {
 namespace {
@@ -44,6 +49,116 @@ TEST_F(WindowHostTest, MainWindowOpensTopLeftWithItsInnerSize) {
     // Only one host per process: SDL has one event queue.
     auto second = WindowHost::create(MainWindowOptions{});
     EXPECT_FALSE(second.ok());
+}
+
+// The X screen a window of ours lies on.
+int x_screen_of(const WindowHost& host, const std::string& id) {
+    SDL_Window* window = SDL_GetWindowFromID(native_window_id(host, id));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (window == nullptr || SDL_GetWindowWMInfo(window, &info) != SDL_TRUE) {
+        return -1;
+    }
+    XWindowAttributes attributes{};
+    XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes);
+    return XScreenNumberOfScreen(attributes.screen);
+}
+
+// Started on a server's second screen (DISPLAY=:N.1), the windows open there, at their places.
+TEST_F(WindowHostTest, TheWindowsOpenOnTheScreenTheProgramWasStartedOn) {
+    use_second_screen();
+    auto host = open_host("Talvane essai", ImVec2(0, 0));
+    ASSERT_NE(host, nullptr);
+    Floating vfo = make_window("vfo", {100, 100}, {460, 548});
+    run_frame(*host, {&vfo});
+    run_frame(*host, {&vfo});
+    EXPECT_EQ(x_screen_of(*host, ""), 1);
+    EXPECT_EQ(x_screen_of(*host, "vfo"), 1);
+    ASSERT_TRUE(vfo.last.outer_position.has_value());
+    EXPECT_EQ(vfo.last.outer_position->x, 100.0f);
+    EXPECT_EQ(vfo.last.outer_position->y, 100.0f);
+    const ImVec4 screen = host->screen_bounds();
+    EXPECT_EQ(screen.z, 1280.0f) << "the bounds of the screen started on";
+    EXPECT_EQ(screen.w, 1024.0f);
+}
+
+// SDL's log lines that name a text, counted while it lives.
+class LogCount {
+public:
+    explicit LogCount(std::string text) : text_(std::move(text)) {
+        SDL_LogGetOutputFunction(&previous_, &previous_data_);
+        SDL_LogSetOutputFunction(&LogCount::output, this);
+    }
+    ~LogCount() { SDL_LogSetOutputFunction(previous_, previous_data_); }
+    LogCount(const LogCount&) = delete;
+    LogCount& operator=(const LogCount&) = delete;
+    int count() const { return count_; }
+
+private:
+    static void output(void* self, int, SDL_LogPriority, const char* message) {
+        auto* log = static_cast<LogCount*>(self);
+        log->count_ += std::string_view(message).find(log->text_) != std::string_view::npos;
+    }
+    std::string text_;
+    SDL_LogOutputFunction previous_ = nullptr;
+    void* previous_data_ = nullptr;
+    int count_ = 0;
+};
+
+// A stored size no window can have (a hand-edited or imported setting): the window opens at
+// its default size all the same, and says so once, not in every frame; shown again later
+// with that size, it keeps a size it can have.
+TEST_F(WindowHostTest, AWindowTooLargeToMakeOpensAtItsDefaultSizeWithOneMessage) {
+    auto host = open_host();
+    ASSERT_NE(host, nullptr);
+    LogCount messages("scope_viewport");
+    ViewportRequest request;
+    request.id = "scope_viewport";
+    request.title = "Essai scope";
+    request.min_inner_size = ImVec2(604, 390);
+    request.default_inner_size = ImVec2(600, 360);
+    request.position = ImVec2(1350, 100);
+    request.inner_size = ImVec2(100000, 360);
+    int drawn = 0;
+    ViewportFrame last;
+    const auto frames = [&](int count, bool shown) {
+        for (int i = 0; i < count; ++i) {
+            host->begin_frame();
+            if (shown) {
+                // The shell asks for the stored geometry until the window has been drawn.
+                host->show_viewport(request, [&](ViewportFrame& frame) {
+                    ++drawn;
+                    last = frame;
+                });
+            }
+            host->end_frame();
+        }
+    };
+    frames(6, true);
+    EXPECT_EQ(drawn, 6);
+    EXPECT_TRUE(is_visible(*host, "scope_viewport"));
+    ASSERT_TRUE(last.inner_size.has_value());
+    EXPECT_EQ(last.inner_size->x, 604.0f) << "the default size raised to the minimum";
+    EXPECT_EQ(last.inner_size->y, 390.0f);
+    EXPECT_EQ(messages.count(), 1);
+
+    frames(1, false);
+    request.inner_size = ImVec2(50000, 100000);
+    frames(3, true);
+    ASSERT_TRUE(is_visible(*host, "scope_viewport"));
+    EXPECT_EQ(last.inner_size->x, 604.0f);
+    EXPECT_EQ(last.inner_size->y, 390.0f);
+    EXPECT_LE(messages.count(), 2);
+}
+
+TEST(XScreen, TheScreenADisplayNameNames) {
+    EXPECT_EQ(screen_of_display_name(":0"), 0);
+    EXPECT_EQ(screen_of_display_name(":0.0"), 0);
+    EXPECT_EQ(screen_of_display_name(":12.1"), 1);
+    EXPECT_EQ(screen_of_display_name("localhost:10.2"), 2);
+    EXPECT_EQ(screen_of_display_name("[::1]:0.1"), 1);
+    EXPECT_EQ(screen_of_display_name(":0.x"), 0);
+    EXPECT_EQ(screen_of_display_name(""), 0);
 }
 
 TEST_F(WindowHostTest, FloatingWindowOpensAtItsMinimumSizeAndKeepsTheUsersSize) {

@@ -207,7 +207,7 @@ void X11Session::key(const char* keysym_name) {
     XFlush(d);
 }
 
-PrivateDisplay::PrivateDisplay(int depth) {
+PrivateDisplay::PrivateDisplay(int depth, bool second_screen) {
     int ready[2];
     if (pipe(ready) != 0) {
         return;
@@ -216,6 +216,9 @@ PrivateDisplay::PrivateDisplay(int depth) {
     std::vector<std::string> args = {
         "Xvfb",      "-displayfd", fd, "-screen", "0", "1920x1080x" + std::to_string(depth),
         "-nolisten", "tcp"};
+    if (second_screen) {
+        args.insert(args.end(), {"-screen", "1", "1280x1024x" + std::to_string(depth)});
+    }
     std::vector<char*> argv;
     for (std::string& a : args) {
         argv.push_back(a.data());
@@ -252,7 +255,7 @@ PrivateDisplay::PrivateDisplay(int depth) {
     if (const char* previous = std::getenv("DISPLAY")) {
         previous_ = previous;
     }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("DISPLAY", (":" + number + (second_screen ? ".1" : "")).c_str(), 1);
 }
 
 PrivateDisplay::~PrivateDisplay() {

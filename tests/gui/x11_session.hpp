@@ -56,8 +56,10 @@ private:
 // Xvfb the test keeps $DISPLAY as it is.
 class PrivateDisplay {
 public:
-    // `depth`: the screen's bits per pixel (24; 16 for a display of 5-6-5 pixels).
-    explicit PrivateDisplay(int depth = 24);
+    // `depth`: the screen's bits per pixel (24; 16 for a display of 5-6-5 pixels). With
+    // `second_screen` the server has a second screen (1280 x 1024) and $DISPLAY names it, as
+    // for a program started there (":N.1").
+    explicit PrivateDisplay(int depth = 24, bool second_screen = false);
     ~PrivateDisplay();
     PrivateDisplay(const PrivateDisplay&) = delete;
     PrivateDisplay& operator=(const PrivateDisplay&) = delete;

@@ -358,8 +358,11 @@ void draw_editor_column(StationApp& app, const KeyerColours& colours, UploadDial
     draw_loop_status(app.keyer, app.now(), colours);
     if (keyer.error_text) {
         vertical_gap(4);
+        // A file's error may be long: it wraps, so that it reads whole.
+        ImGui::PushTextWrapPos(0.0f);
         text_colored(FontFace::Bold, kBodyFontSize, colours.error,
                      fmt::format("{} {}", kWarningMark, *keyer.error_text));
+        ImGui::PopTextWrapPos();
     }
     ImGui::Dummy(ImVec2(kEditorMinWidth, 0));
 }

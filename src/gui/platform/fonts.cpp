@@ -15,6 +15,8 @@
 #include <cmath>
 #include <cstdio>
 #include <iterator>
+#include <map>
+#include <utility>
 
 #include <fcntl.h>
 #include <stb/stb_truetype.h>
@@ -48,14 +50,14 @@ constexpr FontKey kBakedFonts[] = {
     {FontFace::MonoBold, 22},
 };
 
-// The sizes that show what users type or download (names, labels, ports, file names, status
-// lines, info.txt), in every face; the others draw only the program's own texts (digits, units,
-// the clock, axis labels, hints) and keep to the program's characters.
+// The fonts that show what users type or download (names, categories, ports, file names,
+// schedule lines, status lines, info.txt), and every face at the body size; the others draw
+// only the program's own texts (digits, units, the clock, the VFO names, axis labels, hints)
+// and keep to the program's characters.
 constexpr FontKey kUserTextFonts[] = {
-    {FontFace::Regular, 10},  {FontFace::Regular, 11}, {FontFace::Regular, 13},
-    {FontFace::Bold, 10},     {FontFace::Bold, 11},    {FontFace::Bold, 12},
-    {FontFace::Bold, 13},     {FontFace::Italic, 13},  {FontFace::Mono, 13},
-    {FontFace::MonoBold, 13},
+    {FontFace::Regular, 10}, {FontFace::Regular, 11},  {FontFace::Regular, 13},
+    {FontFace::Bold, 11},    {FontFace::Bold, 13},     {FontFace::Italic, 13},
+    {FontFace::Mono, 13},    {FontFace::MonoBold, 13},
 };
 
 // The program's own texts: Latin, Greek letters for units, dashes and quotes, the euro, a few
@@ -68,28 +70,32 @@ constexpr ImWchar kProgramTextRanges[] = {
 };
 
 // What the user-text fonts hold, for what users type and download: Latin with its extensions,
-// Greek, Cyrillic, punctuation, super- and subscripts, currency, letterlike symbols, number forms,
-// arrows, operators, technical symbols, enclosed numbers, box drawing, blocks, geometric
-// shapes, symbols, dingbats and U+FFFD. Each character comes from the font's face where it has
-// one, else from the pictogram font; characters neither has draw as the replacement mark.
+// Greek, Cyrillic, Hebrew and Arabic (their letters in stored order, unshaped), punctuation,
+// super- and subscripts, currency, letterlike symbols, number forms, arrows, operators,
+// technical symbols, enclosed numbers, box drawing, blocks, geometric shapes, symbols, dingbats
+// and U+FFFD. Each character comes from the font's face where it has one, else (Hebrew and
+// Arabic) from the proportional face of its weight, else from the pictogram font; characters
+// none has draw as the replacement mark.
 constexpr ImWchar kUserTextRanges[] = {
-    0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x1E00, 0x1EFF, 0x1F00, 0x1FFF,
-    0x2000, 0x206F, 0x2070, 0x209F, 0x20A0, 0x20CF, 0x2100, 0x218F, 0x2190, 0x21FF,
-    0x2200, 0x22FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x2500, 0x25FF, 0x2600, 0x26FF,
-    0x2700, 0x27BF, 0x2B00, 0x2BFF, 0xFFFD, 0xFFFD, 0,
+    0x0020, 0x024F, 0x0370, 0x03FF, 0x0400, 0x052F, 0x0590, 0x05FF, 0x0600, 0x06FF, 0x1E00,
+    0x1EFF, 0x1F00, 0x1FFF, 0x2000, 0x206F, 0x2070, 0x209F, 0x20A0, 0x20CF, 0x2100, 0x218F,
+    0x2190, 0x21FF, 0x2200, 0x22FF, 0x2300, 0x23FF, 0x2460, 0x24FF, 0x2500, 0x25FF, 0x2600,
+    0x26FF, 0x2700, 0x27BF, 0x2B00, 0x2BFF, 0xFFFD, 0xFFFD, 0,
 };
+// The scripts that the italic and monospace faces lack in part; the proportional face of the
+// same weight has them.
+constexpr ImWchar kBorrowedScriptRanges[] = {0x0590, 0x06FF, 0};
 // The symbol blocks that the text faces carry only in part: the pictogram font fills them in
 // for the user-text fonts.
 constexpr char32_t kPictogramBlocks[][2] = {
     {0x2190, 0x21FF}, {0x2300, 0x23FF}, {0x2460, 0x24FF}, {0x25A0, 0x25FF},
     {0x2600, 0x26FF}, {0x2700, 0x27BF}, {0x2B00, 0x2BFF},
 };
-// The mini-wiki's font, and the fonts of text fields, lists and the connection bar's state,
-// also carry the common pictograph blocks beyond U+FFFF (pictographs, emoticons, transport,
-// the supplemental pictographs), so that a typed 🚀 shows as itself where it is typed.
-constexpr FontKey kPictographFonts[] = {
-    kWikiFont, {FontFace::Regular, kBodyFontSize}, {FontFace::Bold, kBodyFontSize}};
-constexpr char32_t kWikiPictographBlocks[][2] = {
+// The user-text fonts also carry the common pictograph blocks beyond U+FFFF (pictographs,
+// emoticons, transport, the supplemental pictographs), so that a typed or downloaded 🚀 shows
+// as itself wherever it is shown. Drawn from the one pictogram font, these glyphs are the same
+// in every face of a size: the atlas holds them once per size.
+constexpr char32_t kPictographBlocks[][2] = {
     {0x1F300, 0x1F5FF},
     {0x1F600, 0x1F64F},
     {0x1F680, 0x1F6FF},
@@ -185,6 +191,13 @@ struct PendingGlyph {
     float scale = 1.0f;
 };
 
+// A font that shows a pictogram drawn for another font of its size.
+struct SharedGlyph {
+    ImFont* font = nullptr;
+    const ImFont* owner = nullptr;
+    ImWchar code = 0;
+};
+
 } // namespace
 
 //-------------------------------------------------------------------------------------------
@@ -230,6 +243,10 @@ std::span<const FontKey> Fonts::baked() {
     return kBakedFonts;
 }
 
+std::span<const FontKey> Fonts::user_text() {
+    return kUserTextFonts;
+}
+
 namespace {
 
 using SourceFiles = std::array<MappedFile, Fonts::kFaceCount + 1>; // the faces, then pictograms
@@ -266,8 +283,8 @@ bool in_ranges(const ImWchar* ranges, char32_t c) {
 // What each kind of font asks of the pictogram font and of its face. ImGui reads the ranges
 // until the atlas is built.
 struct BakeLists {
-    std::vector<char32_t> supplementary;      // drawn by hand, every font
-    std::vector<char32_t> wiki_supplementary; // drawn by hand, the pictograph fonts
+    std::vector<char32_t> supplementary;            // drawn by hand, every font
+    std::vector<char32_t> pictograph_supplementary; // drawn by hand, the user-text fonts
     std::vector<ImWchar> pictogram_ranges;
     std::vector<ImWchar> user_pictogram_ranges;
     std::vector<ImWchar> user_text_ranges;
@@ -291,15 +308,15 @@ BakeLists bake_lists(const stbtt_fontinfo* symbols) {
         }
     }
     sort_unique(user_bmp_points);
-    lists.wiki_supplementary = lists.supplementary;
-    for (const auto& block : kWikiPictographBlocks) {
+    lists.pictograph_supplementary = lists.supplementary;
+    for (const auto& block : kPictographBlocks) {
         for (char32_t c = block[0]; c <= block[1]; ++c) {
             if (symbols != nullptr && stbtt_FindGlyphIndex(symbols, static_cast<int>(c))) {
-                lists.wiki_supplementary.push_back(c);
+                lists.pictograph_supplementary.push_back(c);
             }
         }
     }
-    sort_unique(lists.wiki_supplementary);
+    sort_unique(lists.pictograph_supplementary);
     lists.pictogram_ranges = ranges_of(bmp_points);
     lists.user_pictogram_ranges = ranges_of(user_bmp_points);
     // The program's pictograms keep their look in every font: the text faces' own glyphs of
@@ -331,57 +348,91 @@ ImFont* add_font(ImFontAtlas& atlas, const MappedFile& data, float size, const I
     return font;
 }
 
-// Rectangles for the pictograms beyond U+FFFF of `font`, to be drawn once the atlas is packed.
-void add_supplementary_glyphs(ImFontAtlas& atlas, ImFont* font, const stbtt_fontinfo& symbols,
-                              float size, const std::vector<char32_t>& points,
-                              std::vector<PendingGlyph>& pending) {
-    // Same scale as ImGui uses for the merged pictograms of that size.
-    const float scale = stbtt_ScaleForPixelHeight(&symbols, size * kPictogramScale);
-    for (char32_t c : points) {
-        const int glyph = stbtt_FindGlyphIndex(&symbols, static_cast<int>(c));
-        if (glyph == 0) {
-            continue;
-        }
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
-        stbtt_GetGlyphBitmapBox(&symbols, glyph, scale, scale, &x0, &y0, &x1, &y1);
-        int advance = 0, bearing = 0;
-        stbtt_GetGlyphHMetrics(&symbols, glyph, &advance, &bearing);
-        if (x1 <= x0 || y1 <= y0) {
-            continue;
-        }
-        // y is relative to the baseline here; moved under the line's top after Build.
-        const int rect =
-            atlas.AddCustomRectFontGlyph(font, glyph_code(c), x1 - x0, y1 - y0,
-                                         std::floor(static_cast<float>(advance) * scale + 0.5f),
-                                         ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
-        pending.push_back(PendingGlyph{rect, glyph, scale});
-    }
-}
+// The pictograms beyond U+FFFF of each size, drawn once into the atlas: the first font of a
+// size to ask for one gets its rectangle, the others of that size share its pixels.
+class SupplementaryGlyphs {
+public:
+    explicit SupplementaryGlyphs(const stbtt_fontinfo& symbols) : symbols_(symbols) {}
 
-// Draws the hand-made pictograms into the built atlas's texture data.
-void draw_pending_glyphs(ImFontAtlas& atlas, const stbtt_fontinfo& symbols,
-                         const std::vector<PendingGlyph>& pending) {
-    unsigned char* alpha = nullptr;
-    int tex_width = 0, tex_height = 0;
-    atlas.GetTexDataAsAlpha8(&alpha, &tex_width, &tex_height);
-    for (const PendingGlyph& p : pending) {
-        const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(p.rect);
-        if (!r->IsPacked()) {
-            continue;
-        }
-        stbtt_MakeGlyphBitmap(&symbols, alpha + r->Y * tex_width + r->X, r->Width, r->Height,
-                              tex_width, p.scale, p.scale, p.glyph);
-        // ImGui puts glyph tops relative to the line's top, the baseline sitting at Ascent.
-        ImFont* font = r->Font;
-        auto* glyph =
-            const_cast<ImFontGlyph*>(font->FindGlyphNoFallback(static_cast<ImWchar>(r->GlyphID)));
-        if (glyph != nullptr) {
-            const float baseline = std::round(font->Ascent);
-            glyph->Y0 += baseline;
-            glyph->Y1 += baseline;
+    // Rectangles for the pictograms `points` of `font`, to be drawn once the atlas is packed.
+    void ask(ImFontAtlas& atlas, ImFont* font, float size, const std::vector<char32_t>& points) {
+        // Same scale as ImGui uses for the merged pictograms of that size.
+        const float scale = stbtt_ScaleForPixelHeight(&symbols_, size * kPictogramScale);
+        for (char32_t c : points) {
+            const ImWchar code = glyph_code(c);
+            const auto drawn = owners_.find({size, code});
+            if (drawn != owners_.end()) {
+                shared_.push_back(SharedGlyph{font, drawn->second, code});
+                continue;
+            }
+            const int glyph = stbtt_FindGlyphIndex(&symbols_, static_cast<int>(c));
+            if (glyph == 0) {
+                continue;
+            }
+            int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+            stbtt_GetGlyphBitmapBox(&symbols_, glyph, scale, scale, &x0, &y0, &x1, &y1);
+            int advance = 0, bearing = 0;
+            stbtt_GetGlyphHMetrics(&symbols_, glyph, &advance, &bearing);
+            if (x1 <= x0 || y1 <= y0) {
+                continue;
+            }
+            // One texel more each way, left empty: ImGui packs these rectangles without the
+            // padding of its own glyphs, and a glyph drawn half a pixel over (a bold label's
+            // second pass) would sample its neighbour's pixels. y is relative to the baseline
+            // here; moved under the line's top after Build.
+            const int rect = atlas.AddCustomRectFontGlyph(
+                font, code, x1 - x0 + 1, y1 - y0 + 1,
+                std::floor(static_cast<float>(advance) * scale + 0.5f),
+                ImVec2(static_cast<float>(x0), static_cast<float>(y0)));
+            pending_.push_back(PendingGlyph{rect, glyph, scale});
+            owners_.emplace(std::pair{size, code}, font);
         }
     }
-}
+
+    // Draws them into the built atlas's texture data, then gives the sharing fonts theirs.
+    void draw(ImFontAtlas& atlas) const {
+        unsigned char* alpha = nullptr;
+        int tex_width = 0, tex_height = 0;
+        atlas.GetTexDataAsAlpha8(&alpha, &tex_width, &tex_height);
+        for (const PendingGlyph& p : pending_) {
+            const ImFontAtlasCustomRect* r = atlas.GetCustomRectByIndex(p.rect);
+            if (!r->IsPacked()) {
+                continue;
+            }
+            stbtt_MakeGlyphBitmap(&symbols_, alpha + r->Y * tex_width + r->X, r->Width - 1,
+                                  r->Height - 1, tex_width, p.scale, p.scale, p.glyph);
+            // ImGui puts glyph tops relative to the line's top, the baseline sitting at Ascent;
+            // the glyph itself leaves out the empty texels.
+            ImFont* font = r->Font;
+            auto* glyph = const_cast<ImFontGlyph*>(
+                font->FindGlyphNoFallback(static_cast<ImWchar>(r->GlyphID)));
+            if (glyph != nullptr) {
+                const float baseline = std::round(font->Ascent);
+                glyph->Y0 += baseline;
+                glyph->Y1 += baseline - 1.0f;
+                glyph->X1 -= 1.0f;
+                glyph->U1 -= atlas.TexUvScale.x;
+                glyph->V1 -= atlas.TexUvScale.y;
+            }
+        }
+        for (const SharedGlyph& s : shared_) {
+            const ImFontGlyph* g = s.owner->FindGlyphNoFallback(s.code);
+            if (g == nullptr || g->Codepoint != s.code) {
+                continue;
+            }
+            // The same pixels, on this font's baseline.
+            const float shift = std::round(s.font->Ascent) - std::round(s.owner->Ascent);
+            s.font->AddGlyph(nullptr, s.code, g->X0, g->Y0 + shift, g->X1, g->Y1 + shift, g->U0,
+                             g->V0, g->U1, g->V1, g->AdvanceX);
+        }
+    }
+
+private:
+    const stbtt_fontinfo& symbols_;
+    std::vector<PendingGlyph> pending_;
+    std::map<std::pair<float, ImWchar>, ImFont*> owners_; // by size and code
+    std::vector<SharedGlyph> shared_;
+};
 
 // Empties the zero-width glyphs and moves the replacement mark to its low stand-in, where it
 // stays the fallback, so that the index ends at the font's highest ordinary character.
@@ -439,7 +490,7 @@ bool Fonts::build(const FontFiles& files) {
                                            stbtt_GetFontOffsetForIndex(symbols.data(), 0));
     const BakeLists lists = bake_lists(have_symbols ? &symbol_info : nullptr);
 
-    std::vector<PendingGlyph> pending;
+    SupplementaryGlyphs supplementary(symbol_info);
     for (std::size_t i = 0; i < std::size(kBakedFonts); ++i) {
         const FontKey key = kBakedFonts[i];
         const bool user_text = listed(kUserTextFonts, key);
@@ -459,6 +510,14 @@ bool Fonts::build(const FontFiles& files) {
         for (char32_t c : kZeroWidth) {
             atlas_.AddCustomRectFontGlyph(font, glyph_code(c), 1, 1, 0.0f);
         }
+        const bool bold = key.face == FontFace::Bold || key.face == FontFace::MonoBold;
+        const MappedFile& lender = file_data[bold ? 1 : 0];
+        if (user_text && &data != &lender && !lender.empty()) {
+            ImFontConfig borrow = cfg;
+            borrow.MergeMode = true;
+            std::snprintf(borrow.Name, sizeof(borrow.Name), "scripts%d-%gpt", f, key.size);
+            add_font(atlas_, lender, key.size, borrow, kBorrowedScriptRanges);
+        }
         if (!have_symbols) {
             continue;
         }
@@ -470,10 +529,8 @@ bool Fonts::build(const FontFiles& files) {
         if (merged.size() > 1) {
             add_font(atlas_, symbols, key.size * kPictogramScale, merge, merged.data());
         }
-        add_supplementary_glyphs(atlas_, font, symbol_info, key.size,
-                                 listed(kPictographFonts, key) ? lists.wiki_supplementary
-                                                               : lists.supplementary,
-                                 pending);
+        supplementary.ask(atlas_, font, key.size,
+                          user_text ? lists.pictograph_supplementary : lists.supplementary);
     }
 
     if (!atlas_.Build()) {
@@ -482,7 +539,7 @@ bool Fonts::build(const FontFiles& files) {
         return false;
     }
     if (have_symbols) {
-        draw_pending_glyphs(atlas_, symbol_info, pending);
+        supplementary.draw(atlas_);
     }
     for (ImFont* font : fonts_) {
         finish_font(font);

@@ -2,11 +2,11 @@
 //
 // Faces: proportional regular, bold and italic, monospace regular and bold (DejaVu), each
 // merged with the pictograms the program shows (Symbola), at the sizes the windows use (the
-// table in fonts.cpp; a size that is not baked gets the face's nearest baked size). The sizes
-// that show what users type or download also carry Latin with its extensions, Greek, Cyrillic
-// and the common symbol blocks; the mini-wiki's font and the fonts of the text fields and the
-// bar's state also carry the common pictographs beyond U+FFFF. The font files are read once
-// and freed when the atlas is built.
+// table in fonts.cpp; a size that is not baked gets the face's nearest baked size). The fonts
+// that show what users type or download (Fonts::user_text()) also carry Latin with its
+// extensions, Greek, Cyrillic, Hebrew and Arabic letters (unshaped, in stored order), the
+// common symbol blocks and the common pictographs beyond U+FFFF; CJK is not baked (it draws as
+// U+FFFD). The font files are read once and freed when the atlas is built.
 //
 // This ImGui build decodes text into 16-bit code points: a pictogram beyond U+FFFF (📂, 🔴,
 // …) would reach the font as U+FFFD. Such pictograms are baked under their stand-in code
@@ -52,7 +52,7 @@ struct FontKey {
     friend bool operator==(const FontKey&, const FontKey&) = default;
 };
 
-// The mini-wiki's text font, which also carries the common pictogram blocks.
+// The mini-wiki's text font.
 inline constexpr FontKey kWikiFont{FontFace::Mono, 13.0f};
 
 class Fonts {
@@ -85,6 +85,8 @@ public:
 
     // Every face and size that is baked, in the order of the atlas's fonts.
     static std::span<const FontKey> baked();
+    // Those that show what users type or download, with their scripts and the pictographs.
+    static std::span<const FontKey> user_text();
 
     // The font of that face at `size` points when it is baked, else the face's nearest baked
     // size (halfway between two takes the larger); such a request is remembered.

@@ -28,17 +28,54 @@ constexpr GlAttempt kGlAttempts[] = {
     {2, 1, 0, "#version 120"},
 };
 
+// X's coordinates and sizes are 16-bit: a value beyond them (a hand-edited setting) would wrap.
 int to_pixels(float v) {
-    return static_cast<int>(std::lround(v));
+    if (!std::isfinite(v)) {
+        return 0;
+    }
+    return static_cast<int>(std::lround(std::clamp(v, -32768.0f, 32767.0f)));
 }
 
-// SDL places the client area; the frame around it is known only under a window manager.
-void border_offsets(SDL_Window* window, int& left, int& top) {
-    int bottom = 0, right = 0;
-    left = top = 0;
-    if (SDL_GetWindowBordersSize(window, &top, &left, &bottom, &right) != 0) {
-        left = top = 0;
+// SDL makes no window wider or taller than this ("Window is too large").
+constexpr float kLargestSide = 16384.0f;
+
+bool makeable(ImVec2 size) {
+    return std::isfinite(size.x) && std::isfinite(size.y) && size.x >= 1.0f && size.y >= 1.0f &&
+           size.x <= kLargestSide && size.y <= kLargestSide;
+}
+
+// The inner size asked for, or the default where no window can have it (said once per
+// window: `told`).
+ImVec2 size_to_make(const ViewportRequest& request, ImVec2 asked, bool& told) {
+    if (makeable(asked)) {
+        return asked;
     }
+    const ImVec2 fallback = request.default_inner_size.value_or(kDefaultInnerSize);
+    if (!told) {
+        SDL_Log("Fenêtre « %s » : taille %g x %g impossible, ouverte à sa taille par défaut",
+                request.id.c_str(), static_cast<double>(asked.x), static_cast<double>(asked.y));
+        told = true;
+    }
+    return makeable(fallback) ? fallback : kDefaultInnerSize;
+}
+
+struct Borders {
+    int top = 0, left = 0, bottom = 0, right = 0;
+};
+
+// SDL places the client area; the frame around it is known only under a window manager.
+Borders borders_of(SDL_Window* window) {
+    Borders b;
+    if (SDL_GetWindowBordersSize(window, &b.top, &b.left, &b.bottom, &b.right) != 0) {
+        b = Borders{};
+    }
+    return b;
+}
+
+void border_offsets(SDL_Window* window, int& left, int& top) {
+    const Borders b = borders_of(window);
+    left = b.left;
+    top = b.top;
 }
 
 ImVec2 outer_position(SDL_Window* window) {
@@ -116,7 +153,10 @@ std::unique_ptr<NativeWindow> open_floating_window(const ViewportRequest& reques
     auto native = std::make_unique<NativeWindow>();
     native->id = request.id;
     native->title = native_text(request.title);
-    ImVec2 size = request.inner_size.value_or(kDefaultInnerSize);
+    ImVec2 size = size_to_make(
+        request,
+        request.inner_size.value_or(request.default_inner_size.value_or(kDefaultInnerSize)),
+        native->told_size_refused);
     if (request.min_inner_size) {
         size.x = std::max(size.x, request.min_inner_size->x);
         size.y = std::max(size.y, request.min_inner_size->y);
@@ -185,7 +225,7 @@ void apply_request(NativeWindow& window, const ViewportRequest& request) {
         window.min_size = request.min_inner_size;
     }
     if (request.inner_size) {
-        ImVec2 target = *request.inner_size;
+        ImVec2 target = size_to_make(request, *request.inner_size, window.told_size_refused);
         if (window.min_size) {
             target.x = std::max(target.x, window.min_size->x);
             target.y = std::max(target.y, window.min_size->y);
@@ -211,8 +251,16 @@ void apply_request(NativeWindow& window, const ViewportRequest& request) {
 void read_geometry(NativeWindow& window) {
     window.frame.focused = SDL_GetKeyboardFocus() == window.window;
     window.frame.hovered = window.input.pointer_inside;
-    window.frame.outer_position = outer_position(window.window);
-    window.frame.inner_size = window_size(window.window);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(window.window, &x, &y);
+    const Borders b = borders_of(window.window);
+    const ImVec2 inner = window_size(window.window);
+    window.frame.inner_position = ImVec2(static_cast<float>(x), static_cast<float>(y));
+    window.frame.outer_position =
+        ImVec2(static_cast<float>(x - b.left), static_cast<float>(y - b.top));
+    window.frame.inner_size = inner;
+    window.frame.outer_size = ImVec2(inner.x + static_cast<float>(b.left + b.right),
+                                     inner.y + static_cast<float>(b.top + b.bottom));
 }
 
 } // namespace talvane::gui

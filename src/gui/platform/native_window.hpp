@@ -34,6 +34,7 @@ struct NativeWindow {
     ImGuiContext* imgui = nullptr;
     std::string title;
     std::optional<ImVec2> min_size;
+    bool told_size_refused = false; // an inner size no window can have was said once
     bool visible = false;
     bool drawn = false; // drawn in the current frame
     std::optional<HostClock::time_point> last_frame;
@@ -51,7 +52,8 @@ Result<std::unique_ptr<NativeWindow>> open_main_window(const MainWindowOptions& 
 
 // Opens a floating window, hidden until its first frame is drawn (so that it appears once,
 // in place), drawing the way the main window does: with the main window's GL context (current
-// afterwards) when it has one. Null when SDL refuses the window.
+// afterwards) when it has one. An inner size that no window can have gives way to the
+// request's default. Null when SDL refuses the window (said on SDL's log).
 std::unique_ptr<NativeWindow> open_floating_window(const ViewportRequest& request,
                                                    const NativeWindow& main);
 
@@ -64,7 +66,7 @@ void close_native_window(NativeWindow& window, const NativeWindow& main);
 void make_gl_current(const NativeWindow& window);
 
 // Follows the shell's request: the title, the minimum size, and the size and position that
-// it sets (a size never below the minimum).
+// it sets (a size never below the minimum, the default for one no window can have).
 void apply_request(NativeWindow& window, const ViewportRequest& request);
 
 // The window's focus, pointer and geometry, into its frame.

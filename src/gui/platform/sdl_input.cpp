@@ -182,11 +182,11 @@ bool record_input(const SDL_Event& e, WindowInput& input, ViewportFrame& frame,
 // [SECTION] The queue into the window's ImGui context
 //-------------------------------------------------------------------------------------------
 
-void feed_input(WindowInput& input, ImGuiIO& io) {
+void feed_input(WindowInput& input, ImGuiIO& io, bool laid_out) {
     std::optional<ImVec2> transition_at;
     for (std::size_t b = 0; b < input.buttons.size(); ++b) {
         auto& queue = input.buttons[b];
-        if (queue.empty()) {
+        if (queue.empty() || !laid_out) {
             continue;
         }
         io.MouseDown[b] = queue.front().down;

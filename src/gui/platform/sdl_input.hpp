@@ -64,8 +64,9 @@ struct WindowInput {
 bool record_input(const SDL_Event& e, WindowInput& input, ViewportFrame& frame, ImVec2 window_size);
 
 // Hands the queued input to `io`: one transition per button and key, the pointer, the wheel,
-// the modifiers and the typed text.
-void feed_input(WindowInput& input, ImGuiIO& io);
+// the modifiers and the typed text. Until the context has laid out a frame ImGui knows no
+// window to press on: `laid_out` false keeps the buttons' transitions for the next frame.
+void feed_input(WindowInput& input, ImGuiIO& io, bool laid_out = true);
 
 // Lets go of every button and key in `io`, and takes its pointer away.
 void release_input(ImGuiIO& io);

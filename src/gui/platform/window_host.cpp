@@ -14,10 +14,12 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -27,11 +29,13 @@
 #include "gui/platform/fonts.hpp"
 #include "gui/platform/gl_presenter.hpp"
 #include "gui/platform/native_window.hpp"
+#include "gui/platform/physical_keys.hpp"
 #include "gui/platform/renderer_choice.hpp"
 #include "gui/platform/repaint_signal.hpp"
 #include "gui/platform/sdl_input.hpp"
 #include "gui/platform/soft_presenter.hpp"
 #include "gui/platform/x_error_release.hpp"
+#include "gui/platform/x_screen.hpp"
 
 namespace talvane::gui {
 
@@ -44,6 +48,12 @@ namespace {
 // SDL routes every event by window id and keeps one event queue: two hosts would steal each
 // other's input.
 std::atomic<bool> g_host_exists{false};
+
+// Passing the keyboard from one of our windows to another may leave it with none of them for
+// a moment; only a longer absence counts as the keyboard gone.
+constexpr auto kFocusHandOver = std::chrono::milliseconds(60);
+// How often a key held through a focus change is looked at until it goes up.
+constexpr auto kHeldKeyPoll = std::chrono::milliseconds(20);
 
 class SdlWindowHost final : public WindowHost {
 public:
@@ -62,6 +72,7 @@ public:
     void show_viewport(const ViewportRequest& request,
                        const std::function<void(ViewportFrame&)>& draw) override;
     void end_frame() override;
+    ImVec4 screen_bounds() const override;
     void focus_viewport(const std::string& id) override;
     void focus_main() override;
     UiContextHandle ui_context() override { return repaint_.handle(); }
@@ -103,6 +114,9 @@ private:
     void finish_context(NativeWindow& window);
     void route(const SDL_Event& e);
     void window_event(NativeWindow& window, Uint8 event);
+    // After routing a batch: the keyboard focus report, and the keys held through a focus
+    // change (SDL's releases of keys still down are kept from the frames until they go up).
+    void follow_keyboard(HostClock::time_point now);
 
     RepaintSignal repaint_;
     bool video_started_ = false;
@@ -112,10 +126,13 @@ private:
     std::vector<std::unique_ptr<NativeWindow>> natives_;
     std::unordered_map<std::string, NativeWindow*> by_id_;
     std::unordered_map<Uint32, NativeWindow*> by_window_id_;
+    std::vector<std::string> refused_; // ids of the floating windows SDL refused
     NativeWindow* main_ = nullptr;
     bool main_open_ = false;
 
     AllWindowsFrame all_windows_;
+    std::optional<HostClock::time_point> keyboard_left_at_;
+    std::vector<int> held_through_focus_change_; // scancodes
     std::vector<SDL_Event> queued_;
     int frames_owed_ = 0;
     HostClock::time_point last_frame_start_{};
@@ -325,6 +342,18 @@ void SdlWindowHost::hide(NativeWindow& window) {
     ImGui::SetCurrentContext(previous);
 }
 
+ImVec4 SdlWindowHost::screen_bounds() const {
+    SDL_Rect bounds{0, 0, 0, 0};
+    const int display = SDL_GetWindowDisplayIndex(main_->window);
+    if (display < 0 || SDL_GetDisplayBounds(display, &bounds) != 0 || bounds.w <= 0 ||
+        bounds.h <= 0) {
+        const ImVec2 size = window_size(main_->window);
+        return ImVec4(0, 0, size.x, size.y);
+    }
+    return ImVec4(static_cast<float>(bounds.x), static_cast<float>(bounds.y),
+                  static_cast<float>(bounds.w), static_cast<float>(bounds.h));
+}
+
 void SdlWindowHost::focus_viewport(const std::string& id) {
     NativeWindow* native = find(id);
     if (native != nullptr && native->visible) {
@@ -414,8 +443,7 @@ void SdlWindowHost::begin_frame() {
     if (input) {
         frames_owed_ = std::max(frames_owed_, kFramesAfterInput);
     }
-    // SDL knows only our windows: any focus it reports is one of them.
-    all_windows_.keyboard_focus = SDL_GetKeyboardFocus() != nullptr;
+    follow_keyboard(now);
 
     read_geometry(*main_);
     ImGui::SetCurrentContext(main_->imgui);
@@ -440,7 +468,7 @@ void SdlWindowHost::prepare_context(NativeWindow& window, HostClock::time_point 
     io.DeltaTime = std::max(dt, 1e-4f);
     window.last_frame = now;
 
-    feed_input(window.input, io);
+    feed_input(window.input, io, ImGui::GetFrameCount() > 0);
     if (window.input.has_queued_input()) {
         frames_owed_ = std::max(frames_owed_, 1);
     }
@@ -461,8 +489,14 @@ void SdlWindowHost::show_viewport(const ViewportRequest& request,
     }
     NativeWindow* native = find(request.id);
     if (native == nullptr) {
+        // A window SDL refused is not asked for again: it would be refused, and said, in every
+        // frame.
+        if (std::find(refused_.begin(), refused_.end(), request.id) != refused_.end()) {
+            return;
+        }
         native = open_floating(request);
         if (native == nullptr) {
+            refused_.push_back(request.id);
             return;
         }
     }
@@ -532,6 +566,65 @@ void SdlWindowHost::end_frame() {
 //-------------------------------------------------------------------------------------------
 // [SECTION] Routing SDL's events to the windows
 //-------------------------------------------------------------------------------------------
+
+void SdlWindowHost::follow_keyboard(HostClock::time_point now) {
+    // SDL knows only our windows: any focus it reports is one of them.
+    if (SDL_GetKeyboardFocus() != nullptr) {
+        keyboard_left_at_.reset();
+    } else if (!keyboard_left_at_) {
+        keyboard_left_at_ = now;
+        repaint_.handle()->request_repaint_after(kFocusHandOver);
+    }
+    all_windows_.keyboard_focus = !keyboard_left_at_ || now - *keyboard_left_at_ < kFocusHandOver;
+
+    const auto listed = [](const std::vector<int>& list, int scancode) {
+        return std::find(list.begin(), list.end(), scancode) != list.end();
+    };
+    std::vector<int> kept_back; // releases SDL made up as the keyboard left a window
+    std::vector<int> taken_up;  // held keys that SDL reports down again
+    for (const KeyEvent& k : all_windows_.keys) {
+        if (!k.pressed) {
+            if (listed(kept_back, k.scancode)) {
+                continue;
+            }
+            if (key_physically_down(main_->window, static_cast<SDL_Scancode>(k.scancode)) == true) {
+                kept_back.push_back(k.scancode);
+                if (!listed(held_through_focus_change_, k.scancode)) {
+                    held_through_focus_change_.push_back(k.scancode);
+                }
+            } else {
+                std::erase(held_through_focus_change_, k.scancode);
+            }
+        } else if (listed(held_through_focus_change_, k.scancode)) {
+            // The X server's auto-repeat, which SDL takes for a new press: the same key, whose
+            // release SDL will report again.
+            taken_up.push_back(k.scancode);
+            std::erase(held_through_focus_change_, k.scancode);
+        }
+    }
+    const auto amend = [&](std::vector<KeyEvent>& keys) {
+        std::erase_if(
+            keys, [&](const KeyEvent& k) { return !k.pressed && listed(kept_back, k.scancode); });
+        for (KeyEvent& k : keys) {
+            k.repeat = k.repeat || (k.pressed && listed(taken_up, k.scancode));
+        }
+    };
+    amend(all_windows_.keys);
+    for (auto& native : natives_) {
+        amend(native->frame.keys);
+    }
+    // Let go since: released as of no window, as SDL reports a key let go elsewhere.
+    std::erase_if(held_through_focus_change_, [&](int scancode) {
+        if (key_physically_down(main_->window, static_cast<SDL_Scancode>(scancode)) != false) {
+            return false;
+        }
+        all_windows_.keys.push_back(KeyEvent{scancode, false, false});
+        return true;
+    });
+    if (!held_through_focus_change_.empty()) {
+        repaint_.handle()->request_repaint_after(kHeldKeyPoll);
+    }
+}
 
 void SdlWindowHost::route(const SDL_Event& e) {
     if (e.type == SDL_QUIT) {
@@ -616,6 +709,7 @@ Result<std::unique_ptr<WindowHost>> WindowHost::create(const MainWindowOptions& 
     if (g_host_exists.exchange(true)) {
         return make_error("Une fenêtre principale existe déjà dans ce processus");
     }
+    keep_windows_on_the_started_screen();
     auto host = std::make_unique<SdlWindowHost>();
     if (Status opened = host->open(options); !opened) {
         return make_error(opened.error());

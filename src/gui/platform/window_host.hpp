@@ -50,6 +50,8 @@ struct ViewportFrame {
     bool hovered = false;                 // the pointer is inside
     bool close_requested = false;         // its close button was used since the last frame
     std::optional<ImVec2> outer_position; // top-left corner of the frame, in points
+    std::optional<ImVec2> outer_size;     // the frame, as the window manager reports it
+    std::optional<ImVec2> inner_position; // top-left corner of the client area, in points
     std::optional<ImVec2> inner_size;     // client area, in points
     float wheel_y = 0.0f;                 // vertical wheel movement since the last frame
     std::vector<KeyEvent> keys;           // key events since the last frame
@@ -72,6 +74,8 @@ struct ViewportRequest {
     std::optional<ImVec2> min_inner_size;
     std::optional<ImVec2> position;   // when set, the window is moved there (outer top-left)
     std::optional<ImVec2> inner_size; // when set, the window is resized to it
+    // The size it takes instead of an inner size that no window can have (said once).
+    std::optional<ImVec2> default_inner_size;
     // A tooltip: no frame, over the other windows, and the keyboard stays where it was.
     bool tooltip = false;
 };
@@ -112,6 +116,9 @@ public:
     // Renders and presents every window drawn this frame; hides the others (their native
     // windows and contexts stay, so the shared font texture stays valid).
     virtual void end_frame() = 0;
+
+    // The screen the main window is on: x, y, width and height, in points.
+    virtual ImVec4 screen_bounds() const = 0;
 
     // Raises a floating window, or the main window (which then takes the keyboard focus).
     virtual void focus_viewport(const std::string& id) = 0;

@@ -265,7 +265,10 @@ void draw_spinner(const UiContextHandle& ui) {
 void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
     draw_eibi_download_button(app, ui);
     if (!app.eibi.status_text.empty()) {
+        // The download's last word (a server's error among them) wraps, so that it reads whole.
+        ImGui::PushTextWrapPos(0.0f);
         text_colored(FontFace::Regular, 10, panel_text_colour(kGrey), app.eibi.status_text);
+        ImGui::PopTextWrapPos();
     }
 
     text_field("##eibi_query", app.eibi.query, 120.0f, "Fréq / Station");

@@ -87,8 +87,12 @@ void draw_csv_window(StationApp& app) {
     }
     vertical_gap(10);
     draw_separator(6);
+    // An import's note can be long (the values it cut, the lines it left out): it wraps, so
+    // that it reads whole in the window.
+    ImGui::PushTextWrapPos(0.0f);
     text_colored(FontFace::Italic, kBodyFontSize, panel_text_colour(rgb(255, 255, 0)),
                  fmt::format("Statut : {}", app.csv.status));
+    ImGui::PopTextWrapPos();
 }
 
 } // namespace talvane::gui

@@ -229,25 +229,28 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
     ImGui::PushID(memory.id);
     const ImVec2 min = ImGui::GetCursorScreenPos();
     const float width = std::max(ImGui::GetContentRegionAvail().x, 1.0f);
-    // The buttons drawn over the row take its clicks while the pointer is on them.
-    const bool row_clicked = ImGui::InvisibleButton("##row", ImVec2(width, kRowHeight),
-                                                    ImGuiButtonFlags_AllowItemOverlap);
-    ImGui::SetItemAllowOverlap();
-    const bool hovered = ImGui::IsItemHovered();
-    const ImVec2 max = ImGui::GetItemRectMax();
-    ImDrawList* dl = ImGui::GetWindowDrawList();
-    if (within_hz(memory.frequency, tuned_frequency, 1000)) {
-        dl->AddRectFilled(min, max, draw_list_colour(kNearFill), kRowRounding);
-        dl->AddRect(min, max, draw_list_colour(kNearOutline), kRowRounding, 0, 1.0f);
-    } else if (hovered) {
-        dl->AddRectFilled(min, max, draw_list_colour(colours.hover), kRowRounding);
-        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
-    }
-
+    const ImVec2 max(min.x + width, min.y + kRowHeight);
     const float spacing = ImGui::GetStyle().ItemSpacing.x;
     const float delete_width = tools::button_width(kDeleteButton);
     const float edit_width = tools::button_width(kEditButton);
     const float buttons_left = max.x - kRowPadding - delete_width - spacing - edit_width;
+
+    // The buttons come before the row's own click area, so that each item takes the press it
+    // lies under in the frame the pointer gets there (ImGui's overlap mode waits a frame); the
+    // row is painted beneath them.
+    ImDrawListSplitter layers;
+    ImDrawList* dl = ImGui::GetWindowDrawList();
+    layers.Split(dl, 2);
+    layers.SetCurrentChannel(dl, 1);
+    const float button_top = min.y + std::floor((kRowHeight - ImGui::GetFrameHeight()) * 0.5f);
+    ImGui::SetCursorScreenPos(ImVec2(buttons_left, button_top));
+    const bool edit = tools::button(kEditButton);
+    bool on_a_button = ImGui::IsItemHovered();
+    tools::item_tooltip("Modifier");
+    ImGui::SameLine();
+    const bool remove = tools::button(kDeleteButton);
+    on_a_button = on_a_button || ImGui::IsItemHovered();
+    tools::item_tooltip("Supprimer");
 
     // The texts keep clear of the buttons: a long name ends in an ellipsis before them.
     float x = min.x + kRowPadding;
@@ -262,25 +265,27 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
     add_text(FontFace::Regular, 11, colours.detail, memory_detail_text(memory));
     add_text(FontFace::Regular, kBodyFontSize, colours.name, memory.name);
 
-    const float button_top = min.y + std::floor((kRowHeight - ImGui::GetFrameHeight()) * 0.5f);
-    ImGui::SetCursorScreenPos(ImVec2(buttons_left, button_top));
-    const bool edit = tools::button(kEditButton);
-    tools::item_tooltip("Modifier");
-    ImGui::SameLine();
-    const bool remove = tools::button(kDeleteButton);
-    tools::item_tooltip("Supprimer");
+    layers.SetCurrentChannel(dl, 0);
+    ImGui::SetCursorScreenPos(min);
+    const bool row_clicked = ImGui::InvisibleButton("##row", ImVec2(width, kRowHeight));
+    if (within_hz(memory.frequency, tuned_frequency, 1000)) {
+        dl->AddRectFilled(min, max, draw_list_colour(kNearFill), kRowRounding);
+        dl->AddRect(min, max, draw_list_colour(kNearOutline), kRowRounding, 0, 1.0f);
+    } else if (ImGui::IsItemHovered() || on_a_button) {
+        dl->AddRectFilled(min, max, draw_list_colour(colours.hover), kRowRounding);
+        ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
+    }
+    layers.Merge(dl);
+
     if (edit) {
         action.edit = memory;
     }
     if (remove) {
         action.remove = memory.id;
     }
-    if (row_clicked && !edit && !remove) {
+    if (row_clicked) {
         action.recall = memory;
     }
-
-    ImGui::SetCursorScreenPos(min);
-    ImGui::Dummy(ImVec2(width, kRowHeight));
     ImGui::PopID();
 }
 

@@ -8,6 +8,7 @@
 #include <imgui_stdlib.h>
 
 #include "gui/platform/fonts.hpp"
+#include "gui/windows/hover_tip.hpp"
 
 namespace talvane::gui::tools {
 
@@ -65,7 +66,7 @@ ImVec2 draw_text_clipped_at(ImVec2 pos, FontFace face, float size, Color colour,
     }
     if (ImGui::IsWindowHovered() &&
         ImGui::IsMouseHoveringRect(pos, ImVec2(pos.x + width, pos.y + full.y))) {
-        ImGui::SetTooltip("%s", shown.c_str());
+        ask_hover_tip(shown);
     }
     return ImVec2(width, full.y);
 }

@@ -24,7 +24,7 @@ void item_tooltip(std::string_view text);
 ImVec2 draw_text_at(ImVec2 pos, FontFace face, float size, Color colour, std::string_view text);
 
 // The same, cut with an ellipsis where it would pass the screen x `right`; while the pointer
-// is over a cut text, a tooltip shows it whole. Answers the size it takes.
+// is over a cut text, the hover tip (hover_tip.hpp) shows it whole. Answers the size it takes.
 ImVec2 draw_text_clipped_at(ImVec2 pos, FontFace face, float size, Color colour,
                             std::string_view text, float right);
 

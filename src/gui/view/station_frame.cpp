@@ -2,7 +2,7 @@
 
 #include <SDL2/SDL_scancode.h>
 
-#include "gui/view/bar_tooltip_window.hpp"
+#include "gui/view/hover_tip_window.hpp"
 #include "gui/view/window_shell.hpp"
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/theme.hpp"
@@ -43,10 +43,9 @@ void update_frame(StationApp& app, WindowHost& host) {
 
     const ThemeVisuals visuals = build_theme_style(app.selected_theme);
     apply_theme(visuals);
+    (void)take_hover_tip(); // one frame's ask at most
+    set_tip_placement(tip_placement_of(main, true));
     draw_main_window(app, ui);
-    if (const std::optional<BarTooltip> tip = take_bar_tooltip()) {
-        show_bar_tooltip(host, *tip);
-    }
 
     if (!app.first_frame_done) {
         if (app.windows.show_keyer_window) {
@@ -63,6 +62,9 @@ void update_frame(StationApp& app, WindowHost& host) {
         if (window_shown(app, kind)) {
             show_window_viewport(kind, host, ui, app, visuals, main_closing);
         }
+    }
+    if (const std::optional<HoverTip> tip = take_hover_tip()) {
+        show_hover_tip(host, *tip);
     }
 
     const bool allowed =

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "gui/platform/panel_background.hpp"
+#include "gui/view/hover_tip_window.hpp"
 #include "station/window_rules.hpp"
 
 namespace talvane::gui {
@@ -59,6 +60,7 @@ void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHand
     if (info.min_size) {
         request.min_inner_size = ImVec2(info.min_size->first, info.min_size->second);
     }
+    request.default_inner_size = ImVec2(info.default_geometry.width, info.default_geometry.height);
     if (!stores_geometry(kind)) {
         request.inner_size = ImVec2(info.default_geometry.width, info.default_geometry.height);
     } else if (auto placement = pending_placement(app, kind)) {
@@ -68,6 +70,7 @@ void show_window_viewport(WindowKind kind, WindowHost& host, const UiContextHand
 
     host.show_viewport(request, [&](ViewportFrame& frame) {
         apply_theme(visuals);
+        set_tip_placement(tip_placement_of(frame, false));
         const WindowObservation seen{pair_of(frame.outer_position), pair_of(frame.inner_size),
                                      frame.focused, frame.close_requested};
         if (auto notice = observe_window(app, kind, seen, main_closing)) {

@@ -12,6 +12,7 @@
 #include <imgui_internal.h>
 
 #include "gui/platform/fonts.hpp"
+#include "gui/windows/hover_tip.hpp"
 #include "gui/windows/widgets.hpp"
 #include "main/program_version.hpp"
 
@@ -119,11 +120,11 @@ std::optional<std::size_t> right_aligned_buttons(BarRow& row, const std::vector<
     return clicked;
 }
 
-// The tooltip asked for by the bar in this frame; the GUI thread's alone.
-std::optional<BarTooltip> g_bar_tooltip;
-
-void bar_tooltip(const std::string& text) {
-    g_bar_tooltip = BarTooltip{text, ImGui::GetIO().MousePos.x};
+// The width of one line of text as the ellipsis rendering measures it (in whole points), so
+// that a text given that much is never cut.
+float label_width(FontFace face, float size, std::string_view text) {
+    FontScope scope(face, size);
+    return ImGui::CalcTextSize(imgui_text(text).c_str()).x;
 }
 
 // One line of text cut with an ellipsis to `width` points. The whole text shows on hover when
@@ -149,18 +150,18 @@ void cut_label(BarRow& row, FontFace face, float size, Color colour, std::string
     }
     ImGui::PopStyleColor();
     if ((tip_always || width < full.x) && ImGui::IsItemHovered()) {
-        bar_tooltip(shown);
+        ask_hover_tip(shown);
     }
 }
 
-// A message in the status line (a lost link, a failed connection) keeps at least this much of
-// the bar, separators included, or its whole width when shorter, however long the state text;
-// the plain ready line only takes what the state leaves.
-constexpr float kStatusMinRoom = 110.0f;
-constexpr float kStatusFontSize = 11.0f;
+// The status line (the ready line, a lost link, a failed connection) reads whole first: the
+// state text before it, whose port name may be long, is cut first, down to this much. Its
+// size lets both read whole, with a usual port name, offline and while the radio is off.
+constexpr float kStateMinRoom = 150.0f;
+constexpr float kStatusFontSize = 10.0f;
 
-// The status line: the last link, reconnection or connection message after a separator, cut
-// to `room` points (the whole text shows on hover).
+// The status line after its separator, cut to what is left of `room` (the whole text shows on
+// hover).
 void status_line(BarRow& row, const std::string& status_text, float room) {
     if (room < kSeparatorSpacing) {
         return;
@@ -169,17 +170,19 @@ void status_line(BarRow& row, const std::string& status_text, float room) {
     const bool ready = status_text == kReadyStatus;
     const Color colour = ready ? rgb(160, 160, 160) : rgb(255, 152, 0);
     cut_label(row, FontFace::Regular, kStatusFontSize, colour, status_text,
-              room - 2 * kSeparatorSpacing, !ready);
+              room - kSeparatorSpacing, !ready);
 }
 
-// The part of the bar the status line keeps for itself.
-float status_line_keeps(const std::string& status_text) {
-    if (status_text == kReadyStatus) {
-        return 0.0f;
+// What the status line takes of `room`, its separator and the gap before the buttons
+// included: all it needs, the gap giving way before the state text (`state_width` whole) is
+// cut, and the state text keeping at least its least room.
+float status_line_room(const std::string& status_text, float state_width, float room) {
+    const float needs =
+        kSeparatorSpacing + label_width(FontFace::Regular, kStatusFontSize, status_text);
+    if (state_width + needs <= room) {
+        return std::min(room - state_width, needs + kSeparatorSpacing);
     }
-    const float whole =
-        text_size(FontFace::Regular, kStatusFontSize, status_text).x + 2 * kSeparatorSpacing;
-    return std::min(whole, kStatusMinRoom);
+    return std::clamp(room - kStateMinRoom, 0.0f, needs + kSeparatorSpacing);
 }
 
 } // namespace
@@ -219,9 +222,11 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
     const float buttons_left = row.right_edge() - buttons_width(buttons);
     const std::string state_text = link_state_text(app);
     const float room = buttons_left - row.x();
+    const float status_room = status_line_room(
+        app.status_text, label_width(FontFace::Bold, kBodyFontSize, state_text), room);
     cut_label(row, FontFace::Bold, kBodyFontSize, state_colour(state), state_text,
-              room - status_line_keeps(app.status_text), false);
-    status_line(row, app.status_text, buttons_left - row.x());
+              room - status_room, false);
+    status_line(row, app.status_text, status_room);
 
     const auto clicked = right_aligned_buttons(row, buttons, buttons_left);
     if (!clicked) {
@@ -253,13 +258,8 @@ void draw_connection_bar(StationApp& app, UiContextHandle ui) {
 }
 
 void draw_top_panel(StationApp& app, UiContextHandle ui) {
-    g_bar_tooltip.reset();
     ImGui::SetCursorPos(ImVec2(kTopPanelMargin, kTopPanelMargin));
     draw_connection_bar(app, std::move(ui));
-}
-
-std::optional<BarTooltip> take_bar_tooltip() {
-    return std::exchange(g_bar_tooltip, std::nullopt);
 }
 
 void draw_central_panel(const ImVec2& min, const ImVec2& max) {

@@ -194,7 +194,7 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     const ImVec2 after_label = ImGui::GetCursorScreenPos();
     ImGui::SetCursorScreenPos(
         ImVec2(std::max(after_label.x, origin.x + available - value_width), after_label.y));
-    text_colored(FontFace::Bold, kMeterTextSize, panel_text_colour(value_colour), value);
+    text_colored(FontFace::Bold, kMeterTextSize, value_colour, value);
 
     vertical_gap(2);
     ImGui::Dummy(ImVec2(std::max(available, 1.0f), kBarHeight));
@@ -219,18 +219,20 @@ void draw_meters_section(bool transmitting, const RadioMeters& meters) {
     vertical_gap(6);
     if (!transmitting) {
         draw_bar_meter(MeterKind::S, "Indicateur Signal (S-Meter / RX)", meters.s, kSFullScale,
-                       s_meter_colour(meters.s));
+                       panel_level_colour(s_meter_colour(meters.s)));
         return;
     }
-    draw_bar_meter(MeterKind::Po, "Puissance Émission (PO)", meters.po, kPoFullScale, kPoColour);
+    draw_bar_meter(MeterKind::Po, "Puissance Émission (PO)", meters.po, kPoFullScale,
+                   panel_text_colour(kPoColour));
     vertical_gap(6);
     draw_bar_meter(MeterKind::Swr, "Rapport d'Ondes Stationnaires (SWR)", meters.swr, kSwrFullScale,
-                   kSwrColour);
+                   panel_text_colour(kSwrColour));
     vertical_gap(6);
-    draw_bar_meter(MeterKind::Alc, "Contrôle ALC", meters.alc, kAlcFullScale, kAlcColour);
+    draw_bar_meter(MeterKind::Alc, "Contrôle ALC", meters.alc, kAlcFullScale,
+                   panel_text_colour(kAlcColour));
     vertical_gap(6);
     draw_bar_meter(MeterKind::Comp, "Taux de Compression (COMP)", meters.comp, kCompFullScale,
-                   kCompColour);
+                   panel_text_colour(kCompColour));
 }
 
 void draw_reception_group(StationApp& app) {

@@ -28,7 +28,8 @@ void draw_meters_section(bool transmitting, const RadioMeters& meters);
 enum class MeterKind { S, Po, Swr, Alc, Comp };
 
 // One labelled 24-segment bar meter across the available width; `full_scale` is the reading
-// at which every segment is lit.
+// at which every segment is lit. The value text is drawn in `value_colour` as given: the
+// caller makes it readable in the theme (panel_text_colour, panel_level_colour).
 void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading, float full_scale,
                     Color value_colour);
 

@@ -1,5 +1,7 @@
 #include "gui/windows/theme.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <initializer_list>
 #include <optional>
 #include <span>
@@ -211,23 +213,69 @@ Color panel_text_colour(Color on_dark) {
 
 namespace {
 
-Color counterpart_in(std::span<const TextCounterpart> table, Color on_dark) {
+std::optional<Color> counterpart_in(std::span<const TextCounterpart> table, Color on_dark) {
     for (const TextCounterpart& c : table) {
         if (c.on_dark.r == on_dark.r && c.on_dark.g == on_dark.g && c.on_dark.b == on_dark.b) {
             return c.on_light.with_alpha(on_dark.a);
         }
     }
-    return on_dark;
+    return std::nullopt;
+}
+
+// WCAG's relative luminance of an sRGB colour.
+double luminance(Color c) {
+    const auto linear = [](std::uint8_t v) {
+        const double x = v / 255.0;
+        return x <= 0.04045 ? x / 12.92 : std::pow((x + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(c.r) + 0.7152 * linear(c.g) + 0.0722 * linear(c.b);
+}
+
+double contrast(Color a, Color b) {
+    const double la = luminance(a);
+    const double lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The Light theme's group fill, the darkest of its panels under such texts; a little above
+// 4.5:1, so that 8-bit steps never fall short.
+constexpr Color kLightGroupFill = rgb(233, 235, 238);
+constexpr double kLevelContrast = 4.6;
+
+// The colour scaled towards black, as little as reaches kLevelContrast on the group fill.
+Color darkened_for_light(Color c) {
+    const auto scaled = [&](double k) {
+        const auto channel = [k](std::uint8_t v) {
+            return static_cast<std::uint8_t>(std::floor(v * k));
+        };
+        return Color{channel(c.r), channel(c.g), channel(c.b), c.a};
+    };
+    if (contrast(c, kLightGroupFill) >= kLevelContrast) {
+        return c;
+    }
+    double readable = 0.0; // black always reads
+    double unreadable = 1.0;
+    for (int i = 0; i < 16; ++i) {
+        const double k = (readable + unreadable) / 2;
+        (contrast(scaled(k), kLightGroupFill) >= kLevelContrast ? readable : unreadable) = k;
+    }
+    return scaled(readable);
 }
 
 } // namespace
 
 Color light_text_counterpart(Color on_dark) {
-    return counterpart_in(kLightTextCounterparts, on_dark);
+    return counterpart_in(kLightTextCounterparts, on_dark).value_or(darkened_for_light(on_dark));
+}
+
+Color panel_level_colour(Color on_dark) {
+    return current_visuals().is_light ? darkened_for_light(on_dark) : on_dark;
 }
 
 Color dark_panel_text_colour(Color faint) {
-    return current_visuals().is_light ? counterpart_in(kLightDarkPanelCounterparts, faint) : faint;
+    return current_visuals().is_light
+               ? counterpart_in(kLightDarkPanelCounterparts, faint).value_or(faint)
+               : faint;
 }
 
 } // namespace talvane::gui

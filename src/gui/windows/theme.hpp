@@ -95,8 +95,15 @@ Color panel_label_colour(Color on_dark);
 // darker counterpart of the same hue, readable at 4.5:1 or more on the light fills; the other
 // themes, and colours without a counterpart, keep the colour given.
 Color panel_text_colour(Color on_dark);
-// The Light theme's counterpart of such a colour, whatever the current theme.
+// The Light theme's counterpart of such a colour, whatever the current theme. A colour the
+// table of counterparts does not hold (one computed from a level) is darkened, its hue kept,
+// until it reads at 4.5:1 on the light group fill.
 Color light_text_counterpart(Color on_dark);
+
+// A text colour computed from a level (a meter's reading): in the Light theme it is darkened,
+// its hue kept, until it reads at 4.5:1 on the light group fill, so that the colour still
+// follows the level there; the other themes keep it.
+Color panel_level_colour(Color on_dark);
 
 // A faint text on the main window's panels, which stay dark in every theme: the Light theme
 // lifts it to 4.5:1 there; the other themes keep it.
