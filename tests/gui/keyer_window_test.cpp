@@ -364,6 +364,24 @@ TEST(KeyerUpload, AFilePickedInsideSamplesIsTakenWhereItIs) {
     EXPECT_EQ(test::read_file("samples/cq.mp3"), before) << "the file is left intact";
 }
 
+// A link planted in "samples" under the picked file's name is never written through: the
+// file it points at stays as it was, and the copy fails as any failed copy does.
+TEST(KeyerUpload, ALinkInSamplesIsNeverWrittenThrough) {
+    KeyerScene s;
+    fs::create_directories("elsewhere");
+    fs::create_directories("samples");
+    ASSERT_TRUE(test::make_tone_mp3("elsewhere/cq.mp3", 2.0));
+    test::write_file(s.fx.dir.path() / "victim.txt", "not an mp3\n");
+    fs::create_symlink(s.fx.dir.path() / "victim.txt", "samples/cq.mp3");
+    s.dialog_answer = (s.fx.dir.path() / "elsewhere/cq.mp3").string();
+    ASSERT_TRUE(s.upload_file());
+    EXPECT_EQ(test::read_file("victim.txt"), "not an mp3\n");
+    EXPECT_TRUE(fs::is_symlink("samples/cq.mp3"));
+    EXPECT_EQ(s.slot().mp3path, "");
+    EXPECT_EQ(std::distance(fs::directory_iterator("samples"), fs::directory_iterator()), 1)
+        << "no part of the copy is left";
+}
+
 struct UploadNothingCase {
     const char* name;
     std::optional<std::string> answer;

@@ -20,6 +20,8 @@
 
 #include "gui/windows/widgets.hpp"
 #include "platform/audio_playback.hpp"
+#include "platform/replacing_file.hpp"
+#include "platform/text_file.hpp"
 #include "platform/text_utf8.hpp"
 #include "station/keyer/beacon.hpp"
 
@@ -153,6 +155,18 @@ std::optional<float> measure(AudioFile file) {
     return duration_seconds(*sound.value().total_duration);
 }
 
+// The copy is the program's own file: a link planted under its name is never written through
+// (the copy then fails), and a failed copy leaves no part of itself.
+bool copy_into_samples(const std::string& picked, const fs::path& target) {
+    const Result<std::string> bytes = read_file_bytes(picked);
+    if (!bytes) {
+        return false;
+    }
+    ReplacingFile copy;
+    return copy.create(target.string(), FileRole::Own) && copy.write(bytes.value()) &&
+           copy.commit();
+}
+
 // The picked file goes into "samples" and becomes the slot's file, measured.
 void take_upload(StationApp& app, KeyerSlot& slot, const std::string& picked) {
     std::error_code ignored;
@@ -166,12 +180,8 @@ void take_upload(StationApp& app, KeyerSlot& slot, const std::string& picked) {
     // would fail.
     const fs::path target = fs::path(kSamplesFolder) / name;
     std::error_code same_error;
-    if (!fs::equivalent(source, target, same_error)) {
-        std::error_code copy_error;
-        fs::copy_file(source, target, fs::copy_options::overwrite_existing, copy_error);
-        if (copy_error) {
-            return;
-        }
+    if (!fs::equivalent(source, target, same_error) && !copy_into_samples(picked, target)) {
+        return;
     }
     // Settings are UTF-8 text; a file name that is not cannot be stored.
     if (!is_valid_utf8(name)) {
