@@ -26,7 +26,7 @@
 #include "gui/windows/connection_bar.hpp"
 #include "gui/windows/gains_window.hpp"
 #include "gui/windows/menu_window.hpp"
-#include "gui/windows/mid_window.hpp"
+#include "gui/windows/reception_window.hpp"
 #include "gui/windows/vfo_window.hpp"
 #include "gui/windows/wiki_window.hpp"
 #include "station/station_app.hpp"

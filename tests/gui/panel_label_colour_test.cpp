@@ -9,7 +9,7 @@
 
 #include "gui/scope/scope_window.hpp"
 #include "gui/windows/gains_window.hpp"
-#include "gui/windows/mid_window.hpp"
+#include "gui/windows/reception_window.hpp"
 #include "gui/windows/theme.hpp"
 #include "gui/windows/vfo_window.hpp"
 #include "imgui_harness.hpp"

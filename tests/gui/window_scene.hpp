@@ -1,10 +1,10 @@
 // A station window drawn in a headless harness the way the window shell draws it: the app's
 // theme first, then the window's content, for an app built in a fresh working directory.
 //
-//     struct MidScene : WindowScene<draw_reception_window> {
-//         MidScene() : WindowScene(ImVec2(320, 700)) {}
+//     struct ReceptionScene : WindowScene<draw_reception_window> {
+//         ReceptionScene() : WindowScene(ImVec2(320, 700)) {}
 //     };
-//     MidScene s;
+//     ReceptionScene s;
 //     s.frame();
 //     s.h.click(s.first_run("ATT")->rect.center(), s.draw());
 //

@@ -13,7 +13,7 @@
 #include "gui/windows/config_window.hpp"
 #include "gui/windows/gains_window.hpp"
 #include "gui/windows/menu_window.hpp"
-#include "gui/windows/mid_window.hpp"
+#include "gui/windows/reception_window.hpp"
 #include "gui/windows/vfo_window.hpp"
 #include "gui/windows/wiki_window.hpp"
 #include "station/window_registry.hpp"

@@ -1,4 +1,4 @@
-#include "gui/windows/mid_window.hpp"
+#include "gui/windows/reception_window.hpp"
 
 #include <chrono>
 #include <string>
@@ -28,8 +28,8 @@ constexpr ImU32 kMeterLabel = IM_COL32(220, 220, 220, 255);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
 
 // The metering window drawn in a harness as the shell does: theme first, then the content.
-struct MidScene : WindowScene<draw_reception_window> {
-    MidScene() : WindowScene(ImVec2(320, 700)) {}
+struct ReceptionScene : WindowScene<draw_reception_window> {
+    ReceptionScene() : WindowScene(ImVec2(320, 700)) {}
 
     const DrawnText* first_text(std::string_view text) const {
         runs_ = h.texts_equal(text);
@@ -177,8 +177,8 @@ TEST(ButtonWidths, ShareTheRowAndNeverFallBelowTen) {
 
 // --- the drawn meters -----------------------------------------------------------------------
 
-TEST(MidMeters, BarLightsItsSegmentsInTheirBandColours) {
-    MidScene s;
+TEST(ReceptionMeters, BarLightsItsSegmentsInTheirBandColours) {
+    ReceptionScene s;
     s.app.meters.s = 151; // 15.04 of 24: the green band and one amber segment lit
     s.frame();
     const auto bar = s.bar_under("Indicateur Signal (S-Meter / RX)");
@@ -211,8 +211,8 @@ TEST(MidMeters, BarLightsItsSegmentsInTheirBandColours) {
     EXPECT_EQ(segment_colour(23, false), rgb(55, 15, 15));
 }
 
-TEST(MidMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheSameFrame) {
-    MidScene s;
+TEST(ReceptionMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheSameFrame) {
+    ReceptionScene s;
     s.app.meters.s = 200;
     s.app.meters.po = 107;
     s.app.meters.swr = 60;
@@ -284,11 +284,11 @@ struct FilterCase {
     bool synced;
 };
 
-class MidFilter : public ::testing::TestWithParam<FilterCase> {};
+class ReceptionFilter : public ::testing::TestWithParam<FilterCase> {};
 
-TEST_P(MidFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
+TEST_P(ReceptionFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
     const FilterCase& c = GetParam();
-    MidScene s;
+    ReceptionScene s;
     TestLink link = TestLink::attach(s.app, c.synced);
     s.app.link.connected = c.connected;
     s.app.tuning.active_vfo = c.active_vfo;
@@ -311,7 +311,7 @@ TEST_P(MidFilter, SetsTheActiveVfosFilterAndSendsModeThenDataOnlyWhenSynced) {
     EXPECT_EQ(s.h.texts_equal("FIL1").size(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, MidFilter,
+INSTANTIATE_TEST_SUITE_P(Table, ReceptionFilter,
                          ::testing::Values(FilterCase{"VfoBSynced", 1, true, true},
                                            FilterCase{"VfoASynced", 0, true, true},
                                            FilterCase{"VfoBNotSynced", 1, true, false},
@@ -329,11 +329,11 @@ std::string label_of(const ChoiceCase& c) {
     return c.caption;
 }
 
-class MidChoice : public ::testing::TestWithParam<ChoiceCase> {};
+class ReceptionChoice : public ::testing::TestWithParam<ChoiceCase> {};
 
-TEST_P(MidChoice, EveryClickSetsTheValueAndSendsItEvenWhenAlreadySelected) {
+TEST_P(ReceptionChoice, EveryClickSetsTheValueAndSendsItEvenWhenAlreadySelected) {
     const ChoiceCase& c = GetParam();
-    MidScene s;
+    ReceptionScene s;
     TestLink link = TestLink::attach(s.app, true);
     s.app.levels.preamp = 1;
     s.app.levels.agc = 2;
@@ -350,7 +350,7 @@ TEST_P(MidChoice, EveryClickSetsTheValueAndSendsItEvenWhenAlreadySelected) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MidChoice,
+    Table, ReceptionChoice,
     ::testing::Values(ChoiceCase{"AMP1", &RadioLevels::preamp, 1, Kind::SetPreamp},
                       ChoiceCase{"OFF", &RadioLevels::preamp, 0, Kind::SetPreamp},
                       ChoiceCase{"AMP2", &RadioLevels::preamp, 2, Kind::SetPreamp},
@@ -369,11 +369,11 @@ std::string label_of(const ToggleCase& c) {
     return c.caption;
 }
 
-class MidToggle : public ::testing::TestWithParam<ToggleCase> {};
+class ReceptionToggle : public ::testing::TestWithParam<ToggleCase> {};
 
-TEST_P(MidToggle, InvertsTheSwitchAndSendsTheNewValue) {
+TEST_P(ReceptionToggle, InvertsTheSwitchAndSendsTheNewValue) {
     const ToggleCase& c = GetParam();
-    MidScene s;
+    ReceptionScene s;
     TestLink link = TestLink::attach(s.app, true);
     s.click_text(c.caption);
     EXPECT_TRUE(s.app.switches.*c.field);
@@ -386,7 +386,7 @@ TEST_P(MidToggle, InvertsTheSwitchAndSendsTheNewValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Table, MidToggle,
+    Table, ReceptionToggle,
     ::testing::Values(
         ToggleCase{"NOISE BLANKER", &RadioSwitches::noise_blanker, Kind::SetNoiseBlanker},
         ToggleCase{"NOISE REDUCTION", &RadioSwitches::noise_reduction, Kind::SetNoiseReduction},
@@ -394,8 +394,8 @@ INSTANTIATE_TEST_SUITE_P(
         ToggleCase{"TUNER INT.", &RadioSwitches::tuner, Kind::SetTuner}),
     test::ByLabel());
 
-TEST(MidSwitches, ChangeTheFieldWithoutALinkAndSendNothing) {
-    MidScene s;
+TEST(ReceptionSwitches, ChangeTheFieldWithoutALinkAndSendNothing) {
+    ReceptionScene s;
     s.click_text("NOISE BLANKER");
     s.click_text("SLOW");
     EXPECT_TRUE(s.app.switches.noise_blanker);
@@ -403,8 +403,8 @@ TEST(MidSwitches, ChangeTheFieldWithoutALinkAndSendNothing) {
     EXPECT_FALSE(s.app.link.command_tx.has_value());
 }
 
-TEST(MidLayout, RowsShareTheGroupWidthWithSixPointGaps) {
-    MidScene s;
+TEST(ReceptionLayout, RowsShareTheGroupWidthWithSixPointGaps) {
+    ReceptionScene s;
     s.frame();
     const float padding = ImGui::GetStyle().WindowPadding.x;
     const float left = padding + 12; // inside the framed group's margin
@@ -433,8 +433,8 @@ TEST(MidLayout, RowsShareTheGroupWidthWithSixPointGaps) {
     EXPECT_EQ(metrologie->color, IM_COL32(100, 200, 255, 255));
 }
 
-TEST(MidGainsToggle, OpensAndClosesTheGainsWindowAndSendsNothing) {
-    MidScene s;
+TEST(ReceptionGainsToggle, OpensAndClosesTheGainsWindowAndSendsNothing) {
+    ReceptionScene s;
     TestLink link = TestLink::attach(s.app, true);
     const Instant before = s.app.link.last_user_change;
     s.click_text("REGLAGES GAINS & PUISSANCE");

@@ -1,7 +1,7 @@
 // The reception and metering window. It keeps no state: the switches show their StationApp
 // fields and the meters the last readings the frame update stored.
 
-#include "gui/windows/mid_window.hpp"
+#include "gui/windows/reception_window.hpp"
 
 #include <algorithm>
 #include <array>
