@@ -95,11 +95,18 @@ struct WindowLayout {
 // A fold of every memory group that the memory manager asks of the bands window.
 enum class FoldRequest : std::uint8_t { CollapseAll, ExpandAll, None };
 
+// The dual-VFO knob between frames: where it points, and the drag that has not yet made a
+// whole tuning step.
+struct KnobDrag {
+    float angle_radians = 0.0f;
+    float remainder_points = 0.0f;
+};
+
 // The dual-VFO window's state between frames. The tuning rules read the hover for the
 // wheel and arrow keys, and the knob's arithmetic keeps its angle and remainder here.
 struct VfoWindowState {
-    bool vfo_hovered = false;                // the pointer is over the framed body
-    std::array<float, 2> drag_accumulator{}; // knob angle (radians), drag remainder (points)
+    bool vfo_hovered = false; // the pointer is over the framed body
+    KnobDrag drag_accumulator;
 };
 
 // The tabs of the bands window.

@@ -65,13 +65,12 @@ void turn_knob(StationApp& app, float d) {
     if (d == 0.0f) {
         return;
     }
-    float& angle = app.vfo_window.drag_accumulator[0];
-    float& remainder = app.vfo_window.drag_accumulator[1];
-    angle += kKnobRadiansPerPoint * d;
-    remainder += d;
-    const auto steps = static_cast<std::int64_t>(remainder / kKnobPointsPerStep);
+    KnobDrag& knob = app.vfo_window.drag_accumulator;
+    knob.angle_radians += kKnobRadiansPerPoint * d;
+    knob.remainder_points += d;
+    const auto steps = static_cast<std::int64_t>(knob.remainder_points / kKnobPointsPerStep);
     if (steps != 0) {
-        remainder -= kKnobPointsPerStep * static_cast<float>(steps);
+        knob.remainder_points -= kKnobPointsPerStep * static_cast<float>(steps);
         set_frequency(app, static_cast<std::int64_t>(app.tuning.frequency) +
                                steps * static_cast<std::int64_t>(app.tuning.vfo_step));
     }

@@ -292,8 +292,8 @@ TEST_P(VfoKnob, TunesByEveryWholeFivePoints) {
     s.frame();
     EXPECT_EQ(s.app.tuning.frequency, c.expected);
     EXPECT_EQ(s.app.tuning.vfo_a.frequency, c.expected);
-    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[1], c.remainder);
-    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[0], 0.05f * (c.move.x - c.move.y));
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator.remainder_points, c.remainder);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator.angle_radians, 0.05f * (c.move.x - c.move.y));
     s.h.mouse_up();
     s.frame();
 }
@@ -330,8 +330,8 @@ TEST_P(VfoKnobPress, CountsOnlyTheMovementWhileHeld) {
     s.h.mouse_down();
     s.frame();
     EXPECT_EQ(s.app.tuning.frequency, 14'074'000u) << "the way to the knob turned it";
-    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[0], 0.0f);
-    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[1], 0.0f);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator.angle_radians, 0.0f);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator.remainder_points, 0.0f);
     s.h.mouse_move(ImVec2(centre.x + 10, centre.y));
     s.frame();
     EXPECT_EQ(s.app.tuning.frequency, 14'074'000u + 2 * c.step);
@@ -359,16 +359,16 @@ TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     s.h.mouse_move(ImVec2(centre.x + 12, centre.y));
     s.frame();
     EXPECT_EQ(s.app.tuning.frequency, 14'074'200u);
-    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[1], 2.0f);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator.remainder_points, 2.0f);
     s.h.mouse_move(ImVec2(centre.x + 15, centre.y));
     s.frame();
     EXPECT_EQ(s.app.tuning.frequency, 14'074'300u);
-    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator[1], 0.0f);
+    EXPECT_FLOAT_EQ(s.app.vfo_window.drag_accumulator.remainder_points, 0.0f);
     EXPECT_TRUE(s.app.vfo_window.vfo_hovered) << "dragging the knob is still over the body";
     s.h.mouse_up();
     s.frame();
     // The indicator is drawn at the knob's angle, 33 points out.
-    const float angle = s.app.vfo_window.drag_accumulator[0];
+    const float angle = s.app.vfo_window.drag_accumulator.angle_radians;
     const Rect around{ImVec2(centre.x - 45, centre.y - 45), ImVec2(centre.x + 45, centre.y + 45)};
     const auto indicator = s.h.color_bounds(IM_COL32(10, 10, 12, 255), around);
     ASSERT_TRUE(indicator.has_value());

@@ -87,8 +87,9 @@ TEST(TurnKnob, TunesByWholeStepsAndKeepsTheRest) {
         turn_knob(app, frame.d);
         angle += 0.05f * frame.d;
         EXPECT_EQ(app.tuning.frequency, frame.frequency) << frame.d;
-        EXPECT_FLOAT_EQ(app.vfo_window.drag_accumulator[1], frame.remainder) << frame.d;
-        EXPECT_FLOAT_EQ(app.vfo_window.drag_accumulator[0], angle) << frame.d;
+        EXPECT_FLOAT_EQ(app.vfo_window.drag_accumulator.remainder_points, frame.remainder)
+            << frame.d;
+        EXPECT_FLOAT_EQ(app.vfo_window.drag_accumulator.angle_radians, angle) << frame.d;
     }
 }
 

@@ -251,7 +251,7 @@ void draw_knob(StationApp& app) {
     dl->AddCircle(c, 44.0f, draw_list_colour(rgb(30, 30, 35)), 0, 1.5f);
     dl->AddCircle(c, 40.0f, draw_list_colour(rgb(55, 55, 58)), 0, 1.0f);
     dl->AddCircleFilled(c, 38.0f, draw_list_colour(rgb(25, 25, 28)));
-    const float angle = app.vfo_window.drag_accumulator[0];
+    const float angle = app.vfo_window.drag_accumulator.angle_radians;
     const ImVec2 dot = c + ImVec2(std::cos(angle), std::sin(angle)) * 33.0f;
     dl->AddCircleFilled(dot, 7.0f, draw_list_colour(rgb(10, 10, 12)));
     dl->AddCircle(dot, 7.0f, draw_list_colour(rgb(85, 85, 90)), 0, 1.5f);
