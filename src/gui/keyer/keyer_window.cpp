@@ -384,26 +384,32 @@ FileTypeFilter mp3_file_filter() {
 }
 
 KeyerColours keyer_colours(Theme theme) {
+    using namespace palette;
     if (theme == Theme::Light) {
-        return KeyerColours{
-            rgb(70, 70, 75),
-            rgb(13, 71, 161),
-            rgb(0, 150, 60),
-            rgb(255, 255, 255),
-            rgb(30, 30, 35),
-            rgb(100, 100, 105),
-            rgb(183, 28, 28),
-            rgb(46, 125, 50),
-            rgb(0, 150, 60),
-            light_text_counterpart(rgb(220, 100, 0)),
-            light_text_counterpart(rgb(255, 152, 0)),
-        };
+        constexpr Color kGreen = rgb(0, 150, 60);
+        return {.text = kLightSecondary,
+                .accent = kLightAccent,
+                .row_running = kGreen,
+                .row_selected = kWhite,
+                .row_other = kLightLabel,
+                .stopped = rgb(100, 100, 105),
+                .transmitting = rgb(183, 28, 28),
+                .listening = rgb(46, 125, 50),
+                .route_radio = kGreen,
+                .route_other = light_text_counterpart(rgb(220, 100, 0)),
+                .error = light_text_counterpart(kWarningOrange)};
     }
-    return KeyerColours{
-        rgb(220, 220, 220), rgb(100, 200, 255), rgb(0, 230, 118), rgb(0, 0, 0),
-        rgb(255, 255, 255), rgb(160, 160, 160), rgb(239, 83, 80), rgb(102, 187, 106),
-        rgb(0, 230, 118),   rgb(255, 152, 0),   rgb(255, 152, 0),
-    };
+    return {.text = kLabelGrey,
+            .accent = kSkyBlue,
+            .row_running = kSignalGreen,
+            .row_selected = kBlack,
+            .row_other = kWhite,
+            .stopped = kHintGrey,
+            .transmitting = rgb(239, 83, 80),
+            .listening = rgb(102, 187, 106),
+            .route_radio = kSignalGreen,
+            .route_other = kWarningOrange,
+            .error = kWarningOrange};
 }
 
 bool routes_to_radio(std::string_view audio_status) {

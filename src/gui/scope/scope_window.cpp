@@ -31,18 +31,8 @@ constexpr float kSliderWidth = 100.0f;
 constexpr float kWaterfallMinHeight = 150.0f;
 constexpr float kWaterfallBottomRoom = 30.0f;
 
-constexpr Color kHeaderLabel = rgb(160, 160, 160);
-constexpr Color kFrequencyLight = rgb(13, 71, 161);
-constexpr Color kFrequencyDark = rgb(0, 230, 118);
-constexpr Color kSectionLabel = rgb(220, 220, 220);
-constexpr Color kPlotFill = rgb(10, 12, 10);
-constexpr Color kPlotGrid = rgb(25, 30, 25);
 constexpr Color kPlotCentreLine = rgba(255, 255, 255, 25);
-constexpr Color kPlotCentreMark = rgb(0, 230, 118);
-constexpr Color kCursorLine = rgba(255, 235, 59, 140);
-constexpr Color kCursorLabel = rgb(255, 235, 59);
-constexpr Color kWaterfallCentreMark = rgb(255, 87, 34);
-constexpr Color kWaterfallCentreLine = rgba(0, 230, 118, 30);
+constexpr Color kWaterfallCentreLine = palette::kSignalGreen.with_alpha(30);
 
 constexpr const char* kCentreMark = "▼";
 
@@ -199,7 +189,7 @@ void draw_scope_body(StationApp& app) {
         draw_waterfall_settings(scope);
     }
     add_space_y(6.0f);
-    text_colored(FontFace::Regular, 11.0f, panel_label_colour(kSectionLabel),
+    text_colored(FontFace::Regular, 11.0f, panel_label_colour(palette::kLabelGrey),
                  "Spectre FFT en Temps Réel");
 
     // The cursor drawn in this frame is the one the pointer gave in the previous frame.
@@ -225,7 +215,7 @@ void draw_scope_body(StationApp& app) {
                              "accorder)",
                              cursor_mhz_text(app.tuning.frequency, scope.scope_span, *cursor))
                : std::string("Historique Cascade (Waterfall) - Cliquer pour accorder");
-    text_colored(FontFace::Regular, 11.0f, panel_label_colour(kSectionLabel), title);
+    text_colored(FontFace::Regular, 11.0f, panel_label_colour(palette::kLabelGrey), title);
 
     std::optional<float> new_cursor = response.hover_fraction;
     if (scope.waterfall_texture != 0) {
@@ -276,10 +266,11 @@ void draw_scope_body(StationApp& app) {
 void draw_scope_header(StationApp& app) {
     const float row_top = ImGui::GetCursorPosY();
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() + 4.0f);
-    row_label(FontFace::Bold, 11.0f, panel_text_colour(kHeaderLabel), "FRÉQ VFO:", row_top,
+    row_label(FontFace::Bold, 11.0f, panel_text_colour(palette::kHintGrey), "FRÉQ VFO:", row_top,
               kStreamButtonHeight);
     ImGui::SameLine();
-    const Color colour = app.selected_theme == Theme::Light ? kFrequencyLight : kFrequencyDark;
+    const Color colour =
+        app.selected_theme == Theme::Light ? palette::kLightAccent : palette::kSignalGreen;
     row_label(FontFace::MonoBold, 18.0f, colour,
               fmt::format("{} MHz", format_frequency(app.tuning.frequency)), row_top,
               kStreamButtonHeight);
@@ -412,7 +403,7 @@ SpectrumResponse draw_spectrum(std::span<const std::uint8_t> line, std::optional
 
     const float centre = left + w / 2.0f;
     dashed_vertical(dl, centre, top, bottom, 3.0f, 6.0f, kPlotCentreLine);
-    centred_mark(dl, centre, top + 4.0f, kPlotCentreMark);
+    centred_mark(dl, centre, top + 4.0f, palette::kSignalGreen);
 
     const float c = cursor.value_or(0.5f);
     const float x_c = left + c * w;

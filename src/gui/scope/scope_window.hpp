@@ -47,6 +47,13 @@ Color spectrum_colour(float level);
 // The colour of the segment between two neighbouring points of the line.
 Color spectrum_segment_colour(std::uint8_t left, std::uint8_t right);
 
+// The plot's and the waterfall's fixed colours, the same in every theme.
+inline constexpr Color kPlotFill = rgb(10, 12, 10);
+inline constexpr Color kPlotGrid = rgb(25, 30, 25);
+inline constexpr Color kCursorLabel = rgb(255, 235, 59);           // the cursor's frequency
+inline constexpr Color kCursorLine = kCursorLabel.with_alpha(140); // on the plot and the waterfall
+inline constexpr Color kWaterfallCentreMark = rgb(255, 87, 34);
+
 // ---- the upload rule ------------------------------------------------------------------------
 
 inline constexpr std::chrono::milliseconds kWaterfallUploadInterval{33};

@@ -37,21 +37,15 @@ constexpr const char* kDownloadButton = "📥 Télécharger";
 
 using tools::draw_text_at;
 
-constexpr Color kSkyBlue = rgb(100, 200, 255);
-constexpr Color kVhfGreen = rgb(0, 230, 118);
-constexpr Color kAmber = rgb(255, 200, 100);
-constexpr Color kRowFrequency = rgb(240, 240, 240);
-constexpr Color kRowName = rgb(180, 180, 180);
-constexpr Color kRowMode = rgb(96, 96, 96);
-constexpr Color kGrey = rgb(160, 160, 160);
-constexpr Color kNearFill = rgba(46, 125, 50, 40);
-constexpr Color kOnAirFill = rgba(46, 125, 50, 45);
+using palette::kHintGrey;
+using palette::kRowFrequency;
+using palette::kRowName;
+using palette::kSkyBlue;
+
 constexpr Color kOnAirOutline = rgba(46, 125, 50, 150);
-constexpr Color kNearbyMemoryFill = rgba(100, 200, 255, 20);
-constexpr Color kNearbyMemoryOutline = rgba(100, 200, 255, 120);
-constexpr Color kTabListHover = rgba(255, 255, 255, 12);
+constexpr Color kNearbyMemoryFill = kSkyBlue.with_alpha(20);
+constexpr Color kNearbyMemoryOutline = kSkyBlue.with_alpha(120);
 constexpr Color kNearbyHover = rgba(255, 255, 255, 10);
-constexpr Color kOnAirDot = rgb(0, 255, 0);
 constexpr Color kTimeYellow = rgb(255, 255, 0);
 constexpr Color kOnAirName = rgb(240, 240, 240);
 constexpr Color kOffAirName = rgb(120, 120, 120);
@@ -184,11 +178,11 @@ void draw_bands_tab(StationApp& app) {
 
     const float w3 = std::max((w - 12.0f) / 3.0f - 1.5f, 10.0f);
     if (band_row_shown(BandRow::Vhf, app.connection.selected_radio)) {
-        section_break(kVhfGreen, "Radioamateurs VHF / UHF / SHF");
+        section_break(palette::kSignalGreen, "Radioamateurs VHF / UHF / SHF");
         draw_band_row(app, BandRow::Vhf, w3);
     }
 
-    section_break(kAmber, "Cibi (11m) & Pirate");
+    section_break(kCategoryHeading, "Cibi (11m) & Pirate");
     draw_band_row(app, BandRow::Cb1, w3);
     vertical_gap(6);
     const float w2 = std::max((w - 6.0f) * 0.5f - 1.5f, 10.0f);
@@ -202,12 +196,13 @@ void draw_bands_tab(StationApp& app) {
 bool draw_memory_group_row(std::uint64_t tuned_frequency, const Memory& memory) {
     const RowRect r = sense_row(ImGui::GetContentRegionAvail().x);
     if (within_hz(memory.frequency, tuned_frequency, 1000)) {
-        fill(r, kNearFill);
+        fill(r, palette::kNearRowFill);
     } else if (r.hovered) {
-        hover_fill(r, kTabListHover);
+        hover_fill(r, palette::kRowHover);
     }
     RowTexts texts(r.min, kRowHeight, r.max.x);
-    texts.add(FontFace::Regular, 10, kRowMode, fmt::format("[{}]", mode_text(memory.mode)));
+    texts.add(FontFace::Regular, 10, palette::kRowDetail,
+              fmt::format("[{}]", mode_text(memory.mode)));
     texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
               row_mhz_text(memory.frequency));
     texts.add(FontFace::Regular, kBodyFontSize, panel_text_colour(kRowName), memory.name);
@@ -221,7 +216,7 @@ void draw_memory_groups_tab(StationApp& app) {
     }
     std::optional<Memory> chosen;
     for (const std::string& category : sorted_categories(app.memories)) {
-        text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kAmber), category);
+        text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kCategoryHeading), category);
         ImGui::PushID(category.c_str());
         const std::vector<Memory> group = filter_by_category(app.memories, category);
         for (std::size_t i = 0; i < group.size(); ++i) {
@@ -267,7 +262,7 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
     if (!app.eibi.status_text.empty()) {
         // The download's last word (a server's error among them) wraps, so that it reads whole.
         ImGui::PushTextWrapPos(0.0f);
-        text_colored(FontFace::Regular, 10, panel_text_colour(kGrey), app.eibi.status_text);
+        text_colored(FontFace::Regular, 10, panel_text_colour(kHintGrey), app.eibi.status_text);
         ImGui::PopTextWrapPos();
     }
 
@@ -286,7 +281,7 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
         ImGui::PushID(static_cast<int>(i));
         const RowRect r = sense_row(ImGui::GetContentRegionAvail().x);
         if (r.hovered) {
-            hover_fill(r, kTabListHover);
+            hover_fill(r, palette::kRowHover);
         }
         RowTexts texts(r.min, kRowHeight, r.max.x);
         texts.add(FontFace::Bold, kBodyFontSize, panel_text_colour(kRowFrequency),
@@ -353,14 +348,14 @@ bool draw_nearby_station_row(const EibiRow& row, bool on_air, const BandsWindowH
     const float available = ImGui::GetContentRegionAvail().x;
     const RowRect r = sense_row(available - kSearchColumn);
     if (on_air) {
-        fill(r, kOnAirFill);
+        fill(r, kOnAirRowFill);
         outline(r, kOnAirOutline);
     } else if (r.hovered) {
         hover_fill(r, kNearbyHover);
     }
     RowTexts texts(r.min, kRowHeight, r.max.x);
     texts.add(FontFace::Regular, 10,
-              on_air ? panel_text_colour(kOnAirDot) : panel_text_colour(kGrey),
+              on_air ? panel_text_colour(palette::kLiveGreen) : panel_text_colour(kHintGrey),
               on_air ? kOnAirMark : kOffAirMark);
     texts.add(FontFace::Regular, 10, panel_text_colour(kTimeYellow), fmt::format("[{}]", row.time));
     texts.add(FontFace::Bold, 11,
@@ -377,7 +372,7 @@ void draw_probable_stations(StationApp& app, const BandsWindowHooks& hooks) {
 
     const std::vector<Memory> near = find_memories_near(app.memories, app.tuning.frequency);
     if (near.empty() && app.eibi.nearby.empty()) {
-        text_colored(FontFace::Italic, kBodyFontSize, panel_text_colour(kGrey),
+        text_colored(FontFace::Italic, kBodyFontSize, panel_text_colour(kHintGrey),
                      "Aucune station à ±2 kHz.");
         return;
     }

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "gui/windows/theme.hpp"
 #include "platform/ui_context.hpp"
 #include "station/station_app.hpp"
 
@@ -33,6 +34,11 @@ void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui);
 // The web search of a station: `engine` (scheme and host) + "/search?q=" + the form-encoded
 // "{name} {kHz} kHz".
 std::string station_search_url(std::string_view engine, std::string_view name, std::uint64_t hz);
+
+// The amber of the "Cibi (11m) & Pirate" label and of the memory groups' category headings.
+inline constexpr Color kCategoryHeading = rgb(255, 200, 100);
+// The fill of a probable station's row while it is on the air.
+inline constexpr Color kOnAirRowFill = rgba(46, 125, 50, 45);
 
 // Adds the texts with pictograms that the bands window draws (for the font atlas).
 void collect_bands_window_texts(std::vector<std::string_view>& texts);

@@ -78,9 +78,8 @@ void draw_section(StationApp& app, const CsvSection& section) {
 
 void draw_csv_window(StationApp& app) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
-    const Color heading =
-        app.selected_theme == Theme::Light ? rgb(13, 71, 161) : rgb(100, 200, 255);
-    text_colored(FontFace::Bold, kBodyFontSize, heading, "Gestion des Backups CSV");
+    text_colored(FontFace::Bold, kBodyFontSize, heading_colour(app.selected_theme),
+                 "Gestion des Backups CSV");
     for (const CsvSection& section : kSections) {
         vertical_gap(5);
         draw_section(app, section);

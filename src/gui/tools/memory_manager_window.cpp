@@ -40,10 +40,7 @@ constexpr float kFrequencyFieldWidth = 120.0f;
 constexpr float kExistingComboWidth = 110.0f;
 constexpr float kModeComboWidth = 100.0f;
 
-constexpr Color kNearFill = rgba(46, 125, 50, 40);
-constexpr Color kNearOutline = rgba(46, 125, 50, 120);
-
-struct Palette {
+struct Colours {
     Color title;
     Color list_heading;
     Color group_heading; // also the frequency of a row
@@ -52,13 +49,22 @@ struct Palette {
     Color hover;
 };
 
-Palette palette(Theme theme) {
+Colours colours_of(Theme theme) {
+    using namespace palette;
     if (theme == Theme::Light) {
-        return {rgb(13, 71, 161),   rgb(70, 70, 75), rgb(20, 20, 25),
-                rgb(110, 110, 115), rgb(70, 70, 75), rgba(0, 0, 0, 15)};
+        return {.title = kLightAccent,
+                .list_heading = kLightSecondary,
+                .group_heading = rgb(20, 20, 25),
+                .detail = rgb(110, 110, 115),
+                .name = kLightSecondary,
+                .hover = kBlack.with_alpha(15)};
     }
-    return {rgb(100, 200, 255), rgb(220, 220, 220), rgb(240, 240, 240),
-            rgb(96, 96, 96),    rgb(180, 180, 180), rgba(255, 255, 255, 12)};
+    return {.title = kSkyBlue,
+            .list_heading = kLabelGrey,
+            .group_heading = kRowFrequency,
+            .detail = kRowDetail,
+            .name = kRowName,
+            .hover = kRowHover};
 }
 
 struct QuickCategory {
@@ -224,7 +230,7 @@ struct ListAction {
     std::optional<std::int32_t> remove;
 };
 
-void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const Palette& colours,
+void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const Colours& colours,
                      ListAction& action) {
     ImGui::PushID(memory.id);
     const ImVec2 min = ImGui::GetCursorScreenPos();
@@ -269,8 +275,8 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
     ImGui::SetCursorScreenPos(min);
     const bool row_clicked = ImGui::InvisibleButton("##row", ImVec2(width, kRowHeight));
     if (within_hz(memory.frequency, tuned_frequency, 1000)) {
-        dl->AddRectFilled(min, max, draw_list_colour(kNearFill), kRowRounding);
-        dl->AddRect(min, max, draw_list_colour(kNearOutline), kRowRounding, 0, 1.0f);
+        dl->AddRectFilled(min, max, draw_list_colour(palette::kNearRowFill), kRowRounding);
+        dl->AddRect(min, max, draw_list_colour(kNearRowOutline), kRowRounding, 0, 1.0f);
     } else if (ImGui::IsItemHovered() || on_a_button) {
         dl->AddRectFilled(min, max, draw_list_colour(colours.hover), kRowRounding);
         ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
@@ -292,7 +298,7 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
 } // namespace
 
 void draw_memory_editor(StationApp& app) {
-    const Palette colours = palette(app.selected_theme);
+    const Colours colours = colours_of(app.selected_theme);
     text_colored(FontFace::Bold, kBodyFontSize, colours.title,
                  app.memory_form.editing_id ? "Modifier la mémoire" : kAddMemoryHeading);
     vertical_gap(5);
@@ -313,7 +319,7 @@ void draw_memory_list(StationApp& app) {
         ImGui::TextUnformatted("Aucune mémoire enregistrée.");
         return;
     }
-    const Palette colours = palette(app.selected_theme);
+    const Colours colours = colours_of(app.selected_theme);
     ListAction action;
     for (const std::string& category : categories) {
         ImGui::PushID(category.c_str());
@@ -366,7 +372,7 @@ void draw_memory_manager(StationApp& app) {
     vertical_gap(10);
     draw_separator(6);
 
-    const Palette colours = palette(app.selected_theme);
+    const Colours colours = colours_of(app.selected_theme);
     ImGui::AlignTextToFramePadding();
     text_colored(FontFace::Bold, kBodyFontSize, colours.list_heading,
                  "Liste des Mémoires Actuelles");

@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "gui/windows/theme.hpp"
 #include "station/station_app.hpp"
 
 namespace talvane::gui {
@@ -18,6 +19,10 @@ void draw_memory_manager(StationApp& app);
 // The parts of the window, top to bottom.
 void draw_memory_editor(StationApp& app);
 void draw_memory_list(StationApp& app);
+
+// The outline of a memory's row within 1000 Hz of the tuned frequency (palette::kNearRowFill
+// fills it).
+inline constexpr Color kNearRowOutline = rgba(46, 125, 50, 120);
 
 // Adds the texts with pictograms that the memory manager draws (for the font atlas).
 void collect_memory_manager_texts(std::vector<std::string_view>& texts);

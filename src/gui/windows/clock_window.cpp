@@ -17,7 +17,6 @@ namespace talvane::gui {
 
 namespace {
 
-constexpr Color kDateColour = rgb(160, 160, 160);
 constexpr float kLabelSize = 16.0f;
 constexpr float kTimeSize = 22.0f;
 constexpr float kDateSize = 11.0f;
@@ -31,9 +30,9 @@ struct ClockColours {
 
 ClockColours clock_colours(Theme theme) {
     if (theme == Theme::Light) {
-        return {rgb(80, 80, 85), rgb(13, 71, 161), rgb(46, 125, 50)};
+        return {rgb(80, 80, 85), palette::kLightAccent, rgb(46, 125, 50)};
     }
-    return {rgb(220, 220, 220), rgb(100, 200, 255), rgb(0, 230, 118)};
+    return {palette::kLabelGrey, palette::kSkyBlue, palette::kSignalGreen};
 }
 
 // The label 10 points from the left, the time 10 points from the right, both centred on the
@@ -64,7 +63,7 @@ void centred_date(const std::string& text) {
     const float width = text_size(FontFace::Regular, kDateSize, text).x;
     ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
                          std::max(0.0f, std::floor((available - width) / 2)));
-    text_colored(FontFace::Regular, kDateSize, panel_text_colour(kDateColour), text);
+    text_colored(FontFace::Regular, kDateSize, panel_text_colour(palette::kHintGrey), text);
 }
 
 } // namespace

@@ -97,8 +97,7 @@ void draw_baud_row(ConnectionSettings& connection) {
 }
 
 void draw_bridge_rows(ConnectionSettings& connection, Theme theme) {
-    const Color heading = theme == Theme::Light ? rgb(13, 71, 161) : rgb(100, 200, 255);
-    text_colored(FontFace::Bold, kBodyFontSize, heading,
+    text_colored(FontFace::Bold, kBodyFontSize, heading_colour(theme),
                  imgui_text("🔌 Pont CAT Virtuel (MMSSTV / Log)"));
 
     vertical_gap(4);
@@ -145,7 +144,7 @@ void draw_config_window(StationApp& app) {
     draw_separator(6);
     vertical_gap(4);
     draw_bridge_rows(app.connection, app.selected_theme);
-    text_colored(FontFace::Italic, 10, panel_text_colour(rgb(160, 160, 160)),
+    text_colored(FontFace::Italic, 10, panel_text_colour(palette::kHintGrey),
                  "Exemple : COM15 (reliez MMSSTV sur COM16 avec com0com)");
     ImGui::EndDisabled();
 

@@ -69,13 +69,13 @@ private:
 Color state_colour(LinkState state) {
     switch (state) {
     case LinkState::Online:
-        return rgb(0, 255, 0);
+        return palette::kLiveGreen;
     case LinkState::WaitingForRadio:
         return rgb(255, 145, 0);
     case LinkState::Offline:
         break;
     }
-    return rgb(220, 220, 220);
+    return palette::kLabelGrey;
 }
 
 struct BarButton {
@@ -168,7 +168,7 @@ void status_line(BarRow& row, const std::string& status_text, float room) {
     }
     row.separator();
     const bool ready = status_text == kReadyStatus;
-    const Color colour = ready ? rgb(160, 160, 160) : rgb(255, 152, 0);
+    const Color colour = ready ? palette::kHintGrey : palette::kWarningOrange;
     cut_label(row, FontFace::Regular, kStatusFontSize, colour, status_text,
               room - kSeparatorSpacing, !ready);
 }

@@ -22,15 +22,7 @@ namespace {
 constexpr Color kBlue = rgb(13, 71, 161);
 constexpr Color kRed = rgb(183, 28, 28);
 
-constexpr Color kLabel = rgb(220, 220, 220);
 constexpr Color kNote = rgb(150, 150, 150);
-constexpr Color kTrack = rgb(15, 15, 18);
-constexpr Color kTrackBorder = rgb(45, 45, 50);
-constexpr Color kSheen = rgba(255, 255, 255, 30);
-constexpr Color kHandle = rgb(180, 180, 185);
-constexpr Color kHandleBorder = rgb(50, 50, 55);
-constexpr Color kHandleLine = rgb(30, 30, 35);
-constexpr Color kHoverOutline = rgb(255, 255, 255);
 
 constexpr float kTextSize = 11.0f;
 constexpr float kTrackHeight = 14.0f;
@@ -93,7 +85,7 @@ bool draw_level_slider(std::string_view label, std::uint8_t& value, Color colour
     // The row shows the value as it came in; a change shows from the next frame on.
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float available = ImGui::GetContentRegionAvail().x;
-    text_colored(FontFace::Bold, kTextSize, panel_label_colour(kLabel), label);
+    text_colored(FontFace::Bold, kTextSize, panel_label_colour(palette::kLabelGrey), label);
     ImGui::SameLine();
     const std::string percent = fmt::format("{} %", level_percent(value));
     const float percent_width = text_size(FontFace::Bold, kTextSize, percent).x;
@@ -128,25 +120,29 @@ bool draw_level_slider(std::string_view label, std::uint8_t& value, Color colour
     }
 
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kTrack), kTrackRounding);
-    dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kTrackBorder), kTrackRounding, 0,
-                1.0f);
+    dl->AddRectFilled(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kLevelSlider.track),
+                      kTrackRounding);
+    dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kLevelSlider.track_border),
+                kTrackRounding, 0, 1.0f);
 
     const float f = value / 255.0f * (x1 - x0);
     const float hx = x0 + f;
     if (f > 0.0f) {
         dl->AddRectFilled(ImVec2(x0, y0), ImVec2(hx, y1), draw_list_colour(colour), kTrackRounding);
-        dl->AddRectFilled(ImVec2(x0, y0), ImVec2(hx, y0 + 4.0f), draw_list_colour(kSheen), 1.0f);
+        dl->AddRectFilled(ImVec2(x0, y0), ImVec2(hx, y0 + 4.0f),
+                          draw_list_colour(kLevelSlider.sheen), 1.0f);
     }
     const ImVec2 handle_min(std::max(hx - 4.0f, x0 - 2.0f), y0 - 2.0f);
     const ImVec2 handle_max(std::min(hx + 4.0f, x1 + 2.0f), y1 + 2.0f);
-    dl->AddRectFilled(handle_min, handle_max, draw_list_colour(kHandle), 2.0f);
-    dl->AddRect(handle_min, handle_max, draw_list_colour(kHandleBorder), 2.0f, 0, 1.0f);
-    dl->AddLine(ImVec2(hx, y0 - 1.0f), ImVec2(hx, y1 + 1.0f), draw_list_colour(kHandleLine), 1.5f);
+    dl->AddRectFilled(handle_min, handle_max, draw_list_colour(kLevelSlider.handle), 2.0f);
+    dl->AddRect(handle_min, handle_max, draw_list_colour(kLevelSlider.handle_border), 2.0f, 0,
+                1.0f);
+    dl->AddLine(ImVec2(hx, y0 - 1.0f), ImVec2(hx, y1 + 1.0f),
+                draw_list_colour(kLevelSlider.handle_line), 1.5f);
 
     if (hovered || held) {
-        dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kHoverOutline), kTrackRounding,
-                    0, 1.0f);
+        dl->AddRect(ImVec2(x0, y0), ImVec2(x1, y1), draw_list_colour(kLevelSlider.hover_outline),
+                    kTrackRounding, 0, 1.0f);
     }
 
     ImGui::PopID();

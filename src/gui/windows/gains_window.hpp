@@ -20,6 +20,26 @@ void draw_gains_window(StationApp& app);
 // track sets the value from the pointer's x. True when the value changed.
 bool draw_level_slider(std::string_view label, std::uint8_t& value, Color colour);
 
+// The slider's fixed colours, the same in every theme.
+struct LevelSliderColours {
+    Color track;
+    Color track_border;
+    Color sheen; // over the filled part's top
+    Color handle;
+    Color handle_border;
+    Color handle_line; // down the handle's middle
+    Color hover_outline;
+};
+inline constexpr LevelSliderColours kLevelSlider{
+    .track = rgb(15, 15, 18),
+    .track_border = rgb(45, 45, 50),
+    .sheen = palette::kWhite.with_alpha(30),
+    .handle = rgb(180, 180, 185),
+    .handle_border = rgb(50, 50, 55),
+    .handle_line = rgb(30, 30, 35),
+    .hover_outline = palette::kWhite,
+};
+
 // round(value / 255 × 100), half away from zero.
 int level_percent(std::uint8_t value);
 

@@ -26,8 +26,6 @@ constexpr const char* kDeskSection = "💻 Bureau Flottant";
 constexpr const char* kThemeSection = "🎨 Style & Thème d'IHM";
 constexpr const char* kGuidesSection = "📖 Guides d'Utilisation";
 
-constexpr Color kHeading = rgb(100, 200, 255);
-
 struct GuideEntry {
     const char* label;
     const char* file_name;
@@ -40,7 +38,8 @@ constexpr GuideEntry kGuides[] = {
 };
 
 void heading(const char* text) {
-    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kHeading), imgui_text(text));
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(palette::kSkyBlue),
+                 imgui_text(text));
 }
 
 void section_break(const char* title) {

@@ -19,11 +19,6 @@ namespace talvane::gui {
 
 namespace {
 
-constexpr Color kHeading = rgb(100, 200, 255);
-constexpr Color kMeterLabel = rgb(220, 220, 220);
-constexpr Color kBarFill = rgb(18, 18, 22);
-constexpr Color kBarOutline = rgb(45, 45, 50);
-
 constexpr Color kPoColour = rgb(255, 110, 64);
 constexpr Color kSwrColour = rgb(245, 0, 87);
 constexpr Color kAlcColour = rgb(41, 182, 246);
@@ -188,7 +183,7 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float available = ImGui::GetContentRegionAvail().x;
 
-    text_colored(FontFace::Bold, kMeterTextSize, panel_label_colour(kMeterLabel), label);
+    text_colored(FontFace::Bold, kMeterTextSize, panel_label_colour(palette::kLabelGrey), label);
     ImGui::SameLine();
     const float value_width = text_size(FontFace::Bold, kMeterTextSize, value).x;
     const ImVec2 after_label = ImGui::GetCursorScreenPos();
@@ -201,8 +196,8 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
     const ImVec2 min = ImGui::GetItemRectMin();
     const ImVec2 max = ImGui::GetItemRectMax();
     ImDrawList* dl = ImGui::GetWindowDrawList();
-    dl->AddRectFilled(min, max, draw_list_colour(kBarFill), 4.0f);
-    dl->AddRect(min, max, draw_list_colour(kBarOutline), 4.0f, 0, 1.0f);
+    dl->AddRectFilled(min, max, draw_list_colour(kMeterBarFill), 4.0f);
+    dl->AddRect(min, max, draw_list_colour(kMeterBarOutline), 4.0f, 0, 1.0f);
 
     const int lit = lit_segments(reading, full_scale);
     const float segment =
@@ -215,7 +210,7 @@ void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading
 }
 
 void draw_meters_section(bool transmitting, const RadioMeters& meters) {
-    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kHeading), "MÉTROLOGIE");
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(palette::kSkyBlue), "MÉTROLOGIE");
     vertical_gap(6);
     if (!transmitting) {
         draw_bar_meter(MeterKind::S, "Indicateur Signal (S-Meter / RX)", meters.s, kSFullScale,
@@ -237,7 +232,8 @@ void draw_meters_section(bool transmitting, const RadioMeters& meters) {
 
 void draw_reception_group(StationApp& app) {
     using Kind = CatCommand::Kind;
-    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kHeading), "FILTRES & RÉCEPTION");
+    text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(palette::kSkyBlue),
+                 "FILTRES & RÉCEPTION");
     vertical_gap(8);
 
     const float w = ImGui::GetContentRegionAvail().x;

@@ -33,6 +33,10 @@ enum class MeterKind { S, Po, Swr, Alc, Comp };
 void draw_bar_meter(MeterKind kind, std::string_view label, std::uint8_t reading, float full_scale,
                     Color value_colour);
 
+// A bar meter's body and its 1-point outline, dark in every theme.
+inline constexpr Color kMeterBarFill = rgb(18, 18, 22);
+inline constexpr Color kMeterBarOutline = rgb(45, 45, 50);
+
 // The full-width "REGLAGES GAINS & PUISSANCE" button; a click inverts `show_gains_window`.
 void draw_gains_toggle(bool& show_gains_window);
 

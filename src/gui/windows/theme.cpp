@@ -10,18 +10,24 @@ namespace talvane::gui {
 
 namespace {
 
-constexpr Color kWhite = rgb(255, 255, 255);
-constexpr Color kBlack = rgb(0, 0, 0);
+using palette::kBlack;
+using palette::kLightAccent;
+using palette::kLightHint;
+using palette::kLightLabel;
+using palette::kLightSecondary;
+using palette::kWhite;
+
+constexpr Color kLightGroupFill = rgb(233, 235, 238);
 
 // The role colours of one theme, as the look was designed; the style is derived from them.
-struct Palette {
+struct ThemeRoles {
     Color window_fill, panel_fill, noninteractive_fill, noninteractive_border;
     std::optional<Color> label_text = std::nullopt; // unset: ImGui's standard text colour
     Color inactive_fill, inactive_text, hovered_fill, hovered_text;
     Color active_fill, active_text, selection_fill, selection_stroke;
 };
 
-Palette palette_of(Theme theme) {
+ThemeRoles roles_of(Theme theme) {
     switch (theme) {
     case Theme::MediumDark:
         return {.window_fill = rgb(38, 42, 47),
@@ -52,16 +58,16 @@ Palette palette_of(Theme theme) {
     case Theme::Light:
         return {.window_fill = rgb(244, 245, 247),
                 .panel_fill = rgb(255, 255, 255),
-                .noninteractive_fill = rgb(233, 235, 238),
+                .noninteractive_fill = kLightGroupFill,
                 .noninteractive_border = rgb(200, 203, 208),
-                .label_text = rgb(30, 30, 35),
+                .label_text = kLightLabel,
                 .inactive_fill = rgb(220, 223, 228),
-                .inactive_text = rgb(30, 30, 35),
+                .inactive_text = kLightLabel,
                 .hovered_fill = rgb(205, 208, 215),
                 .hovered_text = kBlack,
-                .active_fill = rgb(13, 71, 161),
+                .active_fill = kLightAccent,
                 .active_text = kWhite,
-                .selection_fill = rgb(13, 71, 161),
+                .selection_fill = kLightAccent,
                 .selection_stroke = kWhite};
     case Theme::Dark:
         break;
@@ -86,26 +92,23 @@ struct TextCounterpart {
     Color on_dark;
     Color on_light;
 };
-constexpr Color kLightBlue = rgb(13, 71, 161);     // the accent
-constexpr Color kLightLabel = rgb(30, 30, 35);     // the label colour
-constexpr Color kLightSecondary = rgb(70, 70, 75); // names under values
-constexpr Color kLightHint = rgb(90, 90, 95);      // hints, dates, idle states
-constexpr Color kLightYellow = rgb(120, 70, 0);    // times, categories, cursor labels
-constexpr Color kLightGreen = rgb(27, 94, 32);     // on air, active
-constexpr Color kLightOrange = rgb(160, 60, 0);    // warnings, waiting states
+constexpr Color kLightYellow = rgb(120, 70, 0); // times, categories, cursor labels
+constexpr Color kLightGreen = rgb(27, 94, 32);  // on air, active
+constexpr Color kLightOrange = rgb(160, 60, 0); // warnings, waiting states
+constexpr Color kLightRed = rgb(183, 28, 28);   // transmitting, standing waves
 constexpr TextCounterpart kLightTextCounterparts[] = {
-    {rgb(100, 200, 255), kLightBlue},      {rgb(41, 182, 246), kLightBlue},
-    {rgb(255, 255, 255), kLightLabel},     {rgb(240, 240, 240), kLightLabel},
-    {rgb(230, 230, 230), kLightLabel},     {rgb(220, 220, 220), kLightLabel},
-    {rgb(180, 180, 180), kLightSecondary}, {rgb(160, 160, 160), kLightHint},
-    {rgb(120, 120, 120), kLightHint},      {rgb(255, 255, 0), kLightYellow},
-    {rgb(255, 235, 59), kLightYellow},     {rgb(255, 200, 100), kLightYellow},
-    {rgb(255, 215, 0), kLightYellow},      {rgb(0, 255, 0), kLightGreen},
-    {rgb(0, 230, 118), kLightGreen},       {rgb(120, 255, 180), kLightGreen},
-    {rgb(102, 187, 106), kLightGreen},     {rgb(255, 152, 0), kLightOrange},
-    {rgb(255, 150, 0), kLightOrange},      {rgb(255, 145, 0), kLightOrange},
-    {rgb(220, 100, 0), kLightOrange},      {rgb(255, 110, 64), kLightOrange},
-    {rgb(239, 83, 80), rgb(183, 28, 28)},  {rgb(245, 0, 87), rgb(183, 28, 28)},
+    {palette::kSkyBlue, kLightAccent},    {rgb(41, 182, 246), kLightAccent},
+    {palette::kWhite, kLightLabel},       {palette::kRowFrequency, kLightLabel},
+    {rgb(230, 230, 230), kLightLabel},    {palette::kLabelGrey, kLightLabel},
+    {palette::kRowName, kLightSecondary}, {palette::kHintGrey, kLightHint},
+    {rgb(120, 120, 120), kLightHint},     {rgb(255, 255, 0), kLightYellow},
+    {rgb(255, 235, 59), kLightYellow},    {rgb(255, 200, 100), kLightYellow},
+    {rgb(255, 215, 0), kLightYellow},     {palette::kLiveGreen, kLightGreen},
+    {palette::kSignalGreen, kLightGreen}, {rgb(120, 255, 180), kLightGreen},
+    {rgb(102, 187, 106), kLightGreen},    {palette::kWarningOrange, kLightOrange},
+    {rgb(255, 150, 0), kLightOrange},     {rgb(255, 145, 0), kLightOrange},
+    {rgb(220, 100, 0), kLightOrange},     {rgb(255, 110, 64), kLightOrange},
+    {rgb(239, 83, 80), kLightRed},        {rgb(245, 0, 87), kLightRed},
 };
 // The main window keeps its dark panels in every theme; in the Light theme its faint texts
 // are lifted to 4.5:1 on them.
@@ -137,7 +140,7 @@ ThemeVisuals& stored_visuals() {
 } // namespace
 
 ThemeVisuals build_theme_style(Theme theme) {
-    const Palette p = palette_of(theme);
+    const ThemeRoles p = roles_of(theme);
     ThemeVisuals v;
     v.theme = theme;
     v.is_light = theme == Theme::Light;
@@ -237,9 +240,8 @@ double contrast(Color a, Color b) {
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-// The Light theme's group fill, the darkest of its panels under such texts; a little above
-// 4.5:1, so that 8-bit steps never fall short.
-constexpr Color kLightGroupFill = rgb(233, 235, 238);
+// Reached on the Light theme's group fill, the darkest of its panels under such texts; a
+// little above 4.5:1, so that 8-bit steps never fall short.
 constexpr double kLevelContrast = 4.6;
 
 // The colour scaled towards black, as little as reaches kLevelContrast on the group fill.

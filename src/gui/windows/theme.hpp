@@ -53,6 +53,41 @@ constexpr Color rgba(int r, int g, int b, int a) {
                  static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
 }
 
+// The colours that several windows give the same meaning, named once. All but the Light
+// group are made for the dark panels; on the Light theme's panels a text in one of them takes
+// its counterpart there (panel_text_colour), whose table is keyed on these names.
+namespace palette {
+
+inline constexpr Color kWhite = rgb(255, 255, 255);
+inline constexpr Color kBlack = rgb(0, 0, 0);
+inline constexpr Color kSkyBlue = rgb(100, 200, 255);     // headings
+inline constexpr Color kSignalGreen = rgb(0, 230, 118);   // lit LEDs, active frames, centre marks
+inline constexpr Color kLiveGreen = rgb(0, 255, 0);       // online, the active VFO, on the air
+inline constexpr Color kLabelGrey = rgb(220, 220, 220);   // labels
+inline constexpr Color kHintGrey = rgb(160, 160, 160);    // hints, dates, idle states
+inline constexpr Color kWarningOrange = rgb(255, 152, 0); // warnings, errors
+
+// The rows of the bands window's and the memory manager's lists.
+inline constexpr Color kRowFrequency = rgb(240, 240, 240);
+inline constexpr Color kRowName = rgb(180, 180, 180);
+inline constexpr Color kRowDetail = rgb(96, 96, 96);
+inline constexpr Color kRowHover = rgba(255, 255, 255, 12);
+inline constexpr Color kNearRowFill = rgba(46, 125, 50, 40); // a memory near the tuned frequency
+
+// The Light theme's own text colours, on its light panels.
+inline constexpr Color kLightAccent = rgb(13, 71, 161);   // the theme's accent; its headings
+inline constexpr Color kLightLabel = rgb(30, 30, 35);     // labels (the theme's text colour)
+inline constexpr Color kLightSecondary = rgb(70, 70, 75); // list headings, names under values
+inline constexpr Color kLightHint = rgb(90, 90, 95);      // hints, dates, idle states
+
+} // namespace palette
+
+// The headings of the windows that pick their colours by theme: sky blue, or the accent on
+// the Light theme's panels (what panel_text_colour makes of sky blue there).
+constexpr Color heading_colour(Theme theme) {
+    return theme == Theme::Light ? palette::kLightAccent : palette::kSkyBlue;
+}
+
 struct ThemeVisuals {
     Theme theme = Theme::Dark;
     bool is_light = false;

@@ -21,15 +21,9 @@ namespace {
 
 constexpr float kMaxBodyWidth = 400.0f;
 
-constexpr Color kWhite = rgb(255, 255, 255);
-constexpr Color kGrey = rgb(160, 160, 160);
-constexpr Color kHeading = rgb(220, 220, 220);
-constexpr Color kModeHeading = rgb(100, 200, 255);
-constexpr Color kActiveGreen = rgb(0, 255, 0);
+using palette::kHintGrey;
+using palette::kWhite;
 
-constexpr Color kDigit = rgb(120, 255, 180);
-constexpr Color kStepDigit = rgb(255, 235, 59);
-constexpr Color kStepDigitDim = rgb(30, 45, 35);
 constexpr Color kDisplayCaption = rgb(80, 180, 120);
 constexpr float kDigitSize = 36.0f;
 constexpr float kDigitGap = 1.0f;
@@ -73,7 +67,7 @@ bool draw_vfo_block(const VfoView& view) {
     style.inner_margin = ImVec2(8.0f, 6.0f);
     style.rounding = 4.0f;
     style.border_width = 1.0f;
-    style.border = view.active ? rgb(0, 230, 118) : rgb(45, 45, 50);
+    style.border = view.active ? palette::kSignalGreen : rgb(45, 45, 50);
     style.fill = view.active ? rgb(33, 33, 38) : rgb(18, 18, 22);
     FramedGroup frame(style);
 
@@ -100,20 +94,20 @@ bool draw_vfo_block(const VfoView& view) {
     draw_small_led(view.active);
     x = ImGui::GetItemRectMax().x + 2.0f;
     place(name_size.y);
-    text_colored(FontFace::Bold, 12, view.active ? kWhite : kGrey, view.name);
+    text_colored(FontFace::Bold, 12, view.active ? kWhite : kHintGrey, view.name);
     x = ImGui::GetItemRectMax().x + 6.0f;
     place(frequency_size.y);
     text_colored(FontFace::MonoBold, 13, kWhite, frequency);
     x = ImGui::GetItemRectMax().x + spacing;
     place(mode_size.y);
-    text_colored(FontFace::Regular, 10, kGrey, mode);
+    text_colored(FontFace::Regular, 10, kHintGrey, mode);
     x = ImGui::GetItemRectMax().x + spacing;
 
     bool clicked = false;
     if (view.active) {
         x = std::max(x, right - actif_size.x);
         place(actif_size.y);
-        text_colored(FontFace::Bold, 10, kActiveGreen, "actif");
+        text_colored(FontFace::Bold, 10, palette::kLiveGreen, "actif");
     } else {
         const float width = ImGui::CalcTextSize("Activer").x + ImGui::GetStyle().FramePadding.x * 2;
         x = std::max(x, right - width);
@@ -183,7 +177,7 @@ void draw_digit_display(StationApp& app) {
     std::optional<std::uint64_t> picked_step;
     for (std::size_t i = 0; i < count; ++i) {
         if (dot_before(count, i)) {
-            dl->AddText(digit_font, kDigitSize, ImVec2(x, top), draw_list_colour(kDigit), ".");
+            dl->AddText(digit_font, kDigitSize, ImVec2(x, top), draw_list_colour(kVfoDigit), ".");
             x += dot_width + kDigitGap;
         }
         const char* digit = &digits[i];
@@ -197,7 +191,7 @@ void draw_digit_display(StationApp& app) {
         if (ImGui::IsItemHovered()) {
             ImGui::SetMouseCursor(ImGuiMouseCursor_Hand);
         }
-        const Color colour = marked == i ? (dim ? kStepDigitDim : kStepDigit) : kDigit;
+        const Color colour = marked == i ? (dim ? kVfoStepDigitDim : kVfoStepDigit) : kVfoDigit;
         dl->AddText(digit_font, kDigitSize, ImVec2(x, top), draw_list_colour(colour), digit,
                     digit + 1);
         x += width + kDigitGap;
@@ -250,10 +244,10 @@ void draw_knob(StationApp& app) {
     dl->AddCircleFilled(c, 48.0f, draw_list_colour(rgb(45, 45, 48)));
     dl->AddCircle(c, 44.0f, draw_list_colour(rgb(30, 30, 35)), 0, 1.5f);
     dl->AddCircle(c, 40.0f, draw_list_colour(rgb(55, 55, 58)), 0, 1.0f);
-    dl->AddCircleFilled(c, 38.0f, draw_list_colour(rgb(25, 25, 28)));
+    dl->AddCircleFilled(c, 38.0f, draw_list_colour(kKnobFace));
     const float angle = app.vfo_window.drag_accumulator.angle_radians;
     const ImVec2 dot = c + ImVec2(std::cos(angle), std::sin(angle)) * 33.0f;
-    dl->AddCircleFilled(dot, 7.0f, draw_list_colour(rgb(10, 10, 12)));
+    dl->AddCircleFilled(dot, 7.0f, draw_list_colour(kKnobDot));
     dl->AddCircle(dot, 7.0f, draw_list_colour(rgb(85, 85, 90)), 0, 1.5f);
 }
 
@@ -354,7 +348,7 @@ void draw_vfo_window(StationApp& app) {
     std::optional<std::uint8_t> activate;
     {
         FramedGroup body;
-        text_colored(FontFace::Bold, kBodyFontSize, panel_label_colour(kHeading),
+        text_colored(FontFace::Bold, kBodyFontSize, panel_label_colour(palette::kLabelGrey),
                      "ETAT DOUBLE VFO");
         vertical_gap(5);
         if (draw_vfo_block(
@@ -375,7 +369,8 @@ void draw_vfo_window(StationApp& app) {
         draw_vfo_operations(app);
         vertical_gap(8);
         draw_separator();
-        text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(kModeHeading), "MODE & DATA");
+        text_colored(FontFace::Bold, kBodyFontSize, panel_text_colour(palette::kSkyBlue),
+                     "MODE & DATA");
         vertical_gap(6);
         draw_mode_buttons(app);
         body.end();

@@ -12,12 +12,7 @@ namespace talvane::gui {
 
 namespace {
 
-constexpr Color kShadow = rgb(15, 15, 18);
-constexpr Color kOutline = rgb(30, 30, 35); // button border and LED outline
-constexpr Color kRaisedBevel = rgb(90, 90, 95);
-constexpr Color kSunkenBevel = rgb(10, 10, 12);
-constexpr Color kHoverOverlay = rgba(255, 255, 255, 15);
-constexpr Color kLedOn = rgb(0, 230, 118);
+constexpr Color kLedOn = palette::kSignalGreen;
 constexpr Color kLedOff = rgb(229, 57, 53);
 constexpr Color kSmallLedOff = rgb(80, 80, 85);
 constexpr std::uint8_t kButtonHaloAlpha = 35;
@@ -38,7 +33,7 @@ void draw_led_at(float box, float body_radius, Color body, float halo_radius) {
         dl->AddCircleFilled(c, halo_radius, draw_list_colour(body.with_alpha(kLedHaloAlpha)));
     }
     dl->AddCircleFilled(c, body_radius, draw_list_colour(body));
-    dl->AddCircle(c, body_radius, draw_list_colour(kOutline), 0, 1.0f);
+    dl->AddCircle(c, body_radius, draw_list_colour(kWidgetOutline), 0, 1.0f);
 }
 
 } // namespace
@@ -78,7 +73,7 @@ bool draw_styled_button(std::string_view label, bool selected, float width, floa
     ImDrawList* dl = window->DrawList;
     const float x0 = bb.Min.x, y0 = bb.Min.y, x1 = bb.Max.x, y1 = bb.Max.y;
 
-    dl->AddRectFilled(ImVec2(x0, y0 + 1.5f), ImVec2(x1, y1 + 1.5f), draw_list_colour(kShadow),
+    dl->AddRectFilled(ImVec2(x0, y0 + 1.5f), ImVec2(x1, y1 + 1.5f), draw_list_colour(kButtonShadow),
                       kButtonRounding);
     const float shift = sunken ? 1.0f : 0.0f;
     const ImVec2 body_min(x0, y0 + shift);
@@ -89,15 +84,16 @@ bool draw_styled_button(std::string_view label, bool selected, float width, floa
     }
     dl->AddRectFilled(body_min, body_max, draw_list_colour(fill), kButtonRounding);
 
-    const ImU32 bevel = draw_list_colour(sunken ? kSunkenBevel : kRaisedBevel);
+    const ImU32 bevel = draw_list_colour(sunken ? kButtonSunkenBevel : kButtonRaisedBevel);
     const float bevel_width = sunken ? 1.2f : 1.0f;
     const ImVec2 corner(x0 + 1, body_min.y + 1);
     dl->AddLine(corner, ImVec2(x1 - 1, body_min.y + 1), bevel, bevel_width);
     dl->AddLine(corner, ImVec2(x0 + 1, body_max.y - 1), bevel, bevel_width);
 
-    dl->AddRect(body_min, body_max, draw_list_colour(kOutline), kButtonRounding, 0, 1.0f);
+    dl->AddRect(body_min, body_max, draw_list_colour(kWidgetOutline), kButtonRounding, 0, 1.0f);
     if (hovered && !selected) {
-        dl->AddRectFilled(body_min, body_max, draw_list_colour(kHoverOverlay), kButtonRounding);
+        dl->AddRectFilled(body_min, body_max, draw_list_colour(kButtonHoverOverlay),
+                          kButtonRounding);
     }
 
     const std::string caption = imgui_text(shown_part(label));

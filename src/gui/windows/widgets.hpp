@@ -23,6 +23,15 @@ namespace talvane::gui {
 // is not shown, so equal captions in one window can be told apart ("OFF##preamp").
 bool draw_styled_button(std::string_view label, bool selected, float width, float height);
 
+// The styled button's fixed colours, the same in every theme: the shadow under it, the bevel
+// of a raised and of a sunken button and the overlay of a hovered one. The outline is the
+// LEDs' too.
+inline constexpr Color kButtonShadow = rgb(15, 15, 18);
+inline constexpr Color kButtonRaisedBevel = rgb(90, 90, 95);
+inline constexpr Color kButtonSunkenBevel = rgb(10, 10, 12);
+inline constexpr Color kButtonHoverOverlay = rgba(255, 255, 255, 15);
+inline constexpr Color kWidgetOutline = rgb(30, 30, 35);
+
 // The 14 x 14 status LED: green when on, red when off, always with a halo. Not clickable.
 void draw_led(bool on);
 

@@ -19,7 +19,6 @@ namespace {
 
 constexpr float kWikiTextSize = 13.0f;
 constexpr float kHintSize = 11.0f;
-constexpr Color kHintColour = rgb(160, 160, 160);
 constexpr const char* kHint =
     "(Modifiez le fichier \"info.txt\" de l'application pour éditer ce texte)";
 
@@ -66,7 +65,7 @@ void draw_wiki_window(std::string& wiki_text) {
                                      button_top + std::floor((button_height - line_height) / 2)));
     // A narrow window wraps the hint beside the button rather than cutting it off.
     ImGui::PushTextWrapPos(0.0f);
-    text_colored(FontFace::Italic, kHintSize, panel_text_colour(kHintColour), kHint);
+    text_colored(FontFace::Italic, kHintSize, panel_text_colour(palette::kHintGrey), kHint);
     ImGui::PopTextWrapPos();
 
     if (reload) {
