@@ -38,11 +38,6 @@ using test::PrintTo;
 using test::store_memories;
 using test::TestLink;
 
-constexpr ImU32 kNearFill = IM_COL32(46, 125, 50, 40);
-constexpr ImU32 kOnAirFill = IM_COL32(46, 125, 50, 45);
-constexpr ImU32 kOnAirDot = IM_COL32(0, 255, 0, 255);
-constexpr ImU32 kOffAirDot = IM_COL32(160, 160, 160, 255);
-constexpr ImU32 kAmber = IM_COL32(255, 200, 100, 255);
 constexpr std::int64_t kDay = 86'400;
 
 std::int64_t utc(int hour, int minute) {
@@ -245,6 +240,12 @@ TEST(TabRow, TheSelectedTabIsWrittenInTheSelectionStrokeOnTheGold) {
     EXPECT_TRUE(s.h.color_bounds(IM_COL32(255, 215, 0, 255)).has_value());
 }
 
+// The bands window's own colours as designed; the other tests find them by these names.
+TEST(BandsColours, AreTheDesignedOnes) {
+    EXPECT_EQ(kCategoryHeading, rgb(255, 200, 100));
+    EXPECT_EQ(kOnAirRowFill, rgba(46, 125, 50, 45));
+}
+
 // --- memory groups tab --------------------------------------------------------------------
 
 TEST(MemoryGroups, AnEmptyListSaysSo) {
@@ -266,8 +267,8 @@ TEST(MemoryGroups, CategoriesDifferingInCaseAreTwoGroupsAndNearRowsAreHighlighte
     const auto upper = s.first_run("SWL");
     const auto lower = s.first_run("swl");
     ASSERT_TRUE(upper && lower);
-    EXPECT_EQ(upper->color, kAmber);
-    EXPECT_EQ(lower->color, kAmber);
+    EXPECT_EQ(upper->color, kCategoryHeading.u32());
+    EXPECT_EQ(lower->color, kCategoryHeading.u32());
     // Sorted by bytes: "SWL" before "swl"; each group lists its own memories.
     EXPECT_LT(upper->rect.min.y, s.first_run("Far")->rect.min.y);
     EXPECT_LT(s.first_run("Other")->rect.min.y, lower->rect.min.y);
@@ -276,8 +277,8 @@ TEST(MemoryGroups, CategoriesDifferingInCaseAreTwoGroupsAndNearRowsAreHighlighte
     // Both are also probable stations (within 2 kHz), listed in the lower group.
     EXPECT_EQ(s.count("09.401"), 2u);
 
-    EXPECT_TRUE(s.h.color_bounds(kNearFill, s.row_of("Near")).has_value());
-    EXPECT_FALSE(s.h.color_bounds(kNearFill, s.row_of("Far")).has_value());
+    EXPECT_TRUE(s.h.color_bounds(palette::kNearRowFill.u32(), s.row_of("Near")).has_value());
+    EXPECT_FALSE(s.h.color_bounds(palette::kNearRowFill.u32(), s.row_of("Far")).has_value());
 }
 
 TEST(MemoryGroups, AClickRecallsTheMemory) {
@@ -348,9 +349,10 @@ TEST_P(ProbableStationsOnAir, MarksTheScheduleLineAtTheUtcTime) {
     EXPECT_EQ(s.count("[2200-0200]"), 1u);
     const auto dot = s.first_run(c.on_air ? "●" : "○");
     ASSERT_TRUE(dot.has_value());
-    EXPECT_EQ(dot->color, c.on_air ? kOnAirDot : kOffAirDot);
+    EXPECT_EQ(dot->color, c.on_air ? palette::kLiveGreen.u32() : palette::kHintGrey.u32());
     EXPECT_EQ(s.count(c.on_air ? "○" : "●"), 0u);
-    EXPECT_EQ(s.h.color_bounds(kOnAirFill, s.row_of("Station Nuit")).has_value(), c.on_air);
+    EXPECT_EQ(s.h.color_bounds(kOnAirRowFill.u32(), s.row_of("Station Nuit")).has_value(),
+              c.on_air);
 }
 
 INSTANTIATE_TEST_SUITE_P(

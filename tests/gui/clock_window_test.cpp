@@ -68,10 +68,10 @@ TEST_P(ClockWindow, ShowsUtcAndTheLegalTimeWithItsZoneInTheThemesColours) {
     s.frame_at(c.seconds);
 
     const bool light = c.theme == Theme::Light;
-    const ImU32 label_colour = light ? IM_COL32(80, 80, 85, 255) : IM_COL32(220, 220, 220, 255);
-    const ImU32 utc_colour = light ? IM_COL32(13, 71, 161, 255) : IM_COL32(100, 200, 255, 255);
-    const ImU32 local_colour = light ? IM_COL32(46, 125, 50, 255) : IM_COL32(0, 230, 118, 255);
-    const ImU32 kDate = light ? IM_COL32(90, 90, 95, 255) : IM_COL32(160, 160, 160, 255);
+    const ImU32 label_colour = light ? IM_COL32(80, 80, 85, 255) : palette::kLabelGrey.u32();
+    const ImU32 utc_colour = light ? palette::kLightAccent.u32() : palette::kSkyBlue.u32();
+    const ImU32 local_colour = light ? IM_COL32(46, 125, 50, 255) : palette::kSignalGreen.u32();
+    const ImU32 kDate = light ? palette::kLightHint.u32() : palette::kHintGrey.u32();
 
     const DrawnText utc_label = s.only("UTC :");
     const DrawnText utc_time = s.only(c.utc_time);

@@ -254,8 +254,8 @@ TEST(ConfigBridgeHeading, IsBlueInTheLightThemeAndSkyBlueOtherwise) {
         s.frame();
         const auto run = s.last_run(heading);
         ASSERT_TRUE(run.has_value());
-        EXPECT_EQ(run->color, theme == Theme::Light ? IM_COL32(13, 71, 161, 255)
-                                                    : IM_COL32(100, 200, 255, 255));
+        EXPECT_EQ(run->color,
+                  theme == Theme::Light ? palette::kLightAccent.u32() : palette::kSkyBlue.u32());
     }
 }
 

@@ -50,7 +50,7 @@ TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
          false,
          "OFFLINE (Prêt sur /dev/ttyUSB0)",
          "OFFLINE (Prêt sur /dev/ttyUSB0)",
-         IM_COL32(220, 220, 220, 255),
+         palette::kLabelGrey.u32(),
          {"Connecter le Transceiver", "Recentrer 🚨", "Allumer"}},
         {true,
          false,
@@ -62,7 +62,7 @@ TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
          true,
          "ONLINE (Icom IC-7300 : /dev/ttyUSB0 @ 115200 bauds)",
          "ONLINE (Icom IC-7300 : /dev/ttyUSB0",
-         IM_COL32(0, 255, 0, 255),
+         palette::kLiveGreen.u32(),
          {"Déconnecter", "Recentrer 🚨", "Éteindre"}},
     };
     for (const Case& c : cases) {
@@ -92,7 +92,7 @@ TEST(ConnectionBar, ShowsTheThreeLinkStatesWithTheirButtons) {
         }
         const auto status = b.first_run("Prêt (memories.db actif)");
         ASSERT_TRUE(status.has_value()) << "the status line is cut: " << c.state;
-        EXPECT_EQ(status->color, IM_COL32(160, 160, 160, 255));
+        EXPECT_EQ(status->color, palette::kHintGrey.u32());
         EXPECT_GT(status->rect.min.x, state->rect.max.x);
         // The buttons stand in this order from the right edge, all right of the status line.
         float previous_right = 901;
@@ -159,7 +159,7 @@ TEST_P(ConnectionBarLongPort, ButtonsKeepTheirPlaceAndTheTextsAreCutBeforeThem) 
         if (t.text.starts_with(c.state_prefix)) {
             state = t;
         }
-        if (t.text.starts_with("Liaison") && t.color == IM_COL32(255, 152, 0, 255)) {
+        if (t.text.starts_with("Liaison") && t.color == palette::kWarningOrange.u32()) {
             status = t;
         }
     }
@@ -247,7 +247,7 @@ TEST(ConnectionBar, AFailedConnectionIsShownInTheStatusLineAndOnStandardError) {
     b.h.frame(b.draw());
     bool shown = false;
     for (const DrawnText& t : b.h.texts()) {
-        shown |= t.text.rfind("Erreur :", 0) == 0 && t.color == IM_COL32(255, 152, 0, 255);
+        shown |= t.text.rfind("Erreur :", 0) == 0 && t.color == palette::kWarningOrange.u32();
     }
     EXPECT_TRUE(shown);
 }

@@ -184,7 +184,7 @@ TEST(CsvWindow, AnImportedThemeIsShownAndKeptAtExit) {
     EXPECT_EQ(s.app.scope.scope_waterfall_palette, 4);
     const auto heading = s.h.texts_equal("Gestion des Backups CSV");
     ASSERT_EQ(heading.size(), 1u);
-    EXPECT_EQ(heading[0].color, IM_COL32(13, 71, 161, 255));
+    EXPECT_EQ(heading[0].color, palette::kLightAccent.u32());
     save_settings(s.app);
     EXPECT_EQ(load_settings().at("selected_theme"), "Light");
 }

@@ -24,12 +24,8 @@ using test::PrintTo;
 using test::TestLink;
 using Kind = CatCommand::Kind;
 
-constexpr ImU32 kTrack = IM_COL32(15, 15, 18, 255);
-constexpr ImU32 kTrackBorder = IM_COL32(45, 45, 50, 255);
-constexpr ImU32 kHandle = IM_COL32(180, 180, 185, 255);
-constexpr ImU32 kHandleLine = IM_COL32(30, 30, 35, 255);
-constexpr ImU32 kWhite = IM_COL32(255, 255, 255, 255);
-constexpr ImU32 kSheen = IM_COL32(255, 255, 255, 30);
+constexpr ImU32 kTrack = kLevelSlider.track.u32();
+constexpr ImU32 kHoverOutline = kLevelSlider.hover_outline.u32();
 constexpr Color kBlue = rgb(13, 71, 161);
 constexpr Color kRed = rgb(183, 28, 28);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
@@ -167,10 +163,10 @@ TEST_P(LevelSliderPaint, FillsUpToTheValueAndPutsTheHandleThere) {
     ASSERT_TRUE(body.has_value());
     EXPECT_NEAR(body->min.x, track.min.x + kFringe, 0.05f);
     EXPECT_NEAR(body->max.x, track.max.x - kFringe, 0.05f);
-    EXPECT_TRUE(s.h.color_bounds(kTrackBorder).has_value());
+    EXPECT_TRUE(s.h.color_bounds(kLevelSlider.track_border.u32()).has_value());
 
     const auto filled = s.h.color_bounds(kRed.u32());
-    const auto sheen = s.h.color_bounds(kSheen);
+    const auto sheen = s.h.color_bounds(kLevelSlider.sheen.u32());
     if (s.value == 0) {
         EXPECT_FALSE(filled.has_value()) << "no filled part at 0";
         EXPECT_FALSE(sheen.has_value());
@@ -184,20 +180,20 @@ TEST_P(LevelSliderPaint, FillsUpToTheValueAndPutsTheHandleThere) {
         EXPECT_NEAR(sheen->max.x, hx - kFringe, 0.05f);
     }
 
-    const auto handle = s.h.color_bounds(kHandle);
+    const auto handle = s.h.color_bounds(kLevelSlider.handle.u32());
     ASSERT_TRUE(handle.has_value());
     EXPECT_NEAR(handle->min.x, std::max(hx - 4, track.min.x - 2) + kFringe, 0.05f);
     EXPECT_NEAR(handle->max.x, std::min(hx + 4, track.max.x + 2) - kFringe, 0.05f);
     EXPECT_NEAR(handle->min.y, track.min.y - 2 + kFringe, 0.05f);
     EXPECT_NEAR(handle->max.y, track.max.y + 2 - kFringe, 0.05f);
-    const auto line = s.h.color_bounds(kHandleLine);
+    const auto line = s.h.color_bounds(kLevelSlider.handle_line.u32());
     ASSERT_TRUE(line.has_value());
     EXPECT_NEAR(line->center().x, hx + 0.5f, 0.3f); // lines run through pixel centres
 
     // The percentage is in the slider's colour, the label in light grey.
     const auto label = s.h.texts_equal("Squelch");
     ASSERT_EQ(label.size(), 1u);
-    EXPECT_EQ(label.front().color, IM_COL32(220, 220, 220, 255));
+    EXPECT_EQ(label.front().color, palette::kLabelGrey.u32());
     const std::string percent = std::to_string(level_percent(s.value)) + " %";
     const auto shown = s.h.texts_equal(percent);
     ASSERT_EQ(shown.size(), 1u) << percent;
@@ -210,14 +206,25 @@ INSTANTIATE_TEST_SUITE_P(Table, LevelSliderPaint,
                                            GeometryCase{255}),
                          test::ByLabel());
 
+// The slider's fixed colours as designed; the other tests find its parts by these names.
+TEST(LevelSlider, FixedColoursAreTheDesignedOnes) {
+    EXPECT_EQ(kLevelSlider.track, rgb(15, 15, 18));
+    EXPECT_EQ(kLevelSlider.track_border, rgb(45, 45, 50));
+    EXPECT_EQ(kLevelSlider.sheen, rgba(255, 255, 255, 30));
+    EXPECT_EQ(kLevelSlider.handle, rgb(180, 180, 185));
+    EXPECT_EQ(kLevelSlider.handle_border, rgb(50, 50, 55));
+    EXPECT_EQ(kLevelSlider.handle_line, rgb(30, 30, 35));
+    EXPECT_EQ(kLevelSlider.hover_outline, rgb(255, 255, 255));
+}
+
 TEST(LevelSlider, OutlinesTheTrackInWhiteOnlyWhileHovered) {
     SliderScene s;
     s.frame();
     const Rect track = s.track();
-    EXPECT_FALSE(s.h.color_bounds(kWhite).has_value());
+    EXPECT_FALSE(s.h.color_bounds(kHoverOutline).has_value());
     s.h.mouse_move(ImVec2(track.min.x + 20, track.center().y));
     s.frame();
-    const auto outline = s.h.color_bounds(kWhite);
+    const auto outline = s.h.color_bounds(kHoverOutline);
     ASSERT_TRUE(outline.has_value());
     // A one-point stroke spreads a point either side of its path.
     EXPECT_NEAR(outline->min.x, track.min.x, 1.1f);
@@ -226,7 +233,7 @@ TEST(LevelSlider, OutlinesTheTrackInWhiteOnlyWhileHovered) {
     EXPECT_NEAR(outline->max.y, track.max.y, 1.1f);
     s.h.mouse_move(ImVec2(track.min.x + 20, track.max.y + 40));
     s.frame();
-    EXPECT_FALSE(s.h.color_bounds(kWhite).has_value());
+    EXPECT_FALSE(s.h.color_bounds(kHoverOutline).has_value());
 }
 
 // --- the window -----------------------------------------------------------------------------

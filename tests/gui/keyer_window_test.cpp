@@ -209,10 +209,10 @@ TEST_P(KeyerRowColours, FollowTheThemeAndTheLoop) {
 INSTANTIATE_TEST_SUITE_P(
     Table, KeyerRowColours,
     ::testing::Values(
-        RowColourCase{"DarkStopped", Theme::Dark, false, rgb(0, 0, 0), rgb(255, 255, 255)},
-        RowColourCase{"DarkRunning", Theme::Dark, true, rgb(0, 230, 118), rgb(255, 255, 255)},
-        RowColourCase{"LightStopped", Theme::Light, false, rgb(255, 255, 255), rgb(30, 30, 35)},
-        RowColourCase{"LightRunning", Theme::Light, true, rgb(0, 150, 60), rgb(30, 30, 35)}),
+        RowColourCase{"DarkStopped", Theme::Dark, false, palette::kBlack, palette::kWhite},
+        RowColourCase{"DarkRunning", Theme::Dark, true, palette::kSignalGreen, palette::kWhite},
+        RowColourCase{"LightStopped", Theme::Light, false, palette::kWhite, palette::kLightLabel},
+        RowColourCase{"LightRunning", Theme::Light, true, rgb(0, 150, 60), palette::kLightLabel}),
     test::ByLabel());
 
 // WCAG's contrast ratio of two opaque colours: 1 for equal ones, 21 for black on white.
@@ -441,7 +441,7 @@ TEST_P(KeyerMeasure, MeasuresTheFileOrSaysItIsMissing) {
         // The variation selector of "⚠️" draws nothing, so the drawn run has "⚠" alone.
         const auto line = s.last_run("⚠ " + *c.error);
         ASSERT_TRUE(line);
-        EXPECT_EQ(line->color, IM_COL32(255, 152, 0, 255));
+        EXPECT_EQ(line->color, palette::kWarningOrange.u32());
     }
 }
 
@@ -471,7 +471,7 @@ TEST_P(KeyerCard, AChoiceRefreshesTheStatusSavesAndColoursIt) {
     s.app.keyer.running = c.running;
     s.frame();
     EXPECT_EQ(s.last_run("Auto (Icom) : Haut-parleurs (USB Audio CODEC)")->color,
-              IM_COL32(0, 230, 118, 255));
+              palette::kSignalGreen.u32());
 
     ASSERT_TRUE(s.choose_card(c.entry));
     EXPECT_EQ(s.app.keyer.keyer_chosen_device, c.entry);
@@ -481,7 +481,7 @@ TEST_P(KeyerCard, AChoiceRefreshesTheStatusSavesAndColoursIt) {
     const auto status = s.last_run(c.status);
     ASSERT_TRUE(status);
     EXPECT_EQ(status->color,
-              c.radio_colour ? IM_COL32(0, 230, 118, 255) : IM_COL32(255, 152, 0, 255));
+              c.radio_colour ? palette::kSignalGreen.u32() : palette::kWarningOrange.u32());
     EXPECT_EQ(status->font, font(FontFace::Bold, kBodyFontSize));
 }
 

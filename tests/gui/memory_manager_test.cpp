@@ -25,9 +25,6 @@ using test::PrintTo;
 using test::store_memories;
 using test::TestLink;
 
-constexpr ImU32 kNearFill = IM_COL32(46, 125, 50, 40);
-constexpr ImU32 kNearOutline = IM_COL32(46, 125, 50, 120);
-
 Memory memory(std::string category, std::string name, std::uint64_t hz, Mode mode = Mode::Am) {
     Memory m;
     m.category = std::move(category);
@@ -356,9 +353,10 @@ TEST(MemoryList, RowsShowFrequencyDetailAndNearHighlight) {
         const auto r = s.first_run(name);
         return Rect{ImVec2(0, r->rect.min.y - 8), ImVec2(640, r->rect.max.y + 8)};
     };
-    EXPECT_TRUE(s.h.color_bounds(kNearFill, row("Data")).has_value());
-    EXPECT_TRUE(s.h.color_bounds(kNearOutline, row("Data")).has_value());
-    EXPECT_FALSE(s.h.color_bounds(kNearFill, row("Plain")).has_value());
+    EXPECT_TRUE(s.h.color_bounds(palette::kNearRowFill.u32(), row("Data")).has_value());
+    EXPECT_TRUE(s.h.color_bounds(kNearRowOutline.u32(), row("Data")).has_value());
+    EXPECT_FALSE(s.h.color_bounds(palette::kNearRowFill.u32(), row("Plain")).has_value());
+    EXPECT_EQ(kNearRowOutline, rgba(46, 125, 50, 120)) << "as designed";
 }
 
 // A run of the last frame that starts with `prefix` (a cut text ends in an ellipsis).

@@ -127,7 +127,7 @@ TEST(MenuSections, HeadingsAreBoldSkyBlueInTheirOrder) {
     for (const char* heading : headings) {
         const auto run = s.run_of(heading);
         ASSERT_TRUE(run.has_value()) << heading;
-        EXPECT_EQ(run->color, IM_COL32(100, 200, 255, 255)) << heading;
+        EXPECT_EQ(run->color, palette::kSkyBlue.u32()) << heading;
         EXPECT_EQ(run->font, shared_fonts().get(FontFace::Bold, kBodyFontSize)) << heading;
         EXPECT_GT(run->rect.min.y, previous) << heading;
         previous = run->rect.min.y;

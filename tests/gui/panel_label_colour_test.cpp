@@ -21,9 +21,6 @@ namespace {
 
 using test::PrintTo;
 
-constexpr ImU32 kFixedGrey = IM_COL32(220, 220, 220, 255);
-constexpr ImU32 kLightLabel = IM_COL32(30, 30, 35, 255);
-
 struct LabelCase {
     const char* name;
     void (*draw)(StationApp&);
@@ -70,7 +67,8 @@ TEST_P(PanelLabelColour, IsTheLightThemesTextColourAndTheFixedGreyElsewhere) {
     });
     const auto runs = h.texts_equal(c.label);
     ASSERT_EQ(runs.size(), 1u) << c.label;
-    EXPECT_EQ(runs.front().color, c.theme == Theme::Light ? kLightLabel : kFixedGrey);
+    EXPECT_EQ(runs.front().color,
+              (c.theme == Theme::Light ? palette::kLightLabel : palette::kLabelGrey).u32());
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, PanelLabelColour, ::testing::ValuesIn(label_cases()),

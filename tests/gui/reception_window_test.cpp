@@ -22,9 +22,6 @@ using test::PrintTo;
 using test::TestLink;
 using Kind = CatCommand::Kind;
 
-constexpr ImU32 kBarFill = IM_COL32(18, 18, 22, 255);
-constexpr ImU32 kBarOutline = IM_COL32(45, 45, 50, 255);
-constexpr ImU32 kMeterLabel = IM_COL32(220, 220, 220, 255);
 constexpr float kFringe = 0.5f; // anti-aliased fills keep their opaque vertices this far inside
 
 // The metering window drawn in a harness as the shell does: theme first, then the content.
@@ -48,7 +45,7 @@ struct ReceptionScene : WindowScene<draw_reception_window> {
             return std::nullopt;
         }
         const Rect below{ImVec2(0, run->rect.max.y), ImVec2(320, run->rect.max.y + 24)};
-        return h.color_bounds(kBarFill, below);
+        return h.color_bounds(kMeterBarFill.u32(), below);
     }
 
     mutable std::vector<DrawnText> runs_;
@@ -186,9 +183,10 @@ TEST(ReceptionMeters, BarLightsItsSegmentsInTheirBandColours) {
     const Rect outer{ImVec2(bar->min.x - kFringe, bar->min.y - kFringe),
                      ImVec2(bar->max.x + kFringe, bar->max.y + kFringe)};
     EXPECT_NEAR(outer.height(), 14.0f, 0.01f);
-    EXPECT_TRUE(s.h.color_bounds(kBarOutline, Rect{ImVec2(outer.min.x - 1, outer.min.y - 1),
-                                                   ImVec2(outer.max.x + 1, outer.max.y + 1)})
-                    .has_value());
+    EXPECT_TRUE(
+        s.h.color_bounds(kMeterBarOutline.u32(), Rect{ImVec2(outer.min.x - 1, outer.min.y - 1),
+                                                      ImVec2(outer.max.x + 1, outer.max.y + 1)})
+            .has_value());
 
     const float segment = (outer.width() - 37.5f) / 24;
     for (int i = 0; i < 24; ++i) {
@@ -209,6 +207,8 @@ TEST(ReceptionMeters, BarLightsItsSegmentsInTheirBandColours) {
     EXPECT_EQ(segment_colour(19, false), rgb(55, 45, 10));
     EXPECT_EQ(segment_colour(20, true), rgb(255, 40, 40));
     EXPECT_EQ(segment_colour(23, false), rgb(55, 15, 15));
+    EXPECT_EQ(kMeterBarFill, rgb(18, 18, 22));
+    EXPECT_EQ(kMeterBarOutline, rgb(45, 45, 50));
 }
 
 TEST(ReceptionMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheSameFrame) {
@@ -246,7 +246,7 @@ TEST(ReceptionMeters, TransmittingReplacesTheSMeterByTheFourTransmitMetersInTheS
         const DrawnText* label = s.first_text(m.label);
         ASSERT_NE(label, nullptr) << m.label;
         const DrawnText label_run = *label;
-        EXPECT_EQ(label_run.color, kMeterLabel);
+        EXPECT_EQ(label_run.color, palette::kLabelGrey.u32());
         EXPECT_NEAR(label_run.size, 11.0f, 0.01f);
         EXPECT_GT(label_run.rect.min.y, previous_top) << "in order, top to bottom";
         previous_top = label_run.rect.min.y;
@@ -427,10 +427,10 @@ TEST(ReceptionLayout, RowsShareTheGroupWidthWithSixPointGaps) {
 
     const DrawnText* filtres = s.first_text("FILTRES & RÉCEPTION");
     ASSERT_NE(filtres, nullptr);
-    EXPECT_EQ(filtres->color, IM_COL32(100, 200, 255, 255));
+    EXPECT_EQ(filtres->color, palette::kSkyBlue.u32());
     const DrawnText* metrologie = s.first_text("MÉTROLOGIE");
     ASSERT_NE(metrologie, nullptr);
-    EXPECT_EQ(metrologie->color, IM_COL32(100, 200, 255, 255));
+    EXPECT_EQ(metrologie->color, palette::kSkyBlue.u32());
 }
 
 TEST(ReceptionGainsToggle, OpensAndClosesTheGainsWindowAndSendsNothing) {

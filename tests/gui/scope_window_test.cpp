@@ -23,13 +23,8 @@ namespace {
 using namespace std::chrono_literals;
 using test::PrintTo;
 
-constexpr ImU32 kPlotFillOpaque = IM_COL32(10, 12, 10, 255);
-constexpr ImU32 kPlotFillFringe = IM_COL32(10, 12, 10, 0);
-constexpr ImU32 kGrid = IM_COL32(25, 30, 25, 255);
-constexpr ImU32 kCursorLine = IM_COL32(255, 235, 59, 140);
-constexpr ImU32 kCursorLabel = IM_COL32(255, 235, 59, 255);
-constexpr ImU32 kPlotMark = IM_COL32(0, 230, 118, 255);
-constexpr ImU32 kWaterfallMark = IM_COL32(255, 87, 34, 255);
+constexpr ImU32 kPlotFillOpaque = kPlotFill.u32();
+constexpr ImU32 kPlotFillFringe = kPlotFill.with_alpha(0).u32();
 
 // --- pure computations ----------------------------------------------------------------------
 
@@ -102,6 +97,15 @@ TEST(SpectrumColour, RunsFromGreenThroughYellowToRed) {
     EXPECT_EQ(spectrum_colour(1.0f), rgb(255, 30, 0));
     EXPECT_EQ(spectrum_colour(-3.0f), rgb(0, 220, 80));
     EXPECT_EQ(spectrum_colour(7.0f), rgb(255, 30, 0));
+}
+
+// The plot's and the waterfall's colours as designed; the other tests find them by these names.
+TEST(ScopeColours, FixedColoursAreTheDesignedOnes) {
+    EXPECT_EQ(kPlotFill, rgb(10, 12, 10));
+    EXPECT_EQ(kPlotGrid, rgb(25, 30, 25));
+    EXPECT_EQ(kCursorLabel, rgb(255, 235, 59));
+    EXPECT_EQ(kCursorLine, rgba(255, 235, 59, 140));
+    EXPECT_EQ(kWaterfallCentreMark, rgb(255, 87, 34));
 }
 
 // --- the scope window in a harness ------------------------------------------------------------
@@ -278,7 +282,7 @@ TEST_P(PlotClick, HoverLabelsAndClickTunesAtThreeQuarters) {
     const std::string label = std::string(c.label) + " MHz";
     const auto drawn = s.h.texts_equal(label);
     ASSERT_EQ(drawn.size(), 1u) << label;
-    EXPECT_EQ(drawn[0].color, kCursorLabel);
+    EXPECT_EQ(drawn[0].color, kCursorLabel.u32());
     EXPECT_NEAR(drawn[0].size, 10.0f, 0.05f);
     EXPECT_NEAR(drawn[0].origin.x, std::floor(at.x + 6), 0.01f); // at 0.75: to the right
     EXPECT_NEAR(drawn[0].origin.y, plot.min.y + 6, 0.01f);
@@ -318,10 +322,10 @@ TEST(WaterfallClick, TunesToTheClickedFraction) {
     s.frame();
     const auto mark = s.h.texts_equal("▼");
     ASSERT_EQ(mark.size(), 2u);
-    EXPECT_EQ(mark[1].color, kWaterfallMark);
+    EXPECT_EQ(mark[1].color, kWaterfallCentreMark.u32());
     // Lines are drawn half a point off the pixel grid.
     const Rect below_plot{ImVec2(0, image->min.y - 1), ImVec2(800, image->max.y + 1)};
-    const auto line = s.h.color_bounds(kCursorLine, below_plot);
+    const auto line = s.h.color_bounds(kCursorLine.u32(), below_plot);
     ASSERT_TRUE(line);
     EXPECT_NEAR(line->center().x, at.x, 1.0f);
     EXPECT_NEAR(line->min.y, image->min.y, 1.0f);
@@ -511,7 +515,7 @@ TEST_P(ScopeHeader, ShowsTheTunedFrequencyInTheThemesColour) {
     ASSERT_EQ(label.size(), 1u);
     // The Light theme's darker grey keeps the label readable on its white panel.
     EXPECT_EQ(label[0].color,
-              c.theme == Theme::Light ? IM_COL32(90, 90, 95, 255) : IM_COL32(160, 160, 160, 255));
+              c.theme == Theme::Light ? palette::kLightHint.u32() : palette::kHintGrey.u32());
     EXPECT_EQ(label[0].font, font(FontFace::Bold, 11));
     const auto frequency = s.h.texts_equal("07.074.000 MHz");
     ASSERT_EQ(frequency.size(), 1u);
@@ -525,8 +529,8 @@ TEST_P(ScopeHeader, ShowsTheTunedFrequencyInTheThemesColour) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ScopeHeader,
-                         ::testing::Values(HeaderCase{Theme::Dark, IM_COL32(0, 230, 118, 255)},
-                                           HeaderCase{Theme::Light, IM_COL32(13, 71, 161, 255)}),
+                         ::testing::Values(HeaderCase{Theme::Dark, palette::kSignalGreen.u32()},
+                                           HeaderCase{Theme::Light, palette::kLightAccent.u32()}),
                          test::ByLabel());
 
 struct PaletteCase {
@@ -591,15 +595,15 @@ TEST_P(PlotPoints, DrawsOneSegmentAndOneFillQuadPerPair) {
     EXPECT_NEAR(plot.height(), 80.0f, 0.01f);
 
     EXPECT_TRUE(s.h.color_bounds(kPlotFillOpaque));
-    const auto grid = s.h.color_bounds(kGrid);
+    const auto grid = s.h.color_bounds(kPlotGrid.u32());
     ASSERT_TRUE(grid);
     EXPECT_NEAR(grid->min.y, plot.min.y, 1.0f);
     EXPECT_NEAR(grid->max.x, plot.max.x, 1.0f);
     const auto mark = s.h.texts_equal("▼");
     ASSERT_EQ(mark.size(), 1u);
-    EXPECT_EQ(mark[0].color, kPlotMark);
+    EXPECT_EQ(mark[0].color, palette::kSignalGreen.u32());
     EXPECT_NEAR(mark[0].origin.y, plot.min.y + 4, 0.01f);
-    const auto cursor = s.h.color_bounds(kCursorLine);
+    const auto cursor = s.h.color_bounds(kCursorLine.u32());
     ASSERT_TRUE(cursor);
     EXPECT_NEAR(cursor->center().x, plot.center().x, 1.0f);
     EXPECT_EQ(s.h.texts_equal("14.0740 MHz").size(), 1u);

@@ -116,7 +116,7 @@ TEST_P(ThemeTable, EverythingElseKeepsTheStandardLook) {
     const ImGuiStyle standard = standard_style(c.theme == Theme::Light);
     // ImGui's light greys its disabled text and hints to 2.1:1; the Light theme darkens them.
     EXPECT_EQ(slot(v.style, ImGuiCol_TextDisabled), c.theme == Theme::Light
-                                                        ? IM_COL32(90, 90, 95, 255)
+                                                        ? palette::kLightHint.u32()
                                                         : slot(standard, ImGuiCol_TextDisabled));
     for (ImGuiCol col :
          {ImGuiCol_TitleBg, ImGuiCol_TitleBgActive, ImGuiCol_MenuBarBg, ImGuiCol_ScrollbarBg,
@@ -144,6 +144,59 @@ TEST(Theme, LightStartsFromTheLightLookAndTheOthersFromTheDarkOne) {
         EXPECT_EQ(slot(build_theme_style(t).style, ImGuiCol_TitleBgActive),
                   t == Theme::Light ? light_title : dark_title)
             << theme_settings_text(t);
+    }
+}
+
+// The shared colours as designed, each pinned here once; the windows' tests look for them by
+// name.
+TEST(Palette, HoldsTheDesignedColours) {
+    const struct {
+        const char* name;
+        Color colour;
+        Color designed;
+    } colours[] = {
+        {"sky blue", palette::kSkyBlue, rgb(100, 200, 255)},
+        {"signal green", palette::kSignalGreen, rgb(0, 230, 118)},
+        {"live green", palette::kLiveGreen, rgb(0, 255, 0)},
+        {"label grey", palette::kLabelGrey, rgb(220, 220, 220)},
+        {"hint grey", palette::kHintGrey, rgb(160, 160, 160)},
+        {"warning orange", palette::kWarningOrange, rgb(255, 152, 0)},
+        {"row frequency", palette::kRowFrequency, rgb(240, 240, 240)},
+        {"row name", palette::kRowName, rgb(180, 180, 180)},
+        {"row detail", palette::kRowDetail, rgb(96, 96, 96)},
+        {"row hover", palette::kRowHover, rgba(255, 255, 255, 12)},
+        {"near row", palette::kNearRowFill, rgba(46, 125, 50, 40)},
+        {"Light accent", palette::kLightAccent, rgb(13, 71, 161)},
+        {"Light label", palette::kLightLabel, rgb(30, 30, 35)},
+        {"Light secondary", palette::kLightSecondary, rgb(70, 70, 75)},
+        {"Light hint", palette::kLightHint, rgb(90, 90, 95)},
+    };
+    for (const auto& c : colours) {
+        EXPECT_EQ(c.colour, c.designed) << c.name;
+    }
+}
+
+// On the Light theme's panels the shared texts take that theme's own colours.
+TEST(Palette, TextsOnTheLightPanelsTakeTheLightThemesColours) {
+    const struct {
+        Color on_dark;
+        Color on_light;
+    } texts[] = {
+        {palette::kSkyBlue, palette::kLightAccent},
+        {palette::kLabelGrey, palette::kLightLabel},
+        {palette::kWhite, palette::kLightLabel},
+        {palette::kRowFrequency, palette::kLightLabel},
+        {palette::kRowName, palette::kLightSecondary},
+        {palette::kHintGrey, palette::kLightHint},
+    };
+    for (const auto& t : texts) {
+        EXPECT_EQ(light_text_counterpart(t.on_dark), t.on_light) << t.on_dark.u32();
+    }
+    for (Theme theme : all_themes) {
+        EXPECT_EQ(heading_colour(theme), theme == Theme::Light
+                                             ? light_text_counterpart(palette::kSkyBlue)
+                                             : palette::kSkyBlue)
+            << theme_settings_text(theme);
     }
 }
 

@@ -24,11 +24,6 @@ using test::described;
 using test::PrintTo;
 using test::TestLink;
 
-constexpr ImU32 kDigitGreen = IM_COL32(120, 255, 180, 255);
-constexpr ImU32 kStepYellow = IM_COL32(255, 235, 59, 255);
-constexpr ImU32 kStepDim = IM_COL32(30, 45, 35, 255);
-constexpr ImU32 kKnobFace = IM_COL32(25, 25, 28, 255); // the knob's innermost disc
-
 // The VFO window drawn in a harness as the shell does: theme first, then the content.
 struct VfoScene : WindowScene<draw_vfo_window> {
     VfoScene() : WindowScene(ImVec2(800, 720)) {}
@@ -95,6 +90,15 @@ INSTANTIATE_TEST_SUITE_P(Table, VfoDigitRow,
                                            DisplayCase{1'296'000'000, "1.296.000.000"}),
                          test::ByLabel());
 
+// The display's and the knob's colours as designed; the other tests find them by these names.
+TEST(VfoWindow, FixedColoursAreTheDesignedOnes) {
+    EXPECT_EQ(kVfoDigit, rgb(120, 255, 180));
+    EXPECT_EQ(kVfoStepDigit, rgb(255, 235, 59));
+    EXPECT_EQ(kVfoStepDigitDim, rgb(30, 45, 35));
+    EXPECT_EQ(kKnobFace, rgb(25, 25, 28));
+    EXPECT_EQ(kKnobDot, rgb(10, 10, 12));
+}
+
 TEST(VfoDigitRow, DigitsAndDotsAreOnePointApart) {
     VfoScene s;
     s.app.tuning.frequency = 1'296'000'000;
@@ -108,7 +112,7 @@ TEST(VfoDigitRow, DigitsAndDotsAreOnePointApart) {
     for (std::size_t i = 1; i < runs.size(); ++i) {
         exact += runs[i - 1].font->GetCharAdvance(runs[i - 1].text[0]) + 1.0f;
         EXPECT_NEAR(runs[i].origin.x - runs[0].origin.x, exact, 0.99f) << i;
-        EXPECT_EQ(runs[i].color, kDigitGreen);
+        EXPECT_EQ(runs[i].color, kVfoDigit.u32());
     }
 }
 
@@ -134,7 +138,7 @@ TEST_P(VfoStepDigit, IsYellowWhereTheStepsPowerOfTenStands) {
     ASSERT_EQ(digits.size(), vfo_digits(c.hz).size());
     for (std::size_t i = 0; i < digits.size(); ++i) {
         const bool marked = static_cast<int>(i) == c.marked;
-        EXPECT_EQ(digits[i].color, marked ? kStepYellow : kDigitGreen) << "digit " << i;
+        EXPECT_EQ(digits[i].color, marked ? kVfoStepDigit.u32() : kVfoDigit.u32()) << "digit " << i;
     }
 }
 
@@ -200,7 +204,8 @@ TEST(VfoDigitRow, HoveringShowsTheHandAndBlinksTheStepDigitEveryQuarterSecond) {
         s.frame();
         const bool even = static_cast<long long>(std::floor(ImGui::GetTime() * 4.0)) % 2 == 0;
         const ImU32 colour = s.digit_runs()[4].color;
-        EXPECT_EQ(colour, even ? kStepDim : kStepYellow) << "t = " << ImGui::GetTime();
+        EXPECT_EQ(colour, even ? kVfoStepDigitDim.u32() : kVfoStepDigit.u32())
+            << "t = " << ImGui::GetTime();
         (even ? dim : lit) += 1;
     }
     EXPECT_GT(dim, 0);
@@ -210,7 +215,7 @@ TEST(VfoDigitRow, HoveringShowsTheHandAndBlinksTheStepDigitEveryQuarterSecond) {
     s.frame(); // the frame that notices the pointer has left
     for (int i = 0; i < 20; ++i) {
         s.frame();
-        ASSERT_EQ(s.digit_runs()[4].color, kStepYellow) << "no blinking off the body";
+        ASSERT_EQ(s.digit_runs()[4].color, kVfoStepDigit.u32()) << "no blinking off the body";
     }
 }
 
@@ -280,7 +285,7 @@ TEST_P(VfoKnob, TunesByEveryWholeFivePoints) {
     s.app.tuning.frequency = s.app.tuning.vfo_a.frequency = c.start;
     s.app.tuning.vfo_step = c.step;
     s.frame();
-    const auto face = s.h.color_bounds(kKnobFace);
+    const auto face = s.h.color_bounds(kKnobFace.u32());
     ASSERT_TRUE(face.has_value());
     const ImVec2 centre = face->center();
     s.h.mouse_move(centre);
@@ -323,7 +328,7 @@ TEST_P(VfoKnobPress, CountsOnlyTheMovementWhileHeld) {
     VfoScene s;
     s.app.tuning.vfo_step = c.step;
     s.frame();
-    const ImVec2 centre = s.h.color_bounds(kKnobFace)->center();
+    const ImVec2 centre = s.h.color_bounds(kKnobFace.u32())->center();
     s.h.mouse_move(ImVec2(centre.x + c.from.x, centre.y + c.from.y));
     s.frame();
     s.h.mouse_move(centre);
@@ -350,7 +355,7 @@ TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     VfoScene s;
     s.app.tuning.vfo_step = 100;
     s.frame();
-    const ImVec2 centre = s.h.color_bounds(kKnobFace)->center();
+    const ImVec2 centre = s.h.color_bounds(kKnobFace.u32())->center();
     s.h.mouse_move(centre);
     s.frame();
     EXPECT_EQ(s.h.mouse_cursor(), ImGuiMouseCursor_Hand);
@@ -370,7 +375,7 @@ TEST(VfoKnob, KeepsTheRemainderAcrossFramesAndShowsTheGrabCursor) {
     // The indicator is drawn at the knob's angle, 33 points out.
     const float angle = s.app.vfo_window.drag_accumulator.angle_radians;
     const Rect around{ImVec2(centre.x - 45, centre.y - 45), ImVec2(centre.x + 45, centre.y + 45)};
-    const auto indicator = s.h.color_bounds(IM_COL32(10, 10, 12, 255), around);
+    const auto indicator = s.h.color_bounds(kKnobDot.u32(), around);
     ASSERT_TRUE(indicator.has_value());
     EXPECT_NEAR(indicator->center().x, centre.x + 33 * std::cos(angle), 0.6f);
     EXPECT_NEAR(indicator->center().y, centre.y + 33 * std::sin(angle), 0.6f);
@@ -514,7 +519,7 @@ TEST(VfoBlocks, ShowFrequencyModeAndTheActivateButtonOnTheOtherVfo) {
     ASSERT_EQ(actif.size(), 1u);
     ASSERT_EQ(activer.size(), 1u);
     EXPECT_LT(actif.front().rect.min.y, activer.front().rect.min.y) << "A above B";
-    EXPECT_EQ(actif.front().color, IM_COL32(0, 255, 0, 255));
+    EXPECT_EQ(actif.front().color, palette::kLiveGreen.u32());
 
     s.fx.clock.advance(std::chrono::seconds(2));
     s.click_at(activer.front().rect.center());

@@ -15,11 +15,11 @@ namespace {
 
 using test::PrintTo;
 
-constexpr ImU32 kShadow = IM_COL32(15, 15, 18, 255);
-constexpr ImU32 kOutline = IM_COL32(30, 30, 35, 255);
-constexpr ImU32 kRaised = IM_COL32(90, 90, 95, 255);
-constexpr ImU32 kSunken = IM_COL32(10, 10, 12, 255);
-constexpr ImU32 kHover = IM_COL32(255, 255, 255, 15);
+constexpr ImU32 kShadow = kButtonShadow.u32();
+constexpr ImU32 kOutline = kWidgetOutline.u32();
+constexpr ImU32 kRaised = kButtonRaisedBevel.u32();
+constexpr ImU32 kSunken = kButtonSunkenBevel.u32();
+constexpr ImU32 kHover = kButtonHoverOverlay.u32();
 
 // Filled shapes are anti-aliased: their opaque vertices sit half a point inside the outline.
 constexpr float kFringe = 0.5f;
@@ -159,6 +159,15 @@ TEST(StyledButton, TextAfterTheDoubleHashIsAnIdNotACaption) {
 
 // --- styled button: painting ----------------------------------------------------------------
 
+// The button's fixed colours as designed; the other tests find its parts by these names.
+TEST(StyledButton, FixedColoursAreTheDesignedOnes) {
+    EXPECT_EQ(kButtonShadow, rgb(15, 15, 18));
+    EXPECT_EQ(kButtonRaisedBevel, rgb(90, 90, 95));
+    EXPECT_EQ(kButtonSunkenBevel, rgb(10, 10, 12));
+    EXPECT_EQ(kButtonHoverOverlay, rgba(255, 255, 255, 15));
+    EXPECT_EQ(kWidgetOutline, rgb(30, 30, 35));
+}
+
 TEST(StyledButton, RestingButtonIsRaisedWithItsShadowBelow) {
     ButtonScene s;
     s.frame();
@@ -174,8 +183,9 @@ TEST(StyledButton, RestingButtonIsRaisedWithItsShadowBelow) {
     EXPECT_FALSE(s.h.color_bounds(kHover).has_value()) << "not hovered";
     EXPECT_EQ(s.h.texts_equal("FIL2").size(), 1u);
     // Shadow, then body, then border: later shapes lie on top.
-    EXPECT_LT(s.h.first_order_of(kShadow), s.h.first_order_of(IM_COL32(45, 45, 50, 255)));
-    EXPECT_LT(s.h.first_order_of(IM_COL32(45, 45, 50, 255)), s.h.first_order_of(kRaised));
+    const ImU32 body = current_visuals().inactive_fill.u32();
+    EXPECT_LT(s.h.first_order_of(kShadow), s.h.first_order_of(body));
+    EXPECT_LT(s.h.first_order_of(body), s.h.first_order_of(kRaised));
     EXPECT_LT(s.h.first_order_of(kRaised), s.h.first_order_of(kOutline));
 }
 
@@ -192,11 +202,12 @@ TEST(StyledButton, SelectedIsOnePointLowerWithAHaloAndADoubleLabel) {
     ASSERT_TRUE(body.has_value());
     EXPECT_TRUE(near_rect(*body, shifted(resting, 1.0f), 0.01f));
 
-    const ImU32 halo = rgb(0, 230, 118).with_alpha(35).u32();
+    const Color accent = current_visuals().active_fill;
+    const ImU32 halo = accent.with_alpha(35).u32();
     const auto halo_box = s.h.color_bounds(halo);
     ASSERT_TRUE(halo_box.has_value());
     EXPECT_TRUE(near_rect(*halo_box, grown(*body, 2.0f), 0.01f));
-    EXPECT_LT(s.h.first_order_of(halo), s.h.first_order_of(rgb(0, 230, 118).u32()))
+    EXPECT_LT(s.h.first_order_of(halo), s.h.first_order_of(accent.u32()))
         << "the halo lies under the body";
 
     const auto passes = s.h.texts_equal("FIL2");
@@ -269,7 +280,7 @@ TEST(StyledButton, PressedSinksOnePointWithTheDarkBevelAndSpringsBack) {
     EXPECT_NEAR(bevel->max.x, r.max.x - 1 + 0.5f, 0.02f);
     EXPECT_NEAR(bevel->max.y, r.max.y + 1 - 1 + 0.5f, 0.02f);
     EXPECT_EQ(s.h.texts_equal("FIL2").size(), 1u) << "a pressed label is not doubled";
-    EXPECT_FALSE(s.h.color_bounds(rgb(45, 45, 50).with_alpha(35).u32()).has_value())
+    EXPECT_FALSE(s.h.color_bounds(current_visuals().inactive_fill.with_alpha(35).u32()).has_value())
         << "no halo unless selected";
 
     s.h.mouse_up();
@@ -371,8 +382,9 @@ TEST(StyledButton, FadesInsideADisabledBlock) {
     });
     // ImGui scales the alpha byte by the style alpha and truncates.
     const auto alpha = static_cast<int>(255u * ImGui::GetStyle().DisabledAlpha);
-    const ImU32 faded = IM_COL32(45, 45, 50, alpha);
-    EXPECT_FALSE(h.color_bounds(IM_COL32(45, 45, 50, 255)).has_value());
+    const Color body = build_theme_style(Theme::Dark).inactive_fill;
+    const ImU32 faded = body.with_alpha(static_cast<std::uint8_t>(alpha)).u32();
+    EXPECT_FALSE(h.color_bounds(body.u32()).has_value());
     EXPECT_TRUE(h.color_bounds(faded).has_value());
 }
 
@@ -409,12 +421,12 @@ TEST_P(Leds, DrawAnOutlinedDiscOverTheirHaloAndTakeNoClicks) {
     const auto body = h.color_bounds(c.body.u32());
     ASSERT_TRUE(body.has_value());
     EXPECT_TRUE(near_rect(*body, grown(disc, -kFringe), 0.05f));
-    const auto outline = h.color_bounds(IM_COL32(30, 30, 35, 255));
+    const auto outline = h.color_bounds(kOutline);
     ASSERT_TRUE(outline.has_value());
     EXPECT_NEAR(outline->center().x, centre.x, 0.05f);
     EXPECT_GT(outline->width(), 2 * c.body_radius - 1.0f);
     EXPECT_LT(outline->width(), 2 * c.body_radius + 3.0f);
-    EXPECT_LT(h.first_order_of(c.body.u32()), h.first_order_of(IM_COL32(30, 30, 35, 255)));
+    EXPECT_LT(h.first_order_of(c.body.u32()), h.first_order_of(kOutline));
 
     int halo_vertices = 0;
     for (const DrawnVertex& v : h.vertices()) {
@@ -436,9 +448,10 @@ TEST_P(Leds, DrawAnOutlinedDiscOverTheirHaloAndTakeNoClicks) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, Leds,
-    ::testing::Values(LedCase{"LedOn", draw_led, true, 14, rgb(0, 230, 118), 4, 6.5f},
+    ::testing::Values(LedCase{"LedOn", draw_led, true, 14, palette::kSignalGreen, 4, 6.5f},
                       LedCase{"LedOff", draw_led, false, 14, rgb(229, 57, 53), 4, 6.5f},
-                      LedCase{"SmallLedOn", draw_small_led, true, 12, rgb(0, 230, 118), 3.5f, 5.5f},
+                      LedCase{"SmallLedOn", draw_small_led, true, 12, palette::kSignalGreen, 3.5f,
+                              5.5f},
                       LedCase{"SmallLedOff", draw_small_led, false, 12, rgb(80, 80, 85), 3.5f, 0}),
     test::ByLabel());
 
@@ -529,7 +542,7 @@ TEST(TextHelpers, StyledTextUsesTheThemesLabelColour) {
     });
     const auto runs = h.texts_equal("Filtre:");
     ASSERT_EQ(runs.size(), 1u);
-    EXPECT_EQ(runs[0].color, IM_COL32(30, 30, 35, 255));
+    EXPECT_EQ(runs[0].color, palette::kLightLabel.u32());
 }
 
 // --- framed group ---------------------------------------------------------------------------
@@ -589,7 +602,7 @@ TEST(FramedGroup, NestsAndTakesACustomStyle) {
     block.inner_margin = ImVec2(8, 6);
     block.rounding = 4;
     block.border_width = 1;
-    block.border = rgb(0, 230, 118);
+    block.border = palette::kSignalGreen;
     block.fill = rgb(33, 33, 38);
     h.frame([&] {
         apply_theme(build_theme_style(Theme::Dark));
@@ -616,9 +629,9 @@ TEST(FramedGroup, NestsAndTakesACustomStyle) {
     EXPECT_FLOAT_EQ(outer.min.y, inner.min.y - 12);
     EXPECT_FLOAT_EQ(outer.max.y, h.item("text")->rect.max.y + 12);
     EXPECT_GE(outer.max.x, inner.max.x + 12);
-    const int outer_fill = h.first_order_of(IM_COL32(25, 25, 30, 255));
+    const int outer_fill = h.first_order_of(current_visuals().noninteractive_fill.u32());
     const int inner_fill = h.first_order_of(IM_COL32(33, 33, 38, 255));
-    const int led_body = h.first_order_of(IM_COL32(0, 230, 118, 255));
+    const int led_body = h.first_order_of(palette::kSignalGreen.u32());
     ASSERT_GE(outer_fill, 0);
     ASSERT_GE(inner_fill, 0);
     EXPECT_LT(outer_fill, inner_fill);

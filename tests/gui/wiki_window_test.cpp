@@ -89,7 +89,7 @@ TEST(WikiWindow, ShowsTheTextInMonospaceAndTheHintInGreyItalics) {
     const auto hint = s.h.texts_equal(kHint);
     ASSERT_EQ(hint.size(), 1u);
     EXPECT_EQ(hint.front().font, font(FontFace::Italic, 11));
-    EXPECT_EQ(hint.front().color, IM_COL32(160, 160, 160, 255));
+    EXPECT_EQ(hint.front().color, palette::kHintGrey.u32());
     const auto button = s.h.texts_equal("Recharger info.txt");
     ASSERT_EQ(button.size(), 1u);
     EXPECT_LT(button.front().rect.max.x, hint.front().rect.min.x) << "the hint follows the button";
