@@ -1,5 +1,7 @@
 #include "station/text_format.hpp"
 
+#include <cmath>
+
 #include <fmt/format.h>
 
 namespace talvane {
@@ -17,6 +19,12 @@ std::string format_frequency(std::uint64_t hz) {
     digits = fmt::format("{:010}", hz);
     return digits.substr(0, 1) + "." + digits.substr(1, 3) + "." + digits.substr(4, 3) + "." +
            digits.substr(7);
+}
+
+std::string one_decimal_text(float value) {
+    const long long tenths = std::llround(static_cast<double>(value) * 10.0);
+    const long long magnitude = tenths < 0 ? -tenths : tenths;
+    return fmt::format("{}{}.{}", tenths < 0 ? "-" : "", magnitude / 10, magnitude % 10);
 }
 
 std::string encode_url_query(std::string_view text) {

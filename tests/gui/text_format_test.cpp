@@ -43,6 +43,31 @@ INSTANTIATE_TEST_SUITE_P(
         FrequencyCase{UINT64_MAX, "1.844.674.4073709551615"}),
     test::ByLabel());
 
+struct DecimalCase {
+    float value;
+    const char* text;
+};
+
+std::string label_of(const DecimalCase& c) {
+    return test::spelled(fmt::format("{}", c.value));
+}
+
+class OneDecimalText : public ::testing::TestWithParam<DecimalCase> {};
+
+TEST_P(OneDecimalText, RoundsTheExactValueHalfAwayFromZero) {
+    EXPECT_EQ(one_decimal_text(GetParam().value), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, OneDecimalText,
+                         ::testing::Values(DecimalCase{0.0f, "0.0"}, DecimalCase{1.0f, "1.0"},
+                                           DecimalCase{2.25f, "2.3"},
+                                           // 0.05f lies just above 0.05, 0.35f just below 0.35.
+                                           DecimalCase{0.05f, "0.1"}, DecimalCase{0.35f, "0.3"},
+                                           DecimalCase{3.75f, "3.8"}, DecimalCase{12.96f, "13.0"},
+                                           DecimalCase{-1.25f, "-1.3"}, DecimalCase{-0.04f, "0.0"},
+                                           DecimalCase{-0.25f, "-0.3"}),
+                         test::ByLabel());
+
 struct QueryCase {
     std::string text;
     const char* encoded;

@@ -1,5 +1,7 @@
 #include "gui/windows/theme.hpp"
 
+#include <cmath>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -197,6 +199,17 @@ TEST(Palette, TextsOnTheLightPanelsTakeTheLightThemesColours) {
                                              ? light_text_counterpart(palette::kSkyBlue)
                                              : palette::kSkyBlue)
             << theme_settings_text(theme);
+    }
+}
+
+TEST(Theme, AChannelFromALevelIsClampedAndTruncated) {
+    const struct {
+        float level;
+        std::uint8_t channel;
+    } cases[] = {{-1.0f, 0},    {0.0f, 0},   {0.99f, 0},         {127.99f, 127},  {254.5f, 254},
+                 {255.0f, 255}, {1e9f, 255}, {std::nanf(""), 0}, {INFINITY, 255}, {-INFINITY, 0}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(channel_of(c.level), c.channel) << c.level;
     }
 }
 

@@ -24,6 +24,7 @@
 #include "platform/text_file.hpp"
 #include "platform/text_utf8.hpp"
 #include "station/keyer/beacon.hpp"
+#include "station/text_format.hpp"
 
 namespace talvane::gui {
 
@@ -55,30 +56,6 @@ constexpr float kLoopButtonHeight = 32.0f;
 constexpr const char* kSamplesFolder = "samples";
 constexpr const char* kDialogTitle = "Choisir un fichier MP3";
 constexpr std::chrono::milliseconds kDialogPollInterval{100};
-
-// A label on the baseline of the framed widget that follows it on the same row.
-void row_label(const char* text) {
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(text);
-    ImGui::SameLine();
-}
-
-void hover_text(const char* text) {
-    if (ImGui::IsItemHovered()) {
-        ImGui::SetTooltip("%s", text);
-    }
-}
-
-bool button(std::string_view caption) {
-    return ImGui::Button(imgui_text(caption).c_str());
-}
-
-// Seconds with one decimal, half away from zero (never negative here; a float times ten is
-// exact in double, so nothing rounds twice).
-std::string one_decimal(float seconds) {
-    const long long tenths = std::llround(static_cast<double>(seconds) * 10.0);
-    return fmt::format("{}.{}", tenths / 10, tenths % 10);
-}
 
 std::string row_text(std::size_t index, const KeyerSlot& slot) {
     return fmt::format("{:02}. {}", index + 1, slot.label);
@@ -226,25 +203,25 @@ void measure_duration(StationApp& app, KeyerSlot& copy, KeyerSlot& slot) {
 }
 
 void draw_slot_editor(StationApp& app, KeyerSlot& copy, KeyerSlot& slot, UploadDialog& upload) {
-    row_label("Nom :");
+    label_before_widget("Nom :");
     text_field("##keyer_label", copy.label, kNameFieldWidth);
 
     vertical_gap(6);
-    row_label("Fichier MP3 :");
+    label_before_widget("Fichier MP3 :");
     text_field("##keyer_mp3path", copy.mp3path, kPathFieldWidth);
-    hover_text("Chemin système relatif du fichier MP3");
+    item_tooltip("Chemin système relatif du fichier MP3");
     ImGui::SameLine();
     // A second click while the dialog is open does nothing.
-    if (button(kUploadButton) && !upload.dialog.is_open() &&
+    if (standard_button(kUploadButton) && !upload.dialog.is_open() &&
         upload.dialog.start(kDialogTitle, mp3_file_filter())) {
         upload.slot = app.keyer.selected_slot;
     }
-    hover_text("Sélectionne un MP3 pour le copier dans le dossier local 'samples'");
+    item_tooltip("Sélectionne un MP3 pour le copier dans le dossier local 'samples'");
     ImGui::SameLine();
-    if (button(kComputeButton)) {
+    if (standard_button(kComputeButton)) {
         measure_duration(app, copy, slot);
     }
-    hover_text("Force le calcul de la durée sur le fichier actuellement ciblé");
+    item_tooltip("Force le calcul de la durée sur le fichier actuellement ciblé");
 
     vertical_gap(6);
     ImGui::TextUnformatted("Durée d'émission (TX) :");
@@ -266,7 +243,7 @@ void draw_slot_editor(StationApp& app, KeyerSlot& copy, KeyerSlot& slot, UploadD
 
 void draw_sound_card_row(StationApp& app) {
     KeyerState& keyer = app.keyer;
-    row_label("Carte son cible :");
+    label_before_widget("Carte son cible :");
     // Listed anew every frame: a card plugged in later shows up without a rescan.
     const std::vector<std::string> labels = list_sound_card_labels(*app.services.audio);
     const std::string before = keyer.keyer_chosen_device;
@@ -287,10 +264,10 @@ void draw_sound_card_row(StationApp& app) {
         save_settings(app);
     }
     ImGui::SameLine();
-    if (button(kRefreshButton)) {
+    if (standard_button(kRefreshButton)) {
         refresh_audio_status(keyer, *app.services.audio);
     }
-    hover_text("Re-scanner les cartes son du PC (ex: si câble USB branché tardivement)");
+    item_tooltip("Re-scanner les cartes son du PC (ex: si câble USB branché tardivement)");
 }
 
 void draw_routing_row(const KeyerState& keyer, const KeyerColours& colours) {
@@ -331,7 +308,7 @@ void draw_loop_status(const KeyerState& keyer, Instant now, const KeyerColours& 
     text_colored(FontFace::Bold, kBodyFontSize, sending ? colours.transmitting : colours.listening,
                  sending ? kSendingHeading : kListeningHeading);
     ImGui::SameLine();
-    ImGui::TextUnformatted(fmt::format("{}s restantes", one_decimal(remaining)).c_str());
+    ImGui::TextUnformatted(fmt::format("{}s restantes", one_decimal_text(remaining)).c_str());
     // fmin drops the NaN of a zero-length phase just begun: the bar is full.
     ImGui::ProgressBar(std::fmin(elapsed / length, 1.0f), ImVec2(-FLT_MIN, 0));
 }

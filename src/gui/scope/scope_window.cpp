@@ -41,17 +41,6 @@ void add_space_y(float amount) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + amount);
 }
 
-// Truncation towards zero after clamping to a byte; NaN gives 0.
-std::uint8_t channel(float value) {
-    if (!(value > 0.0f)) {
-        return 0;
-    }
-    if (value >= 255.0f) {
-        return 255;
-    }
-    return static_cast<std::uint8_t>(value);
-}
-
 // A label centred vertically in a row `row_height` tall that starts at `row_top`.
 void row_label(FontFace face, float size, Color colour, std::string_view text, float row_top,
                float row_height) {
@@ -125,10 +114,10 @@ Color spectrum_colour(float level) {
     level = std::min(level, 1.0f);
     if (level < 0.5f) {
         const float u = 2.0f * level;
-        return Color{channel(u * 255.0f), channel(u * 15.0f + 220.0f), channel(80.0f - u * 80.0f),
-                     255};
+        return Color{channel_of(u * 255.0f), channel_of(u * 15.0f + 220.0f),
+                     channel_of(80.0f - u * 80.0f), 255};
     }
-    return Color{255, channel((level - 0.5f) * 2.0f * -205.0f + 235.0f), 0, 255};
+    return Color{255, channel_of((level - 0.5f) * 2.0f * -205.0f + 235.0f), 0, 255};
 }
 
 Color spectrum_segment_colour(std::uint8_t left, std::uint8_t right) {

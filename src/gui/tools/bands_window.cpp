@@ -270,7 +270,7 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
     // Enter takes the keyboard focus away from the field in the frame it is pressed.
     bool search = ImGui::IsItemDeactivated() && enter_pressed();
     ImGui::SameLine();
-    search |= tools::button(kSearchButton);
+    search |= standard_button(kSearchButton);
     if (search) {
         refresh_eibi_lists(app);
     }
@@ -301,8 +301,8 @@ void draw_eibi_tab(StationApp& app, const UiContextHandle& ui) {
 
 void draw_station_search_button(std::string_view name, std::uint64_t hz,
                                 const BandsWindowHooks& hooks) {
-    const bool clicked = tools::button(kInfoButton);
-    tools::item_tooltip("Rechercher la station sur Google");
+    const bool clicked = standard_button(kInfoButton);
+    item_tooltip("Rechercher la station sur Google");
     if (clicked) {
         const std::string url =
             station_search_url(search_engine_address(load_settings()), name, hz);
@@ -420,7 +420,7 @@ void draw_eibi_download_button(StationApp& app, const UiContextHandle& ui) {
         draw_spinner(ui);
         return;
     }
-    if (tools::button(kDownloadButton)) {
+    if (standard_button(kDownloadButton)) {
         start_eibi_download(app, ui);
     }
 }

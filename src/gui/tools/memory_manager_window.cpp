@@ -79,13 +79,6 @@ constexpr QuickCategory kQuickCategories[] = {
     {"Heure", "⏰ SIGNAUX HORAIRES"},
 };
 
-// A label on the baseline of the framed widget that follows it on the same row.
-void row_label(const char* text) {
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(text);
-    ImGui::SameLine();
-}
-
 void draw_category_block(const std::vector<Memory>& memories, MemoryForm& form) {
     ImGui::BeginGroup();
     ImGui::TextUnformatted("Catégorie / Bande :");
@@ -151,7 +144,7 @@ void draw_frequency_and_mode(MemoryForm& form) {
 void draw_switches(MemoryForm& form) {
     ImGui::Checkbox("Mode DATA (D)", &form.is_data);
     ImGui::SameLine(0, 10);
-    row_label("Filtre :");
+    label_before_widget("Filtre :");
     const char* filters[] = {"FIL1", "FIL2", "FIL3"};
     for (std::uint8_t f = 1; f <= 3; ++f) {
         if (f > 1) {
@@ -162,7 +155,7 @@ void draw_switches(MemoryForm& form) {
         }
     }
     ImGui::SameLine(0, 10);
-    row_label("P.AMP :");
+    label_before_widget("P.AMP :");
     const char* preamps[] = {"OFF", "AMP1", "AMP2"};
     for (std::uint8_t p = 0; p <= 2; ++p) {
         if (p > 0) {
@@ -184,7 +177,7 @@ void draw_form_buttons(StationApp& app) {
     const bool valid = memory_form_valid(app.memory_form.category, app.memory_form.name,
                                          app.memory_form.frequency_text);
     ImGui::BeginDisabled(!valid);
-    const bool save = tools::button(editing ? "Enregistrer les Modifications" : kAddToBaseButton);
+    const bool save = standard_button(editing ? "Enregistrer les Modifications" : kAddToBaseButton);
     ImGui::EndDisabled();
     if (save && valid) {
         const std::uint64_t hz = mhz_to_hz(*parse_form_frequency(app.memory_form.frequency_text));
@@ -212,7 +205,7 @@ void draw_form_buttons(StationApp& app) {
         app.memory_form.filter = app.tuning.filter;
         app.memory_form.preamp = app.levels.preamp;
     }
-    tools::item_tooltip("Remplit le formulaire avec l'état en direct.");
+    item_tooltip("Remplit le formulaire avec l'état en direct.");
 
     if (app.memory_form.editing_id) {
         ImGui::SameLine();
@@ -250,13 +243,13 @@ void draw_memory_row(std::uint64_t tuned_frequency, const Memory& memory, const 
     layers.SetCurrentChannel(dl, 1);
     const float button_top = min.y + std::floor((kRowHeight - ImGui::GetFrameHeight()) * 0.5f);
     ImGui::SetCursorScreenPos(ImVec2(buttons_left, button_top));
-    const bool edit = tools::button(kEditButton);
+    const bool edit = standard_button(kEditButton);
     bool on_a_button = ImGui::IsItemHovered();
-    tools::item_tooltip("Modifier");
+    item_tooltip("Modifier");
     ImGui::SameLine();
-    const bool remove = tools::button(kDeleteButton);
+    const bool remove = standard_button(kDeleteButton);
     on_a_button = on_a_button || ImGui::IsItemHovered();
-    tools::item_tooltip("Supprimer");
+    item_tooltip("Supprimer");
 
     // The texts keep clear of the buttons: a long name ends in an ellipsis before them.
     float x = min.x + kRowPadding;
@@ -385,11 +378,11 @@ void draw_memory_manager(StationApp& app) {
     const float fold_x =
         std::max(right - unfold_width - spacing - fold_width, heading_right + spacing);
     ImGui::SetCursorScreenPos(ImVec2(fold_x, ImGui::GetCursorScreenPos().y));
-    if (tools::button(kFoldAllButton)) {
+    if (standard_button(kFoldAllButton)) {
         app.memory_form.fold_request = FoldRequest::CollapseAll;
     }
     ImGui::SameLine();
-    if (tools::button(kUnfoldAllButton)) {
+    if (standard_button(kUnfoldAllButton)) {
         app.memory_form.fold_request = FoldRequest::ExpandAll;
     }
 

@@ -23,17 +23,6 @@ FrameStyle standard_group_style() {
     return style;
 }
 
-bool button(std::string_view label) {
-    return ImGui::Button(imgui_text(label).c_str());
-}
-
-void item_tooltip(std::string_view text) {
-    if (ImGui::IsItemHovered()) {
-        const std::string shown = imgui_text(text);
-        ImGui::SetTooltip("%s", shown.c_str());
-    }
-}
-
 ImVec2 draw_text_at(ImVec2 pos, FontFace face, float size, Color colour, std::string_view text) {
     const std::string shown = imgui_text(text);
     ImFont* f = font(face, size);

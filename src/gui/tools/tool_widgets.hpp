@@ -15,11 +15,6 @@ namespace talvane::gui::tools {
 // border colour around the content, no fill of its own.
 FrameStyle standard_group_style();
 
-// A standard ImGui button whose label may hold pictograms.
-bool button(std::string_view label);
-// The hover tooltip of the last item.
-void item_tooltip(std::string_view text);
-
 // Text on the draw list with its top-left corner at `pos`; answers its size. Not an item.
 ImVec2 draw_text_at(ImVec2 pos, FontFace face, float size, Color colour, std::string_view text);
 

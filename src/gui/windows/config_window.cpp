@@ -18,13 +18,6 @@ constexpr float kComboWidth = 150.0f;
 constexpr std::array<std::uint32_t, 6> kBaudRates = {4800, 9600, 19200, 38400, 57600, 115200};
 constexpr std::string_view kNoBridge = "Désactivé";
 
-// A label on the baseline of the framed widget that follows it on the same row.
-void row_label(const char* text) {
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted(text);
-    ImGui::SameLine();
-}
-
 bool begin_combo(const char* id, const std::string& preview) {
     ImGui::SetNextItemWidth(kComboWidth);
     return ImGui::BeginCombo(id, imgui_text(preview).c_str());
@@ -44,7 +37,7 @@ const std::string* port_entries(const std::vector<std::string>& ports, const std
 }
 
 void draw_model_row(ConnectionSettings& connection) {
-    row_label("Modèle Radio :");
+    label_before_widget("Modèle Radio :");
     const RadioModel before = connection.selected_radio;
     if (begin_combo("##radio_model_cb", std::string(radio_model_info(before).display_text))) {
         for (RadioModel model : all_radio_models) {
@@ -62,7 +55,7 @@ void draw_model_row(ConnectionSettings& connection) {
 }
 
 void draw_port_rows(StationApp& app) {
-    row_label("Port Série :");
+    label_before_widget("Port Série :");
     if (begin_combo("##port_cb", app.connection.port_name)) {
         if (app.connection.available_ports.empty()) {
             ImGui::TextUnformatted("Aucun port détecté.");
@@ -80,12 +73,12 @@ void draw_port_rows(StationApp& app) {
     vertical_gap(5);
     // Any name may be typed, such as a pseudo-terminal (/dev/pts/N) that the system's
     // enumeration does not list.
-    row_label("Port Manuel :");
+    label_before_widget("Port Manuel :");
     text_field("##port_manual", app.connection.port_name, kComboWidth);
 }
 
 void draw_baud_row(ConnectionSettings& connection) {
-    row_label("Baud Rate :");
+    label_before_widget("Baud Rate :");
     if (begin_combo("##baud_cb", std::to_string(connection.baud_rate))) {
         for (std::uint32_t rate : kBaudRates) {
             if (draw_selectable(std::to_string(rate).c_str(), rate == connection.baud_rate)) {
@@ -101,7 +94,7 @@ void draw_bridge_rows(ConnectionSettings& connection, Theme theme) {
                  imgui_text("🔌 Pont CAT Virtuel (MMSSTV / Log)"));
 
     vertical_gap(4);
-    row_label("Port COM Virtuel :");
+    label_before_widget("Port COM Virtuel :");
     if (begin_combo("##proxy_port_cb",
                     std::string(bridge_port_caption(connection.bridge_port_name)))) {
         if (draw_selectable(std::string(kNoBridge).c_str(), connection.bridge_port_name.empty())) {
@@ -115,7 +108,7 @@ void draw_bridge_rows(ConnectionSettings& connection, Theme theme) {
     }
 
     vertical_gap(4);
-    row_label("Port Virtuel Manuel :");
+    label_before_widget("Port Virtuel Manuel :");
     text_field("##proxy_port_manual", connection.bridge_port_name, kComboWidth);
 }
 

@@ -14,6 +14,7 @@
 #include <imgui_internal.h>
 
 #include "gui/windows/widgets.hpp"
+#include "station/text_format.hpp"
 
 namespace talvane::gui {
 
@@ -41,21 +42,9 @@ void stamp(StationApp& app) {
     app.link.last_user_change = app.now();
 }
 
-// A component from a float, clamped to 0..255 and truncated.
-std::uint8_t channel(float v) {
-    return static_cast<std::uint8_t>(std::clamp(v, 0.0f, 255.0f));
-}
-
 // A float rounded half away from zero to a whole number, capped.
 int rounded_capped(float v, int cap) {
     return std::min(static_cast<int>(std::round(v)), cap);
-}
-
-// The exact value of a float with one decimal, half away from zero (a float times ten is
-// exact in double, so no second rounding creeps in).
-std::string one_decimal(float v) {
-    const long long tenths = std::llround(static_cast<double>(v) * 10.0);
-    return fmt::format("{}.{}", tenths / 10, tenths % 10);
 }
 
 // A plain label centred in a 54 x 22 box at the left of a button row.
@@ -125,7 +114,7 @@ std::string meter_value_text(MeterKind kind, std::uint8_t reading) {
         float swr = reading / 120.0f;
         swr = swr * 2.0f;
         swr = swr + 1.0f;
-        return one_decimal(swr);
+        return one_decimal_text(swr);
     }
     case MeterKind::Alc: {
         float alc = reading / 120.0f;
@@ -150,11 +139,11 @@ Color s_meter_colour(std::uint8_t reading) {
     const float f = std::min(reading / kSFullScale, 1.0f);
     if (f < 0.5f) {
         const float t = 2.0f * f;
-        return Color{channel(255.0f * t), channel(230.0f - 15.0f * t), channel(118.0f * (1.0f - t)),
-                     255};
+        return Color{channel_of(255.0f * t), channel_of(230.0f - 15.0f * t),
+                     channel_of(118.0f * (1.0f - t)), 255};
     }
     const float t = 2.0f * (f - 0.5f);
-    return Color{255, channel(215.0f * (1.0f - t)), channel(40.0f * t), 255};
+    return Color{255, channel_of(215.0f * (1.0f - t)), channel_of(40.0f * t), 255};
 }
 
 Color segment_colour(int index, bool lit) {

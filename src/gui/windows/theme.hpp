@@ -53,6 +53,15 @@ constexpr Color rgba(int r, int g, int b, int a) {
                  static_cast<std::uint8_t>(b), static_cast<std::uint8_t>(a)};
 }
 
+// A colour component computed from a level: clamped to 0..255 and truncated towards zero;
+// NaN gives 0.
+constexpr std::uint8_t channel_of(float value) {
+    if (!(value > 0.0f)) {
+        return 0;
+    }
+    return value >= 255.0f ? 255 : static_cast<std::uint8_t>(value);
+}
+
 // The colours that several windows give the same meaning, named once. All but the Light
 // group are made for the dark panels; on the Light theme's panels a text in one of them takes
 // its counterpart there (panel_text_colour), whose table is keyed on these names.

@@ -176,6 +176,23 @@ ImVec2 text_size(FontFace face, float size, std::string_view text) {
         ->CalcTextSizeA(size, FLT_MAX, 0.0f, shown.data(), shown.data() + shown.size());
 }
 
+void label_before_widget(const char* text) {
+    ImGui::AlignTextToFramePadding();
+    ImGui::TextUnformatted(text);
+    ImGui::SameLine();
+}
+
+bool standard_button(std::string_view label) {
+    return ImGui::Button(imgui_text(label).c_str());
+}
+
+void item_tooltip(std::string_view text) {
+    if (ImGui::IsItemHovered()) {
+        const std::string shown = imgui_text(text);
+        ImGui::SetTooltip("%s", shown.c_str());
+    }
+}
+
 bool text_field(const char* id, std::string& value, float width, std::string_view hint) {
     std::string shown = imgui_text(value);
     if (width > 0.0f) {

@@ -74,6 +74,14 @@ void text_styled(FontFace face, float size, std::string_view text);
 // The size one line of `text` takes in that face and size.
 ImVec2 text_size(FontFace face, float size, std::string_view text);
 
+// A label on the baseline of the framed widget that follows it on the same row.
+void label_before_widget(const char* text);
+
+// A standard ImGui button whose label may hold pictograms.
+bool standard_button(std::string_view label);
+// The hover tooltip of the last item.
+void item_tooltip(std::string_view text);
+
 // A single-line text field on a UTF-8 string, the one every window uses: what is typed or
 // pasted, characters beyond U+FFFF included, is stored as typed (the field edits the ImGui
 // form of the text, text_stand_ins.hpp). `width` <= 0 keeps ImGui's default width; the hint
