@@ -508,6 +508,13 @@ INSTANTIATE_TEST_SUITE_P(
                       StrokeCase{Theme::Light, rgb(13, 71, 161), rgb(255, 255, 255)}),
     test::ByLabel());
 
+TEST(DrawingHelpers, ACentredItemStartsOnAWholePointAndNeverLeftOfTheRoom) {
+    EXPECT_FLOAT_EQ(centred_offset(100, 30), 35);
+    EXPECT_FLOAT_EQ(centred_offset(100, 31), 34); // 34.5 falls to the whole point
+    EXPECT_FLOAT_EQ(centred_offset(100, 100), 0);
+    EXPECT_FLOAT_EQ(centred_offset(20, 30), 0); // wider than the room: at its left
+}
+
 // --- text helpers ---------------------------------------------------------------------------
 
 TEST(TextHelpers, LabelsTakeTheirFaceSizeAndColour) {

@@ -249,13 +249,8 @@ void draw_sound_card_row(StationApp& app) {
     const std::string before = keyer.keyer_chosen_device;
     ImGui::SetNextItemWidth(kDeviceComboWidth);
     if (ImGui::BeginCombo("##keyer_audio_device_cb", imgui_text(before).c_str())) {
-        for (std::size_t i = 0; i < labels.size(); ++i) {
-            ImGui::PushID(static_cast<int>(i));
-            if (draw_selectable(imgui_text(labels[i]).c_str(),
-                                labels[i] == keyer.keyer_chosen_device)) {
-                keyer.keyer_chosen_device = labels[i];
-            }
-            ImGui::PopID();
+        if (const std::string* chosen = draw_text_choices(labels, keyer.keyer_chosen_device)) {
+            keyer.keyer_chosen_device = *chosen;
         }
         ImGui::EndCombo();
     }

@@ -318,9 +318,7 @@ void draw_waterfall_settings(ScopeState& scope) {
 }
 
 void draw_palette_combo(ScopeState& scope) {
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Palette :");
-    ImGui::SameLine();
+    label_before_widget("Palette :");
     ImGui::SetNextItemWidth(kPaletteComboWidth);
     const std::string closed(palette_name(scope.scope_waterfall_palette));
     if (ImGui::BeginCombo("##palette_inline_cb", closed.c_str())) {
@@ -342,9 +340,7 @@ void draw_palette_list(ScopeState& scope) {
 }
 
 void draw_waterfall_sliders(ScopeState& scope) {
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Seuil de Bruit :");
-    ImGui::SameLine();
+    label_before_widget("Seuil de Bruit :");
     ImGui::SetNextItemWidth(kSliderWidth);
     if (ImGui::SliderFloat("##scope_waterfall_offset", &scope.scope_waterfall_offset, 0.0f, 150.0f,
                            "%.1fdB")) {

@@ -55,9 +55,7 @@ void draw_section(StationApp& app, const CsvSection& section) {
     ImGui::PushID(section.id);
     text_styled(FontFace::Bold, kBodyFontSize, section.heading);
 
-    ImGui::AlignTextToFramePadding();
-    ImGui::TextUnformatted("Fichier :");
-    ImGui::SameLine();
+    label_before_widget("Fichier :");
     std::string& file_name = app.csv.*section.file_name;
     text_field("##file", file_name);
 

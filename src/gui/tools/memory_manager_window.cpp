@@ -90,13 +90,8 @@ void draw_category_block(const std::vector<Memory>& memories, MemoryForm& form) 
         if (ImGui::BeginCombo("##existing_categories", imgui_text(kExistingCategories).c_str(),
                               ImGuiComboFlags_NoArrowButton)) {
             const std::vector<std::string> categories = sorted_categories(memories);
-            for (std::size_t i = 0; i < categories.size(); ++i) {
-                ImGui::PushID(static_cast<int>(i));
-                if (draw_selectable(imgui_text(categories[i]).c_str(),
-                                    categories[i] == form.category)) {
-                    form.category = categories[i];
-                }
-                ImGui::PopID();
+            if (const std::string* chosen = draw_text_choices(categories, form.category)) {
+                form.category = *chosen;
             }
             ImGui::EndCombo();
         }

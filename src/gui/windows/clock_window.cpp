@@ -61,8 +61,7 @@ void time_row(std::string_view label, Color label_colour, const std::string& tim
 void centred_date(const std::string& text) {
     const float available = ImGui::GetContentRegionAvail().x;
     const float width = text_size(FontFace::Regular, kDateSize, text).x;
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
-                         std::max(0.0f, std::floor((available - width) / 2)));
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centred_offset(available, width));
     text_colored(FontFace::Regular, kDateSize, panel_text_colour(palette::kHintGrey), text);
 }
 

@@ -23,19 +23,6 @@ bool begin_combo(const char* id, const std::string& preview) {
     return ImGui::BeginCombo(id, imgui_text(preview).c_str());
 }
 
-// One entry per known port; answers the chosen one.
-const std::string* port_entries(const std::vector<std::string>& ports, const std::string& current) {
-    const std::string* chosen = nullptr;
-    for (std::size_t i = 0; i < ports.size(); ++i) {
-        ImGui::PushID(static_cast<int>(i));
-        if (draw_selectable(imgui_text(ports[i]).c_str(), ports[i] == current)) {
-            chosen = &ports[i];
-        }
-        ImGui::PopID();
-    }
-    return chosen;
-}
-
 void draw_model_row(ConnectionSettings& connection) {
     label_before_widget("Modèle Radio :");
     const RadioModel before = connection.selected_radio;
@@ -59,8 +46,8 @@ void draw_port_rows(StationApp& app) {
     if (begin_combo("##port_cb", app.connection.port_name)) {
         if (app.connection.available_ports.empty()) {
             ImGui::TextUnformatted("Aucun port détecté.");
-        } else if (const std::string* chosen =
-                       port_entries(app.connection.available_ports, app.connection.port_name)) {
+        } else if (const std::string* chosen = draw_text_choices(app.connection.available_ports,
+                                                                 app.connection.port_name)) {
             app.connection.port_name = *chosen;
         }
         ImGui::EndCombo();
@@ -101,7 +88,7 @@ void draw_bridge_rows(ConnectionSettings& connection, Theme theme) {
             connection.bridge_port_name.clear();
         }
         if (const std::string* chosen =
-                port_entries(connection.available_ports, connection.bridge_port_name)) {
+                draw_text_choices(connection.available_ports, connection.bridge_port_name)) {
             connection.bridge_port_name = *chosen;
         }
         ImGui::EndCombo();

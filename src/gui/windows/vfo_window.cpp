@@ -171,7 +171,7 @@ void draw_digit_display(StationApp& app) {
     const ImVec2 origin = ImGui::GetCursorScreenPos();
     const float available = ImGui::GetContentRegionAvail().x;
     const float top = origin.y;
-    float x = origin.x + std::max(0.0f, std::floor((available - row_width) / 2));
+    float x = origin.x + centred_offset(available, row_width);
     ImDrawList* dl = ImGui::GetWindowDrawList();
 
     std::optional<std::uint64_t> picked_step;
@@ -207,7 +207,7 @@ void draw_digit_display(StationApp& app) {
     const ImVec2 label_size = text_size(FontFace::Bold, 11, label);
     const float label_top = top + kDigitSize + 4.0f;
     ImGui::SetCursorScreenPos(
-        ImVec2(origin.x + std::max(0.0f, std::floor((available - label_size.x) / 2)), label_top));
+        ImVec2(origin.x + centred_offset(available, label_size.x), label_top));
     text_colored(FontFace::Bold, 11, kDisplayCaption, label);
     const float bottom = ImGui::GetItemRectMax().y;
 
@@ -224,8 +224,7 @@ void draw_digit_display(StationApp& app) {
 
 void draw_knob(StationApp& app) {
     const float available = ImGui::GetContentRegionAvail().x;
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
-                         std::max(0.0f, std::floor((available - kKnobArea.x) / 2)));
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centred_offset(available, kKnobArea.x));
     ImGui::InvisibleButton("##knob", kKnobArea);
     if (ImGui::IsItemHovered() || ImGui::IsItemActive()) {
         // ImGui has no grab-hand cursor; the hand is the nearest.
@@ -340,8 +339,7 @@ void draw_vfo_window(StationApp& app) {
     FontScope body_font(FontFace::Regular, kBodyFontSize);
     const float available = ImGui::GetContentRegionAvail().x;
     const float body_width = std::min(kMaxBodyWidth, available);
-    ImGui::SetCursorPosX(ImGui::GetCursorPosX() +
-                         std::max(0.0f, std::floor((available - body_width) / 2)));
+    ImGui::SetCursorPosX(ImGui::GetCursorPosX() + centred_offset(available, body_width));
     RegionClamp column(ImGui::GetCursorScreenPos().x, body_width);
     ImGui::BeginGroup();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 #include <string>
 
 #define IMGUI_DEFINE_MATH_OPERATORS
@@ -44,6 +45,10 @@ ImU32 draw_list_colour(Color c) {
 
 void vertical_gap(float points) {
     ImGui::SetCursorPosY(ImGui::GetCursorPosY() + points - ImGui::GetStyle().ItemSpacing.y);
+}
+
+float centred_offset(float available, float width) {
+    return std::max(0.0f, std::floor((available - width) / 2));
 }
 
 bool draw_styled_button(std::string_view label, bool selected, float width, float height) {
@@ -145,6 +150,19 @@ bool draw_selectable(const char* label, bool selected, ImGuiSelectableFlags flag
         }
     }
     return clicked;
+}
+
+const std::string* draw_text_choices(std::span<const std::string> texts,
+                                     const std::string& current) {
+    const std::string* chosen = nullptr;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        ImGui::PushID(static_cast<int>(i));
+        if (draw_selectable(imgui_text(texts[i]).c_str(), texts[i] == current)) {
+            chosen = &texts[i];
+        }
+        ImGui::PopID();
+    }
+    return chosen;
 }
 
 ImFont* font(FontFace face, float size) {

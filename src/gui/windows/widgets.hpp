@@ -7,6 +7,7 @@
 // BeginDisabled block greys them like ImGui's own widgets.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -44,6 +45,11 @@ void draw_small_led(bool on);
 bool draw_selectable(const char* label, bool selected, ImGuiSelectableFlags flags = 0,
                      const ImVec2& size = ImVec2(0, 0));
 
+// One selectable row per text of a list (a combo's entries: ports, sound cards, categories),
+// the text equal to `current` selected; answers the text clicked, if any.
+const std::string* draw_text_choices(std::span<const std::string> texts,
+                                     const std::string& current);
+
 // --- drawing helpers ------------------------------------------------------------------------
 
 // The colour as it goes to the draw list: with the style alpha, so that a BeginDisabled block
@@ -52,6 +58,10 @@ ImU32 draw_list_colour(Color c);
 
 // Moves the cursor so that the next item starts exactly `points` below the last one.
 void vertical_gap(float points);
+
+// Where an item `width` wide starts, from the left of `available`, to stand centred in it:
+// on a whole point, and never left of it.
+float centred_offset(float available, float width);
 
 // --- text -----------------------------------------------------------------------------------
 
